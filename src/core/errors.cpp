@@ -1,0 +1,54 @@
+#include "core/errors.hpp"
+
+#include <typeinfo>
+
+namespace ambertide {
+
+int ShowError::statusCode() const {
+    switch (kind_) {
+    case Kind::NotFound:
+        return 404;
+    case Kind::Conflict:
+        return 409;
+    case Kind::Unavailable:
+        return 503;
+    case Kind::BadRequest:
+        return 400;
+    case Kind::Upstream:
+        return 502;
+    case Kind::InternalError:
+        return 500;
+    case Kind::Custom:
+        return customStatus_;
+    }
+    return 500;
+}
+
+std::string describe(const std::exception_ptr& error) {
+    if (!error) {
+        return "Unknown error";
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::string text = e.what();
+        return text.empty() ? std::string("Unexpected error (") + typeid(e).name() + ")" : text;
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+int statusCode(const std::exception_ptr& error) {
+    if (!error) {
+        return 500;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const ShowError& e) {
+        return e.statusCode();
+    } catch (...) {
+        return 500;
+    }
+}
+
+} // namespace ambertide

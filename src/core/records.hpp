@@ -1,0 +1,160 @@
+#pragma once
+// Plain value records passed between the subsystems: copying one copies all of its fields, two
+// records are equal when all their fields are equal, and none owns a resource.
+
+#include "core/enums.hpp"
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace ambertide {
+
+// One message, typed by the operator or delivered over the LAN.
+struct QueueItem {
+    std::string id;
+    std::string tableNumber;
+    std::string message;
+    QueueItemStatus status = QueueItemStatus::Queued;
+    std::optional<std::string> photoAssetId;
+    CardLayout layout = CardLayout::Auto;
+    std::string createdAt;
+    std::string updatedAt;
+    std::optional<std::string> sentAt;
+    std::optional<std::int64_t> activeSlot;
+    std::optional<std::int64_t> activeWallClip;
+    std::optional<std::int64_t> activeScreenClip;
+    std::optional<std::string> expiresAt;
+    std::optional<std::string> lastError;
+    std::optional<std::string> cardKey;
+    // Derived by decoration each time items are handed out; never stored.
+    std::optional<std::string> photoThumbnailUrl;
+    std::optional<std::string> wallCardUrl;
+    std::optional<std::string> screenCardUrl;
+    std::optional<std::string> wallThumbUrl;
+    std::optional<std::string> screenThumbUrl;
+
+    bool operator==(const QueueItem&) const = default;
+    // Keys are the field names; absent optional fields are left out.
+    nlohmann::json json() const;
+};
+
+// One uploaded photo and its derivatives.
+struct PhotoAsset {
+    std::string id;
+    std::string originalFilename;
+    std::string storageFilename;
+    std::string mimeType;
+    std::int64_t sizeBytes = 0;
+    std::optional<std::int64_t> width;
+    std::optional<std::int64_t> height;
+    std::string localOriginalPath;
+    std::optional<std::string> localDisplayPath;
+    std::optional<std::string> localThumbnailPath;
+    std::string createdAt;
+    std::optional<std::string> attachedToQueueItemId;
+
+    bool operator==(const PhotoAsset&) const = default;
+};
+
+// The rendered cards of one item.
+struct CardPaths {
+    std::string key;
+    std::string wall;
+    std::string screen;
+
+    bool operator==(const CardPaths&) const = default;
+};
+
+// Measurements of one successful send.
+struct SendTimings {
+    double stageMs = 0;
+    double triggerToConfirmMs = 0;
+    double totalMs = 0;
+    std::optional<double> positionSkewMs;
+    TriggerMode triggerMode = TriggerMode::Rest;
+
+    bool operator==(const SendTimings&) const = default;
+};
+
+// What one surface shows, as last observed.
+struct SurfaceLiveView {
+    struct None {
+        bool operator==(const None&) const = default;
+    };
+    struct Card {
+        std::optional<std::string> itemId;
+        std::string cardUrl;
+        bool operator==(const Card&) const = default;
+    };
+    struct Other {
+        std::string clipName;
+        std::optional<std::string> thumbnailUrl;
+        bool operator==(const Other&) const = default;
+    };
+    struct Clear {
+        bool operator==(const Clear&) const = default;
+    };
+
+    std::variant<None, Card, Other, Clear> value;
+
+    static SurfaceLiveView none() { return {None{}}; }
+    static SurfaceLiveView clear() { return {Clear{}}; }
+    static SurfaceLiveView card(std::optional<std::string> itemId, std::string cardUrl) {
+        return {Card{std::move(itemId), std::move(cardUrl)}};
+    }
+    static SurfaceLiveView other(std::string clipName, std::optional<std::string> thumbnailUrl) {
+        return {Other{std::move(clipName), std::move(thumbnailUrl)}};
+    }
+
+    bool operator==(const SurfaceLiveView&) const = default;
+    nlohmann::json json() const;
+};
+
+// The Resolume side as seen by the poller.
+struct ServerStatus {
+    ResolumeState resolume = ResolumeState::Connecting;
+    std::optional<std::string> message;
+    std::optional<std::string> version;
+    std::optional<std::string> lastOkAt;
+    std::map<SurfaceId, SurfaceLiveView> surfaces;
+
+    // The status before any poll.
+    static ServerStatus initial();
+
+    bool operator==(const ServerStatus&) const = default;
+    // A surface missing from the map is written as {"kind": "none"}.
+    nlohmann::json json() const;
+};
+
+struct CardPhoto {
+    std::string path;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+
+    bool operator==(const CardPhoto&) const = default;
+};
+
+struct CardStyle {
+    std::string textColor = "#FFFFFF";
+    TextOutline textOutline = TextOutline::Stroke;
+
+    bool operator==(const CardStyle&) const = default;
+};
+
+// Everything a message's two cards depend on.
+struct CardRenderInput {
+    std::string message;
+    std::optional<CardPhoto> photo;
+    CardLayout layout = CardLayout::Auto;
+    std::int64_t wallWidth = 3500;
+    std::int64_t wallHeight = 909;
+    CardStyle style;
+
+    bool operator==(const CardRenderInput&) const = default;
+};
+
+} // namespace ambertide

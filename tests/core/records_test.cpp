@@ -1,0 +1,115 @@
+#include "core/errors.hpp"
+#include "core/ids.hpp"
+#include "core/records.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
+namespace ambertide {
+namespace {
+
+using nlohmann::json;
+
+TEST(ServerStatusJson, InitialAndMissingSurfaces) {
+    EXPECT_EQ(ServerStatus::initial().json(),
+              json::parse(R"({"resolume":"connecting","message":null,"version":null,
+                  "lastOkAt":null,"surfaces":{"wall":{"kind":"none"},"screen":{"kind":"none"}}})"));
+
+    ServerStatus status;
+    status.resolume = ResolumeState::Connected;
+    status.version = "7.20.1";
+    status.surfaces[SurfaceId::Wall] = SurfaceLiveView::card(std::nullopt, "/api/v1/x.png");
+    json j = status.json();
+    EXPECT_EQ(j["surfaces"]["screen"], json({{"kind", "none"}}));
+    EXPECT_EQ(j["surfaces"]["wall"],
+              json::parse(R"({"kind":"card","itemId":null,"cardUrl":"/api/v1/x.png"})"));
+    EXPECT_EQ(j["version"], "7.20.1");
+}
+
+TEST(SurfaceLiveViewJson, EveryCase) {
+    EXPECT_EQ(SurfaceLiveView::clear().json(), json({{"kind", "clear"}}));
+    EXPECT_EQ(SurfaceLiveView::other("Intro", std::nullopt).json(),
+              json::parse(R"({"kind":"other","clipName":"Intro","thumbnailUrl":null})"));
+    EXPECT_EQ(SurfaceLiveView::card("id1", "/c").json(),
+              json::parse(R"({"kind":"card","itemId":"id1","cardUrl":"/c"})"));
+    EXPECT_NE(SurfaceLiveView::card("a", "/c"), SurfaceLiveView::card("b", "/c"));
+}
+
+TEST(QueueItemJson, AbsentOptionalsAreLeftOut) {
+    QueueItem item;
+    item.id = "i";
+    item.message = "Hello";
+    item.createdAt = item.updatedAt = "2026-01-01T00:00:00.000Z";
+    item.activeSlot = 3;
+    json j = item.json();
+    EXPECT_EQ(j["status"], "queued");
+    EXPECT_EQ(j["layout"], "auto");
+    EXPECT_EQ(j["activeSlot"], 3);
+    EXPECT_FALSE(j.contains("photoAssetId"));
+    EXPECT_FALSE(j.contains("lastError"));
+    EXPECT_EQ(j.size(), 8u);
+}
+
+TEST(Errors, StatusCodesAndDescriptions) {
+    struct Case {
+        std::exception_ptr error;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(ShowError::notFound("gone")), 404, "gone"},
+        {std::make_exception_ptr(ShowError::conflict("busy")), 409, "busy"},
+        {std::make_exception_ptr(ShowError::unavailable("later")), 503, "later"},
+        {std::make_exception_ptr(ShowError::badRequest("bad")), 400, "bad"},
+        {std::make_exception_ptr(ShowError::upstream("up")), 502, "up"},
+        {std::make_exception_ptr(ShowError::internalError("oops")), 500, "oops"},
+        {std::make_exception_ptr(ShowError::custom("teapot", 418)), 418, "teapot"},
+        {std::make_exception_ptr(PhotoMissingError()), 500,
+         "The photo for this message is missing. Remove it or upload it again."},
+        {std::make_exception_ptr(std::runtime_error("file error")), 500, "file error"},
+        {std::make_exception_ptr(42), 500, "Unknown error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(statusCode(c.error), c.status) << c.text;
+        EXPECT_EQ(describe(c.error), c.text);
+    }
+}
+
+TEST(Ids, UuidsAreLowerCaseVersion4AndDistinct) {
+    std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        std::string id = newUUID();
+        EXPECT_TRUE(std::regex_match(id, shape)) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Timestamps, FormatAndParseRoundTrip) {
+    auto t = Timestamp{} + std::chrono::milliseconds(1798610400123LL);
+    std::string text = formatTimestamp(t);
+    EXPECT_EQ(text, "2026-12-30T06:00:00.123Z");
+    EXPECT_EQ(text.size(), 24u);
+    EXPECT_EQ(parseTimestamp(text), t);
+    EXPECT_EQ(parseTimestamp("2026-12-30T06:00:00Z"), t - std::chrono::milliseconds(123));
+    EXPECT_EQ(nowTimestamp().size(), 24u);
+    for (const char* bad : {"", "2026-12-30", "2026-12-30T06:00:00.12Z", "2026-13-01T00:00:00Z",
+                            "2026-12-30T06:00:00.123", "2026-12-30 06:00:00Z"}) {
+        EXPECT_EQ(parseTimestamp(bad), std::nullopt) << bad;
+    }
+    EXPECT_LT(formatTimestamp(t), formatTimestamp(t + std::chrono::milliseconds(1)));
+}
+
+TEST(Enums, TextFormsAndFallbacks) {
+    EXPECT_EQ(toText(QueueItemStatus::Canceled), "canceled");
+    EXPECT_EQ(fromText("stacked", CardLayout::Auto), CardLayout::Stacked);
+    EXPECT_EQ(fromText("sideways", CardLayout::Auto), CardLayout::Auto);
+    EXPECT_EQ(fromText("Queued", QueueItemStatus::Queued), QueueItemStatus::Queued);
+    EXPECT_EQ(enumFromText<QueueOrdering>("oldest"), QueueOrdering::Oldest);
+}
+
+} // namespace
+} // namespace ambertide
