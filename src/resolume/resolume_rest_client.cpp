@@ -1,0 +1,242 @@
+#include "resolume/resolume_rest_client.hpp"
+
+#include "core/errors.hpp"
+#include "resolume/curl_session.hpp"
+#include "resolume/file_url.hpp"
+#include "resolume/resolume_wire.hpp"
+
+#include <cmath>
+
+namespace ambertide {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int ACTIVE_CLIP_TIMEOUT_MS = 1500;
+constexpr int OPEN_TIMEOUT_MS = 5000;
+constexpr int CONNECT_TIMEOUT_MS = 1500;
+constexpr int SET_LAYER_TIMEOUT_MS = 1500;
+constexpr int THUMBNAIL_TIMEOUT_MS = 3000;
+constexpr std::size_t EXCERPT_CHARACTERS = 200;
+
+// The length of the UTF-8 sequence starting at text[i], 0 when it is not valid UTF-8.
+std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t* codePoint) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || i + length > text.size()) {
+        return 0;
+    }
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t MIN_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < MIN_FOR_LENGTH[length] || value > 0x10FFFF ||
+        (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    *codePoint = value;
+    return length;
+}
+
+bool isSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The first characters of a body that is valid UTF-8; nothing for any other body.
+std::string excerpt(std::string_view body, std::size_t characters) {
+    std::size_t cut = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < body.size();) {
+        char32_t c = 0;
+        auto length = sequenceLength(body, i, &c);
+        if (length == 0) {
+            return {};
+        }
+        if (count++ < characters) {
+            cut = i + length;
+        }
+        i += length;
+    }
+    return std::string(body.substr(0, cut));
+}
+
+// Trims white space and line breaks at both ends of valid UTF-8 text.
+std::string trimmed(const std::string& text) {
+    std::vector<std::pair<std::size_t, bool>> starts; // offset, is space
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        auto length = sequenceLength(text, i, &c);
+        starts.emplace_back(i, length != 0 && isSpace(c));
+        i += length == 0 ? 1 : length;
+    }
+    std::size_t first = 0;
+    while (first < starts.size() && starts[first].second) {
+        ++first;
+    }
+    std::size_t last = starts.size();
+    while (last > first && starts[last - 1].second) {
+        --last;
+    }
+    if (first == last) {
+        return {};
+    }
+    auto begin = starts[first].first;
+    auto end = last < starts.size() ? starts[last].first : text.size();
+    return text.substr(begin, end - begin);
+}
+
+bool representable(const json& value) {
+    switch (value.type()) {
+    case json::value_t::number_float:
+        return std::isfinite(value.get<double>());
+    case json::value_t::object:
+    case json::value_t::array:
+        for (const auto& item : value) {
+            if (!representable(item)) {
+                return false;
+            }
+        }
+        return true;
+    case json::value_t::discarded:
+    case json::value_t::binary:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string layerPath(int layer) {
+    return "/composition/layers/" + std::to_string(layer);
+}
+
+std::string clipPath(int layer, int clip) {
+    return layerPath(layer) + "/clips/" + std::to_string(clip);
+}
+
+template <typename T, typename Read> std::optional<T> emptyOn404(Read read) {
+    try {
+        return read();
+    } catch (const ResolumeHttpError& error) {
+        if (error.status() == 404) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+ResolumeRestClient::ResolumeRestClient(Target target)
+    : _target(std::move(target)), _session(std::make_unique<detail::CurlSession>()) {}
+
+ResolumeRestClient::~ResolumeRestClient() = default;
+
+std::string ResolumeRestClient::url(const std::string& path) const {
+    auto target = _target();
+    return "http://" + target.host + ":" + std::to_string(target.port) + "/api/v1" + path;
+}
+
+ResolumeResponse ResolumeRestClient::request(const std::string& method, const std::string& path,
+                                             const std::optional<std::string>& body,
+                                             const std::optional<std::string>& contentType,
+                                             int timeoutMs) {
+    auto base = url("");
+    auto full = base + path;
+    if (!detail::CurlSession::parsesAsUrl(full)) {
+        throw ResolumeHttpError("Invalid Resolume URL: " + full, 0);
+    }
+    auto result =
+        _session->perform({method, full, body, contentType, timeoutMs}, std::stop_token());
+    switch (result.outcome) {
+    case detail::HttpResult::Outcome::Timeout:
+        throw ResolumeUnreachableError::timeout(base);
+    case detail::HttpResult::Outcome::Failed:
+        throw ResolumeUnreachableError::unreachable(base);
+    case detail::HttpResult::Outcome::Response:
+        break;
+    }
+    if (result.status < 200 || result.status > 299) {
+        auto status = static_cast<int>(result.status);
+        throw ResolumeHttpError(trimmed("Resolume " + method + " " + path +
+                                        " failed: " + std::to_string(status) + " " +
+                                        excerpt(result.body, EXCERPT_CHARACTERS)),
+                                status);
+    }
+    return {std::move(result.body), std::move(result.contentType)};
+}
+
+ResolumeProduct ResolumeRestClient::getProduct(int timeoutMs) {
+    return decodeProduct(parseAnswer(request("GET", "/product", {}, {}, timeoutMs).body));
+}
+
+std::optional<LayerInfo> ResolumeRestClient::getLayer(int layer, int timeoutMs) {
+    return emptyOn404<LayerInfo>([&] {
+        return decodeLayer(parseAnswer(request("GET", layerPath(layer), {}, {}, timeoutMs).body));
+    });
+}
+
+std::optional<ClipInfo> ResolumeRestClient::getClip(int layer, int clip, int timeoutMs) {
+    return emptyOn404<ClipInfo>([&] {
+        return ambertide::mapClip(
+            parseAnswer(request("GET", clipPath(layer, clip), {}, {}, timeoutMs).body));
+    });
+}
+
+std::optional<ClipInfo> ResolumeRestClient::getActiveClip(int layer) {
+    return emptyOn404<ClipInfo>([&]() -> std::optional<ClipInfo> {
+        auto body =
+            request("GET", layerPath(layer) + "/clips/active", {}, {}, ACTIVE_CLIP_TIMEOUT_MS).body;
+        try {
+            return ambertide::mapClip(parseAnswer(body));
+        } catch (const ResolumeDecodeError&) {
+            return std::nullopt;
+        }
+    });
+}
+
+void ResolumeRestClient::openFile(int layer, int clip, const std::string& filePath) {
+    request("POST", clipPath(layer, clip) + "/open", toFileUrl(filePath), "text/plain",
+            OPEN_TIMEOUT_MS);
+}
+
+void ResolumeRestClient::connectClip(int layer, int clip) {
+    request("POST", clipPath(layer, clip) + "/connect", {}, {}, CONNECT_TIMEOUT_MS);
+}
+
+void ResolumeRestClient::setLayer(int layer, const json& patch) {
+    std::string body;
+    if (!patch.is_object() || !representable(patch)) {
+        throw ShowError::badRequest("Invalid layer patch");
+    }
+    try {
+        body = patch.dump();
+    } catch (const json::exception&) {
+        throw ShowError::badRequest("Invalid layer patch");
+    }
+    request("PUT", layerPath(layer), body, "application/json", SET_LAYER_TIMEOUT_MS);
+}
+
+ClipThumbnail ResolumeRestClient::getClipThumbnail(std::int64_t clipId) {
+    auto response =
+        request("GET", "/composition/clips/by-id/" + std::to_string(clipId) + "/thumbnail", {}, {},
+                THUMBNAIL_TIMEOUT_MS);
+    return {std::move(response.body), response.contentType.value_or("image/png")};
+}
+
+ClipInfo ResolumeRestClient::mapClip(const json& clip) {
+    return ambertide::mapClip(clip);
+}
+
+} // namespace ambertide

@@ -1,0 +1,150 @@
+#pragma once
+// A stand-in for Resolume Arena's webserver, for tests and the demo mode: it answers the REST API
+// over real HTTP on its own threads, with Arena's delays, quirks and failures.
+// Threading: every method is safe from any thread; the server's threads never call back into
+// the caller. The destructor stops the server and waits for its threads.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace ambertide {
+
+namespace detail {
+class SimComposition;
+}
+
+struct ResolumeSimOptions {
+    std::string host = "127.0.0.1";
+    int port = 0; // 0 picks a free port
+    int layers = 12;
+    int clips = 30;
+    // From an accepted open until the file shows in the slot; the thumbnail follows as late again.
+    int loadDelayMs = 40;
+    // From an accepted connect until the clip reads as connected.
+    int connectDelayMs = 15;
+    // Added to every request.
+    int latencyMs = 0;
+    std::vector<std::string> autopilotOptions{"Off", "Previous Clip", "Next Clip", "Random"};
+    // Empty slots carry "video": null and "transport": null instead of leaving the keys out.
+    bool emptySectionsNull = false;
+    int keepAliveSeconds = 2;
+};
+
+// One request as the stand-in received it, with the status it answered.
+struct ResolumeSimRequest {
+    std::string method;
+    std::string path; // without the query
+    std::string route;
+    std::optional<std::string> contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int remotePort = 0;
+    int status = 0;
+
+    bool hasHeader(const std::string& name) const;
+};
+
+class ResolumeSim {
+public:
+    // Route names for latency and status faults and in the request log.
+    static constexpr const char* ROUTES[] = {
+        "product",     "composition", "layer",   "set-layer", "clear-layer", "clip",
+        "active-clip", "open",        "connect", "thumbnail", "other"};
+
+    explicit ResolumeSim(ResolumeSimOptions options = {});
+    ~ResolumeSim();
+    ResolumeSim(const ResolumeSim&) = delete;
+    ResolumeSim& operator=(const ResolumeSim&) = delete;
+
+    // Binds and starts serving; fails with std::runtime_error when the port cannot be bound.
+    void start();
+    void stop();
+
+    const std::string& host() const { return _options.host; }
+    int port() const;
+    std::string baseUrl() const; // http://host:port
+
+    // Faults. A route name outside ROUTES fails with std::invalid_argument.
+    void setRouteLatency(const std::string& route, std::chrono::milliseconds latency);
+    // Answers every request of the route with this status and body instead of its own.
+    void setRouteStatus(const std::string& route, int status, std::string body = {},
+                        std::string contentType = "text/plain");
+    void clearRouteFaults();
+    // Stops listening (connections are refused) until acceptConnections; the port is kept.
+    void refuseConnections();
+    void acceptConnections();
+    bool accepting() const;
+    // Arena restarted: nothing plays, every slot is empty with a new clip id, parameter ids are
+    // fresh and layers are back to their defaults. For wrongFor, only three layers answer.
+    void restart(std::chrono::milliseconds wrongFor = std::chrono::milliseconds(0));
+    // Connect requests are acknowledged and never take effect.
+    void setConnectIgnored(bool ignored);
+    // Open requests are acknowledged and never load.
+    void setOpenNeverLoads(bool never);
+
+    // The request log, oldest first.
+    std::vector<ResolumeSimRequest> requests() const;
+    std::vector<ResolumeSimRequest> requests(const std::string& route) const;
+    void clearRequests();
+
+    // Fixture helpers acting at once, without the load and connect delays.
+    void loadNow(int layer, int clip, const std::string& filePath);
+    void connectNow(int layer, int clip);
+    void patchLayerNow(int layer, const nlohmann::json& patch);
+    // The layer or clip as GET answers it now; null when it does not exist.
+    nlohmann::json layerJson(int layer) const;
+    nlohmann::json clipJson(int layer, int clip) const;
+    std::int64_t clipId(int layer, int clip) const;
+
+private:
+    struct Reply {
+        int status = 204;
+        std::string body;
+        std::string contentType;
+    };
+    struct RouteFault {
+        std::chrono::milliseconds latency{0};
+        std::optional<Reply> fixed;
+    };
+
+    void listen(int port);
+    void shutDownServer();
+    Reply dispatch(const std::string& method, const std::string& path, const std::string& body,
+                   std::string& route);
+    bool waitLatency(const std::string& route);
+    static void checkRoute(const std::string& route);
+
+    ResolumeSimOptions _options;
+    std::unique_ptr<detail::SimComposition> _composition; // guarded by _mutex
+    mutable std::mutex _mutex;
+    std::map<std::string, RouteFault> _faults;           // guarded by _mutex
+    std::vector<ResolumeSimRequest> _requests;           // guarded by _mutex
+    bool _connectIgnored = false;                        // guarded by _mutex
+    bool _openNeverLoads = false;                        // guarded by _mutex
+    std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by _mutex
+    std::uint64_t _generation = 0; // guarded by _mutex; bumped to end latency waits
+    std::condition_variable _wake;
+
+    std::mutex _serverMutex; // serialises start, stop and the listen switches
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    std::atomic<int> _port{0};
+    std::atomic<bool> _accepting{false};
+};
+
+} // namespace ambertide
