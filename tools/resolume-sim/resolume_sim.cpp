@@ -207,6 +207,7 @@ void ResolumeSim::listen(int port) {
         }
         entry.headers.assign(req.headers.begin(), req.headers.end());
         std::lock_guard lock(_mutex);
+        --_inFlight;
         _requests.push_back(std::move(entry));
     };
     for (const char* pattern : {".*"}) {
@@ -228,7 +229,15 @@ void ResolumeSim::listen(int port) {
     }
     _port = bound;
     _server = std::move(server);
-    _thread = std::thread([server = _server.get()] { server->listen_after_bind(); });
+    // stop() is lost on a server whose accept loop has not begun, so wait for it to begin.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    _thread = std::thread([server = _server.get(), ended] {
+        server->listen_after_bind();
+        *ended = true;
+    });
+    while (!_server->is_running() && !ended->load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     _accepting = true;
 }
 
@@ -247,8 +256,14 @@ void ResolumeSim::shutDownServer() {
     _server.reset();
 }
 
+int ResolumeSim::requestsInFlight() const {
+    std::lock_guard lock(_mutex);
+    return _inFlight;
+}
+
 bool ResolumeSim::waitLatency(const std::string& route) {
     std::unique_lock lock(_mutex);
+    ++_inFlight;
     auto latency = std::chrono::milliseconds(_options.latencyMs);
     if (auto it = _faults.find(route); it != _faults.end()) {
         latency += it->second.latency;

@@ -101,6 +101,8 @@ public:
     std::vector<ResolumeSimRequest> requests() const;
     std::vector<ResolumeSimRequest> requests(const std::string& route) const;
     void clearRequests();
+    // Requests received and not yet answered.
+    int requestsInFlight() const;
 
     // Fixture helpers acting at once, without the load and connect delays.
     void loadNow(int layer, int clip, const std::string& filePath);
@@ -137,6 +139,7 @@ private:
     bool _connectIgnored = false;                        // guarded by _mutex
     bool _openNeverLoads = false;                        // guarded by _mutex
     std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by _mutex
+    int _inFlight = 0;                                   // guarded by _mutex
     std::uint64_t _generation = 0; // guarded by _mutex; bumped to end latency waits
     std::condition_variable _wake;
 
