@@ -8,6 +8,7 @@
 #include <charconv>
 #include <httplib.h>
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace ambertide {
 
@@ -15,6 +16,13 @@ namespace {
 
 using detail::SimClock;
 using nlohmann::json;
+
+// cpp-httplib listens with a backlog of 5, so a burst of new connections would wait out SYN
+// retries; a listening socket takes a longer backlog when listen is called again.
+class SimServer : public httplib::Server {
+public:
+    void widenBacklog() { ::listen(svr_sock_, 64); }
+};
 
 constexpr std::string_view API_PREFIX = "/api/v1";
 constexpr const char* BAD_JSON =
@@ -182,10 +190,11 @@ void ResolumeSim::acceptConnections() {
 }
 
 void ResolumeSim::listen(int port) {
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<SimServer>();
     // Idle keep-alive connections hold a worker each; leave room for many clients.
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(1000);
+    server->set_tcp_nodelay(true);
     server->set_keep_alive_timeout(_options.keepAliveSeconds);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         auto route = address(req.method, req.path).route;
@@ -227,6 +236,7 @@ void ResolumeSim::listen(int port) {
         throw std::runtime_error("Resolume stand-in could not listen on " + _options.host + ":" +
                                  std::to_string(port));
     }
+    server->widenBacklog();
     _port = bound;
     _server = std::move(server);
     // stop() is lost on a server whose accept loop has not begun, so wait for it to begin.
