@@ -163,7 +163,12 @@ TEST(Task, DestructionCancelsAndJoinsWithoutLeakingThreads) {
         Task<void> moved = std::move(sleeper);
         EXPECT_EQ(threadCount(), before + 1);
     }
+    // Joined: the work has ended. The kernel drops the thread's entry a moment after the join.
     EXPECT_TRUE(ended);
+    const auto deadline = std::chrono::steady_clock::now() + PROMPTLY;
+    while (threadCount() != before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
     EXPECT_EQ(threadCount(), before);
 }
 
