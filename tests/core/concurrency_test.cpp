@@ -2,7 +2,6 @@
 #include "core/errors.hpp"
 
 #include <atomic>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <latch>
 #include <string>
@@ -14,15 +13,6 @@ using namespace std::chrono_literals;
 
 // Generous: a cancelled wait must end far sooner, but a loaded machine must not fail the test.
 constexpr auto PROMPTLY = 5s;
-
-std::size_t threadCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
 
 // Spins (yielding) until the condition holds; the conditions here become true within moments.
 template <typename Condition> void waitUntil(Condition condition) {
@@ -146,30 +136,35 @@ TEST(Task, CarriesResultsAndFailuresAcrossThreads) {
     EXPECT_THROW(voidFailure.get(), std::runtime_error);
 }
 
+// Set when the thread that touched it exits, after the work and everything it left behind.
+struct ThreadExit {
+    std::atomic<bool>* exited = nullptr;
+    ~ThreadExit() {
+        if (exited) {
+            *exited = true;
+        }
+    }
+};
+thread_local ThreadExit threadExit;
+
 TEST(Task, DestructionCancelsAndJoinsWithoutLeakingThreads) {
-    // A first task lets sanitizer runtimes start their own helper threads before counting.
-    spawn([] {}).wait();
-    const std::size_t before = threadCount();
-    std::atomic<bool> ended = false;
+    std::atomic<bool> workEnded = false;
+    std::atomic<bool> threadExited = false;
     {
         std::atomic<bool> sleeping = false;
         auto sleeper = spawn([&] {
+            threadExit.exited = &threadExited;
             sleeping = true;
             sleepFor(10min);
-            ended = true;
+            workEnded = true;
         });
         waitUntil([&] { return sleeping.load(); });
-        // Moving the handle keeps one thread behind it.
+        // Moving the handle keeps the one thread behind it.
         Task<void> moved = std::move(sleeper);
-        EXPECT_EQ(threadCount(), before + 1);
+        EXPECT_FALSE(moved.finished());
     }
-    // Joined: the work has ended. The kernel drops the thread's entry a moment after the join.
-    EXPECT_TRUE(ended);
-    const auto deadline = std::chrono::steady_clock::now() + PROMPTLY;
-    while (threadCount() != before && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_TRUE(workEnded);
+    EXPECT_TRUE(threadExited);
 }
 
 TEST(Task, WorkMayDropItsOwnTask) {
