@@ -101,19 +101,24 @@ QueueItem ShowState::createItem(const std::string& tableNumber, const std::strin
     return item;
 }
 
-QueueItem ShowState::updateItem(const std::string& id,
-                                const std::optional<std::string>& tableNumber,
-                                const std::optional<std::string>& message,
-                                const PhotoUpdate& photoAssetId,
-                                const std::optional<CardLayout>& layout) {
+QueueItem ShowState::waitingOrFailed(const std::string& id, const char* verb) {
     auto existing = store->getQueueItem(id);
     if (!existing) {
         throw ShowError::notFound("Item not found");
     }
     if (existing->status != QueueItemStatus::Queued &&
         existing->status != QueueItemStatus::Failed) {
-        throw ShowError::conflict("Only waiting or failed items can be edited");
+        throw ShowError::conflict(std::string("Only waiting or failed items can be ") + verb);
     }
+    return *existing;
+}
+
+QueueItem ShowState::updateItem(const std::string& id,
+                                const std::optional<std::string>& tableNumber,
+                                const std::optional<std::string>& message,
+                                const PhotoUpdate& photoAssetId,
+                                const std::optional<CardLayout>& layout) {
+    QueueItem existing = waitingOrFailed(id, "edited");
     auto updated = store->updateQueueItem(id, tableNumber, message, photoAssetId, layout);
     if (!updated) {
         throw ShowError::notFound("Item not found");
@@ -125,19 +130,12 @@ QueueItem ShowState::updateItem(const std::string& id,
 }
 
 QueueItem ShowState::deleteItem(const std::string& id) {
-    auto existing = store->getQueueItem(id);
-    if (!existing) {
-        throw ShowError::notFound("Item not found");
-    }
-    if (existing->status != QueueItemStatus::Queued &&
-        existing->status != QueueItemStatus::Failed) {
-        throw ShowError::conflict("Only waiting or failed items can be deleted");
-    }
+    QueueItem existing = waitingOrFailed(id, "deleted");
     store->markQueueItemStatus(id, QueueItemStatus::Deleted, std::nullopt);
     refreshAndNotify();
     publishIdEvent("queue:item_deleted", id);
     publishFullState();
-    return *existing;
+    return existing;
 }
 
 std::optional<QueueItem> ShowState::mutateStatus(const std::string& id, QueueItemStatus status,

@@ -81,6 +81,8 @@ private:
     void refreshed();
     void refreshAndNotify();
     void notify();
+    // The stored item, when it may still be edited or deleted (`verb`).
+    QueueItem waitingOrFailed(const std::string& id, const char* verb);
     void publishItemEvent(const std::string& name, const QueueItem& item) const;
     void publishIdEvent(const std::string& name, const std::string& id) const;
 
