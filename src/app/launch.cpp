@@ -44,7 +44,7 @@ int runHeadless(const CommandLine& line) {
             logLine("[APP] " + launchError);
             return EXIT_FAILURE;
         }
-        logLine("[APP] Ambertide is running without a window, data in " +
+        logLine("Ambertide is running without a window, data in " +
                 line.dataDir.value_or(Storage::supportRoot()) + ". Press Ctrl+C to stop.");
     }
 
