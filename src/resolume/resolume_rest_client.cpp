@@ -1,5 +1,6 @@
 #include "resolume/resolume_rest_client.hpp"
 
+#include "core/concurrency.hpp"
 #include "core/errors.hpp"
 #include "resolume/curl_session.hpp"
 #include "resolume/file_url.hpp"
@@ -158,7 +159,7 @@ ResolumeResponse ResolumeRestClient::request(const std::string& method, const st
         throw ResolumeHttpError("Invalid Resolume URL: " + full, 0);
     }
     auto result =
-        _session->perform({method, full, body, contentType, timeoutMs}, std::stop_token());
+        _session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
     switch (result.outcome) {
     case detail::HttpResult::Outcome::Timeout:
         throw ResolumeUnreachableError::timeout(base);

@@ -1,7 +1,8 @@
-// A request in flight ends when its stop token is triggered.
+// A request in flight ends when its task's stop token is triggered, reported as unreachable.
 
+#include "core/concurrency.hpp"
 #include "resolume-sim/resolume_sim.hpp"
-#include "resolume/curl_session.hpp"
+#include "resolume/resolume_rest_client.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -10,51 +11,60 @@
 namespace ambertide {
 namespace {
 
-using detail::CurlSession;
-using detail::HttpResult;
 using testing::waitFor;
 
-TEST(ResolumeCancellation, StopEndsARequestInFlight) {
+class ResolumeCancellation : public ::testing::Test {
+protected:
+    ResolumeCancellation() : client([this] { return ResolumeTarget{sim.host(), sim.port()}; }) {
+        sim.start();
+    }
+
     ResolumeSim sim;
-    sim.start();
-    sim.setRouteLatency("product", std::chrono::seconds(30));
-    CurlSession session;
+    ResolumeRestClient client;
+};
+
+TEST_F(ResolumeCancellation, StopEndsARequestInFlight) {
+    sim.setRouteLatency("layer", std::chrono::seconds(30));
     std::stop_source stop;
-    HttpResult result;
-    std::chrono::steady_clock::duration took{};
+    std::optional<ResolumeUnreachableError> error;
     std::thread request([&] {
-        auto start = std::chrono::steady_clock::now();
-        result = session.perform({"GET", sim.baseUrl() + "/api/v1/product", {}, {}, 20000},
-                                 stop.get_token());
-        took = std::chrono::steady_clock::now() - start;
+        StopTokenScope scope(stop.get_token());
+        try {
+            client.getLayer(1, 20000);
+        } catch (const ResolumeUnreachableError& e) {
+            error = e;
+        }
     });
     ASSERT_TRUE(waitFor([&] { return sim.requestsInFlight() == 1; }));
     auto stopped = std::chrono::steady_clock::now();
     stop.request_stop();
     request.join();
-    auto ended = std::chrono::steady_clock::now() - stopped;
-    EXPECT_EQ(result.outcome, HttpResult::Outcome::Failed);
-    // Generous: the point is that it ends long before its 20 s timeout.
-    EXPECT_LT(ended, std::chrono::seconds(1));
-    EXPECT_LT(took, std::chrono::seconds(10));
+    // Generous: the point is that it ends long before its 20 s timeout; bench/ measures it.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), ResolumeUnreachableError::Kind::Unreachable);
+    EXPECT_EQ(std::string(error->what()),
+              "Resolume webserver refused or unreachable (" + sim.baseUrl() + "/api/v1)");
 
-    // The session stays usable.
+    // The client stays usable.
     sim.clearRouteFaults();
-    auto next = session.perform({"GET", sim.baseUrl() + "/api/v1/product", {}, {}, 2000}, {});
-    EXPECT_EQ(next.outcome, HttpResult::Outcome::Response);
-    EXPECT_EQ(next.status, 200);
+    EXPECT_TRUE(client.getLayer(1, 2000));
 }
 
-TEST(ResolumeCancellation, AStoppedTokenSendsNothing) {
-    ResolumeSim sim;
-    sim.start();
-    CurlSession session;
+TEST_F(ResolumeCancellation, AStoppedTaskSendsNothing) {
     std::stop_source stop;
     stop.request_stop();
-    auto result =
-        session.perform({"GET", sim.baseUrl() + "/api/v1/product", {}, {}, 2000}, stop.get_token());
-    EXPECT_EQ(result.outcome, HttpResult::Outcome::Failed);
+    StopTokenScope scope(stop.get_token());
+    EXPECT_THROW(client.getProduct(2000), ResolumeUnreachableError);
     EXPECT_TRUE(sim.requests().empty());
+}
+
+TEST_F(ResolumeCancellation, TaskCancelEndsItsRequests) {
+    sim.setRouteLatency("connect", std::chrono::seconds(30));
+    Task<void> task([&] { client.connectClip(1, 1); });
+    ASSERT_TRUE(waitFor([&] { return sim.requestsInFlight() == 1; }));
+    task.cancel();
+    EXPECT_THROW(task.get(), ResolumeUnreachableError);
 }
 
 } // namespace

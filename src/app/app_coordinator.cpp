@@ -1,0 +1,107 @@
+#include "app/app_coordinator.hpp"
+
+#include "core/errors.hpp"
+
+#include <filesystem>
+
+namespace ambertide {
+
+namespace {
+
+const char CARD_URL_PREFIX[] = "/api/v1/assets/cards/";
+const char THUMBNAIL_URL_PREFIX[] = "/api/v1/assets/thumbnails/";
+
+} // namespace
+
+std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
+    auto coordinator = std::make_shared<AppCoordinator>(Passkey{});
+    coordinator->layOutStorage(options);
+    coordinator->_lanPortOverride = options.lanPort;
+    coordinator->_monitorResolume = options.monitorResolume;
+    coordinator->openStore(options);
+    coordinator->createState();
+    return coordinator;
+}
+
+AppCoordinator::Options
+AppCoordinator::productionOptions(const std::optional<std::string>& storageRoot) {
+    std::string root = storageRoot.value_or(Storage::supportRoot());
+    StorageLayout layout = Storage::makeDirectories(root);
+    Options options;
+    options.dbPath = (std::filesystem::path(layout.sqliteDir) / "ambertide.db").string();
+    options.storageRoot = root;
+    options.monitorResolume = true;
+    options.pollIntervalMs = 2000;
+    options.lanEnabled = true;
+    return options;
+}
+
+std::shared_ptr<AppCoordinator>
+AppCoordinator::productionCoordinator(const std::optional<std::string>& storageRoot) {
+    return create(productionOptions(storageRoot));
+}
+
+AppCoordinator::~AppCoordinator() = default;
+
+void AppCoordinator::layOutStorage(const Options& options) {
+    _storage = Storage::makeDirectories(options.storageRoot).directories();
+}
+
+void AppCoordinator::openStore(const Options& options) {
+    _store = std::make_shared<SQLiteStore>(options.dbPath);
+    _store->setPathOverride("uploadsDir", _storage.uploads);
+    _store->setPathOverride("cardsDir", _storage.cards);
+}
+
+void AppCoordinator::createState() {
+    _state = std::make_shared<ShowState>(_store, [weak = weak_from_this()](const QueueItem& item) {
+        auto coordinator = weak.lock();
+        return coordinator ? coordinator->decorate(item) : item;
+    });
+}
+
+void AppCoordinator::shutdownSync() {
+    // Polling and the LAN server, once they exist, stop before this.
+    _expiryTimers.cancelAll();
+    _store->close();
+}
+
+std::string AppCoordinator::describe(const std::exception_ptr& error) {
+    return ambertide::describe(error);
+}
+
+CardUrls AppCoordinator::cardUrls(const std::string& key) {
+    const std::string base = CARD_URL_PREFIX + std::string("card-") + key;
+    return {base + "-wall.png", base + "-screen.png", base + "-wall-thumb.png",
+            base + "-screen-thumb.png"};
+}
+
+QueueItem AppCoordinator::decorate(const QueueItem& item) const {
+    QueueItem decorated = item;
+    if (item.cardKey) {
+        CardUrls urls = cardUrls(*item.cardKey);
+        decorated.wallCardUrl = std::move(urls.wallCardUrl);
+        decorated.screenCardUrl = std::move(urls.screenCardUrl);
+        decorated.wallThumbUrl = std::move(urls.wallThumbUrl);
+        decorated.screenThumbUrl = std::move(urls.screenThumbUrl);
+    }
+    if (item.photoAssetId) {
+        try {
+            auto asset = _store->getPhotoAsset(*item.photoAssetId);
+            if (asset && asset->localThumbnailPath) {
+                decorated.photoThumbnailUrl =
+                    THUMBNAIL_URL_PREFIX +
+                    std::filesystem::path(*asset->localThumbnailPath).filename().string();
+            }
+        } catch (const std::exception&) {
+            // A failed lookup leaves the field as it was.
+        }
+    }
+    return decorated;
+}
+
+void AppCoordinator::finishJob(const std::string& id, std::int64_t recordId) {
+    _deliverJobs.finish(id, recordId);
+}
+
+} // namespace ambertide

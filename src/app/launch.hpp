@@ -1,0 +1,13 @@
+#pragma once
+// Starting and ending the application from the command line. Runs on the main thread; SIGINT
+// and SIGTERM are taken synchronously by that thread, never by a handler.
+
+namespace ambertide {
+
+// True when the process is a test host: the launch then builds nothing.
+bool isRunningTests();
+
+// The whole program: returns the process exit status.
+int runApplication(int argc, char** argv);
+
+} // namespace ambertide

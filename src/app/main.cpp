@@ -1,0 +1,5 @@
+#include "app/launch.hpp"
+
+int main(int argc, char** argv) {
+    return ambertide::runApplication(argc, argv);
+}

@@ -1,0 +1,35 @@
+#include "core/event_bus.hpp"
+
+#include "core/ids.hpp"
+
+#include <vector>
+
+namespace ambertide {
+
+std::string EventBus::subscribe(Handler handler) {
+    std::string id = newUUID();
+    std::lock_guard guard(lock);
+    _handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void EventBus::unsubscribe(const std::string& id) {
+    std::lock_guard guard(lock);
+    _handlers.erase(id);
+}
+
+void EventBus::publish(const std::string& name, const std::string& payloadJSON) const {
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard guard(lock);
+        handlers.reserve(_handlers.size());
+        for (const auto& [id, handler] : _handlers) {
+            handlers.push_back(handler);
+        }
+    }
+    for (const auto& handler : handlers) {
+        handler(name, payloadJSON);
+    }
+}
+
+} // namespace ambertide

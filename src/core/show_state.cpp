@@ -1,0 +1,228 @@
+#include "core/show_state.hpp"
+
+#include "core/errors.hpp"
+#include "core/json_text.hpp"
+
+namespace ambertide {
+
+using nlohmann::json;
+
+ShowState::ShowState(std::shared_ptr<SQLiteStore> store, Decorate decorate)
+    : store(std::move(store)), decorate(std::move(decorate)) {
+    if (!this->decorate) {
+        this->decorate = [](const QueueItem& item) { return item; };
+    }
+    _snapshot.config = this->store->getConfig();
+    for (const auto& item : this->store->listQueueItems(_snapshot.config.queueOrdering)) {
+        _snapshot.items.push_back(this->decorate(item));
+    }
+    if (auto live = this->store->getLiveItem()) {
+        _snapshot.activeItemId = live->id;
+    }
+    _snapshot.status = ServerStatus::initial();
+}
+
+void ShowState::installChangeSignal(Scheduler schedule, std::function<void()> changed) {
+    std::lock_guard guard(signal->lock);
+    signal->schedule = std::move(schedule);
+    signal->changed = std::move(changed);
+}
+
+ShowState::Snapshot ShowState::snapshot() const {
+    std::lock_guard guard(lock);
+    return _snapshot;
+}
+
+void ShowState::refreshed() {
+    try {
+        std::vector<QueueItem> items;
+        for (const auto& item : store->listQueueItems(_snapshot.config.queueOrdering)) {
+            items.push_back(decorate(item));
+        }
+        _snapshot.items = std::move(items);
+    } catch (const std::exception&) {
+        _snapshot.items.clear();
+    }
+    try {
+        auto live = store->getLiveItem();
+        _snapshot.activeItemId = live ? std::optional(live->id) : std::nullopt;
+    } catch (const std::exception&) {
+        _snapshot.activeItemId.reset();
+    }
+}
+
+void ShowState::refreshAndNotify() {
+    {
+        std::lock_guard guard(lock);
+        refreshed();
+    }
+    notify();
+}
+
+void ShowState::notify() {
+    Scheduler schedule;
+    {
+        std::lock_guard guard(signal->lock);
+        schedule = signal->schedule;
+    }
+    if (!schedule) {
+        return;
+    }
+    schedule([weak = std::weak_ptr<ChangeSignal>(signal)] {
+        auto alive = weak.lock();
+        if (!alive) {
+            return;
+        }
+        std::function<void()> changed;
+        {
+            std::lock_guard guard(alive->lock);
+            changed = alive->changed;
+        }
+        if (changed) {
+            changed();
+        }
+    });
+}
+
+void ShowState::publishItemEvent(const std::string& name, const QueueItem& item) const {
+    _bus.publish(name, encodeJSON(decorate(item).json()));
+}
+
+void ShowState::publishIdEvent(const std::string& name, const std::string& id) const {
+    _bus.publish(name, encodeJSON(json{{"id", id}}));
+}
+
+QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
+                                const std::optional<std::string>& photoAssetId, CardLayout layout) {
+    QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout);
+    refreshAndNotify();
+    publishItemEvent("queue:item_created", item);
+    publishFullState();
+    return item;
+}
+
+QueueItem ShowState::waitingOrFailed(const std::string& id, const char* verb) {
+    auto existing = store->getQueueItem(id);
+    if (!existing) {
+        throw ShowError::notFound("Item not found");
+    }
+    if (existing->status != QueueItemStatus::Queued &&
+        existing->status != QueueItemStatus::Failed) {
+        throw ShowError::conflict(std::string("Only waiting or failed items can be ") + verb);
+    }
+    return *existing;
+}
+
+QueueItem ShowState::updateItem(const std::string& id,
+                                const std::optional<std::string>& tableNumber,
+                                const std::optional<std::string>& message,
+                                const PhotoUpdate& photoAssetId,
+                                const std::optional<CardLayout>& layout) {
+    QueueItem existing = waitingOrFailed(id, "edited");
+    auto updated = store->updateQueueItem(id, tableNumber, message, photoAssetId, layout);
+    if (!updated) {
+        throw ShowError::notFound("Item not found");
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *updated);
+    publishFullState();
+    return *updated;
+}
+
+QueueItem ShowState::deleteItem(const std::string& id) {
+    QueueItem existing = waitingOrFailed(id, "deleted");
+    store->markQueueItemStatus(id, QueueItemStatus::Deleted, std::nullopt);
+    refreshAndNotify();
+    publishIdEvent("queue:item_deleted", id);
+    publishFullState();
+    return existing;
+}
+
+std::optional<QueueItem> ShowState::mutateStatus(const std::string& id, QueueItemStatus status,
+                                                 const std::optional<std::string>& lastError) {
+    auto updated = store->markQueueItemStatus(id, status, lastError);
+    if (!updated) {
+        return std::nullopt;
+    }
+    refreshAndNotify();
+    switch (status) {
+    case QueueItemStatus::Canceled:
+        publishIdEvent("queue:item_canceled", id);
+        break;
+    case QueueItemStatus::Expired:
+        publishIdEvent("queue:item_expired", id);
+        break;
+    case QueueItemStatus::Deleted:
+        publishIdEvent("queue:item_deleted", id);
+        break;
+    default:
+        // A failure shows in the full state alone.
+        break;
+    }
+    publishFullState();
+    return updated;
+}
+
+void ShowState::queueItemWentLive(const QueueItem& item) {
+    refreshAndNotify();
+    publishItemEvent("queue:item_live", item);
+    publishFullState();
+}
+
+AppConfig ShowState::updateConfig(const nlohmann::json& patch) {
+    AppConfig config = store->updateConfig(patch);
+    {
+        std::lock_guard guard(lock);
+        // Re-read under the lock: a concurrent update may have been stored after this one,
+        // and the snapshot must not keep the older configuration.
+        try {
+            config = store->getConfig();
+        } catch (const std::exception&) {
+        }
+        _snapshot.config = config;
+        refreshed();
+    }
+    notify();
+    _bus.publish("config:updated", encodeJSON(config.publicJSON()));
+    publishFullState();
+    return config;
+}
+
+void ShowState::setStatus(const ServerStatus& status) {
+    {
+        std::lock_guard guard(lock);
+        if (_snapshot.status == status) {
+            return;
+        }
+        _snapshot.status = status;
+    }
+    notify();
+    _bus.publish("server:status", encodeJSON(status.json()));
+}
+
+void ShowState::refresh() {
+    refreshAndNotify();
+    publishFullState();
+}
+
+std::string ShowState::fullStateJSON() const {
+    std::vector<QueueItem> items;
+    std::optional<std::string> activeItemId;
+    {
+        std::lock_guard guard(lock);
+        items = _snapshot.items;
+        activeItemId = _snapshot.activeItemId;
+    }
+    json list = json::array();
+    for (const auto& item : items) {
+        list.push_back(decorate(item).json());
+    }
+    return encodeJSON(json{{"items", std::move(list)},
+                           {"activeItemId", activeItemId ? json(*activeItemId) : json(nullptr)}});
+}
+
+void ShowState::publishFullState() const {
+    _bus.publish("queue:full_state", fullStateJSON());
+}
+
+} // namespace ambertide

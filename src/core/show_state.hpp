@@ -1,0 +1,97 @@
+#pragma once
+// The live picture of the show and the only path by which queue items change. Safe from any
+// thread: `lock` guards the snapshot only and is held while the store is read (lock order: show
+// state before store, never the reverse); events are published and the change signal is
+// scheduled after it is released. The change signal runs wherever the installed scheduler puts
+// it (the window's main thread) and never after the state is gone.
+
+#include "core/config.hpp"
+#include "core/event_bus.hpp"
+#include "core/records.hpp"
+#include "store/sqlite_store.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ambertide {
+
+class ShowState {
+public:
+    struct Snapshot {
+        std::vector<QueueItem> items;
+        std::optional<std::string> activeItemId;
+        ServerStatus status;
+        AppConfig config;
+
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // Adds the derived URL fields to an item.
+    using Decorate = std::function<QueueItem(const QueueItem&)>;
+    // Runs a task later on the thread that owns the window.
+    using Scheduler = std::function<void(std::function<void()>)>;
+
+    // Reads the configuration, the listed items and the live item; store failures fail it.
+    ShowState(std::shared_ptr<SQLiteStore> store, Decorate decorate);
+    ShowState(const ShowState&) = delete;
+    ShowState& operator=(const ShowState&) = delete;
+
+    // After every change of the snapshot, `changed` is handed to `schedule`; a task that runs
+    // after the state is gone does nothing.
+    void installChangeSignal(Scheduler schedule, std::function<void()> changed);
+
+    Snapshot snapshot() const;
+    EventBus& bus() { return _bus; }
+
+    // All return the item undecorated.
+    QueueItem createItem(const std::string& tableNumber, const std::string& message,
+                         const std::optional<std::string>& photoAssetId, CardLayout layout);
+    QueueItem updateItem(const std::string& id, const std::optional<std::string>& tableNumber,
+                         const std::optional<std::string>& message, const PhotoUpdate& photoAssetId,
+                         const std::optional<CardLayout>& layout);
+    // Returns the item as it was before.
+    QueueItem deleteItem(const std::string& id);
+    // `status` is canceled, expired, deleted or failed; absent for an unknown id.
+    std::optional<QueueItem> mutateStatus(const std::string& id, QueueItemStatus status,
+                                          const std::optional<std::string>& lastError);
+    // After the store marked the item live.
+    void queueItemWentLive(const QueueItem& item);
+    AppConfig updateConfig(const nlohmann::json& patch);
+    // Publishes only when the status differs from the current one.
+    void setStatus(const ServerStatus& status);
+    // Re-reads the items and the live item, and publishes the full state.
+    void refresh();
+
+    // The "queue:full_state" payload: {"items": [...], "activeItemId": id or null}.
+    std::string fullStateJSON() const;
+    void publishFullState() const;
+
+private:
+    struct ChangeSignal {
+        std::mutex lock;
+        Scheduler schedule;
+        std::function<void()> changed;
+    };
+
+    // Re-reads items and live item into the snapshot; the caller holds `lock`. Never fails.
+    void refreshed();
+    void refreshAndNotify();
+    void notify();
+    // The stored item, when it may still be edited or deleted (`verb`).
+    QueueItem waitingOrFailed(const std::string& id, const char* verb);
+    void publishItemEvent(const std::string& name, const QueueItem& item) const;
+    void publishIdEvent(const std::string& name, const std::string& id) const;
+
+    std::shared_ptr<ChangeSignal> signal = std::make_shared<ChangeSignal>();
+    mutable std::mutex lock;
+    Snapshot _snapshot;
+    EventBus _bus;
+    std::shared_ptr<SQLiteStore> store;
+    Decorate decorate;
+};
+
+} // namespace ambertide

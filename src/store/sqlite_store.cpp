@@ -1,0 +1,446 @@
+#include "store/sqlite_store.hpp"
+
+#include "core/ids.hpp"
+#include "core/json_text.hpp"
+#include "store/row_mapping.hpp"
+
+#include <filesystem>
+
+namespace ambertide {
+
+using detail::normalize;
+using detail::SqlParams;
+using detail::SqlRow;
+using detail::Statement;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* SCHEMA = R"SQL(CREATE TABLE IF NOT EXISTS app_config (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS photo_assets (
+  id TEXT PRIMARY KEY,
+  original_filename TEXT NOT NULL,
+  storage_filename TEXT NOT NULL,
+  mime_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  width INTEGER,
+  height INTEGER,
+  local_original_path TEXT NOT NULL,
+  local_display_path TEXT,
+  local_thumbnail_path TEXT,
+  created_at TEXT NOT NULL,
+  attached_to_queue_item_id TEXT
+);
+CREATE TABLE IF NOT EXISTS queue_items (
+  id TEXT PRIMARY KEY,
+  table_number TEXT NOT NULL,
+  message TEXT NOT NULL,
+  status TEXT NOT NULL,
+  photo_asset_id TEXT,
+  layout TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  sent_at TEXT,
+  active_slot INTEGER,
+  active_wall_clip INTEGER,
+  active_screen_clip INTEGER,
+  expires_at TEXT,
+  last_error TEXT,
+  card_key TEXT,
+  wall_card_path TEXT,
+  screen_card_path TEXT,
+  FOREIGN KEY(photo_asset_id) REFERENCES photo_assets(id)
+);)SQL";
+
+constexpr const char* UPSERT_CONFIG = R"SQL(INSERT INTO app_config(key, value) VALUES(@k, @v)
+ON CONFLICT(key) DO UPDATE SET value = excluded.value)SQL";
+
+constexpr const char* ATTACH_PHOTO =
+    "UPDATE photo_assets SET attached_to_queue_item_id = @qid WHERE id = @pid";
+
+std::optional<json> parseStoredValue(const std::string& text) {
+    json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace
+
+SQLiteStore::SQLiteStore(const std::string& path) : dbPath(path) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::filesystem::create_directories(parent);
+    }
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw detail::messages::openFailed(path);
+    }
+    _db = db;
+    try {
+        for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000",
+                                   "PRAGMA foreign_keys = ON"}) {
+            detail::execBatch(_db, pragma);
+        }
+        detail::execBatch(_db, SCHEMA);
+        std::lock_guard guard(lock);
+        ensureBaseConfig();
+    } catch (...) {
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+        throw;
+    }
+}
+
+SQLiteStore::~SQLiteStore() {
+    close();
+}
+
+void SQLiteStore::close() {
+    std::lock_guard guard(lock);
+    std::unique_lock handle(handleLock);
+    if (_db != nullptr) {
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+}
+
+void SQLiteStore::ensureBaseConfig() {
+    // Fresh PINs are drawn for every seeding, but only a missing row takes one.
+    json seed = seedDefaults();
+    for (auto it = seed.begin(); it != seed.end(); ++it) {
+        run("INSERT INTO app_config(key, value) VALUES(@k, @v)\nON CONFLICT(key) DO NOTHING",
+            {{"k", it.key()}, {"v", jsonScalar(it.value())}});
+    }
+    run("INSERT INTO app_config(key, value) VALUES('lastSlotOffset', 'null')\n"
+        "ON CONFLICT(key) DO UPDATE SET value = value",
+        json::object());
+}
+
+std::vector<SqlRow> SQLiteStore::rows(const std::string& sql, const SqlParams& params) {
+    Statement statement(_db, sql);
+    statement.bind(params);
+    std::vector<SqlRow> result;
+    // An error after the first rows ends the listing with what was read.
+    while (statement.step() == SQLITE_ROW) {
+        result.push_back(statement.row());
+    }
+    return result;
+}
+
+std::int64_t SQLiteStore::run(const std::string& sql, const SqlParams& params) {
+    Statement statement(_db, sql);
+    statement.bind(params);
+    if (statement.step() != SQLITE_DONE) {
+        throw detail::messages::stepFailed(_db);
+    }
+    return sqlite3_changes64(_db);
+}
+
+std::optional<json> SQLiteStore::scalar(const std::string& sql, const SqlParams& params) {
+    Statement statement(_db, sql);
+    statement.bind(params);
+    if (statement.step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return statement.column(0);
+}
+
+AppConfig SQLiteStore::readConfig() {
+    json map = DEFAULTS();
+    for (const auto& row : rows("SELECT key, value FROM app_config", json::object())) {
+        auto key = row.find("key");
+        auto value = row.find("value");
+        if (key == row.end() || value == row.end() || !key->second.is_string() ||
+            !value->second.is_string()) {
+            continue;
+        }
+        const auto& name = key->second.get_ref<const std::string&>();
+        if (name == "lastSlotOffset") {
+            continue;
+        }
+        const auto& text = value->second.get_ref<const std::string&>();
+        map[name] = parseStoredValue(text).value_or(json(text));
+    }
+    for (const auto& [key, value] : _pathOverrides) {
+        map[key] = value;
+    }
+    return appConfig(map);
+}
+
+AppConfig SQLiteStore::getConfig() {
+    std::lock_guard guard(lock);
+    return readConfig();
+}
+
+AppConfig SQLiteStore::updateConfig(const json& patch) {
+    validateConfigLikePatch(patch);
+    std::lock_guard guard(lock);
+    if (patch.is_object()) {
+        for (auto it = patch.begin(); it != patch.end(); ++it) {
+            if (it.key() == "uploadsDir" || it.key() == "cardsDir") {
+                continue;
+            }
+            run(UPSERT_CONFIG, {{"k", it.key()}, {"v", jsonScalar(it.value())}});
+        }
+    }
+    return readConfig();
+}
+
+void SQLiteStore::setPathOverride(const std::string& key, const std::string& value) {
+    std::lock_guard guard(lock);
+    _pathOverrides[key] = value;
+}
+
+std::optional<std::int64_t> SQLiteStore::getLastSlotOffset() {
+    std::lock_guard guard(lock);
+    auto value =
+        scalar("SELECT value FROM app_config WHERE key = 'lastSlotOffset'", json::object());
+    if (!value || !value->is_string()) {
+        return std::nullopt;
+    }
+    auto parsed = parseStoredValue(value->get<std::string>());
+    if (!parsed || !parsed->is_number_integer()) {
+        return std::nullopt;
+    }
+    return parsed->get<std::int64_t>();
+}
+
+void SQLiteStore::setLastSlotOffset(std::int64_t offset) {
+    std::lock_guard guard(lock);
+    run("INSERT INTO app_config(key, value) VALUES('lastSlotOffset', ?)\n"
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        {{"v", jsonScalar(offset)}});
+}
+
+QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std::string& message,
+                                       const std::optional<std::string>& photoAssetId,
+                                       CardLayout layout) {
+    std::lock_guard guard(lock);
+    QueueItem item;
+    item.id = newUUID();
+    item.tableNumber = tableNumber;
+    item.message = message;
+    item.status = QueueItemStatus::Queued;
+    item.photoAssetId = photoAssetId;
+    item.layout = layout;
+    item.createdAt = item.updatedAt = nowTimestamp();
+    run(R"SQL(INSERT INTO queue_items (
+  id, table_number, message, status, photo_asset_id, layout, created_at, updated_at
+) VALUES (
+  @id, @table_number, @message, @status, @photo_asset_id, @layout, @created_at, @updated_at
+))SQL",
+        {{"id", item.id},
+         {"table_number", item.tableNumber},
+         {"message", item.message},
+         {"status", toText(item.status)},
+         {"photo_asset_id", normalize(item.photoAssetId)},
+         {"layout", toText(item.layout)},
+         {"created_at", item.createdAt},
+         {"updated_at", item.updatedAt}});
+    if (photoAssetId) {
+        run(ATTACH_PHOTO, {{"pid", *photoAssetId}, {"qid", item.id}});
+    }
+    return item;
+}
+
+std::optional<QueueItem> SQLiteStore::readQueueItem(const std::string& id) {
+    auto result = rows("SELECT * FROM queue_items WHERE id = @id", {{"id", id}});
+    if (result.empty()) {
+        return std::nullopt;
+    }
+    return detail::queueItemFromRow(result.front());
+}
+
+std::optional<QueueItem> SQLiteStore::getQueueItem(const std::string& id) {
+    std::lock_guard guard(lock);
+    return readQueueItem(id);
+}
+
+std::vector<QueueItem> SQLiteStore::listQueueItems(QueueOrdering ordering) {
+    std::shared_lock handle(handleLock);
+    std::string sql = "SELECT * FROM queue_items\n"
+                      "WHERE status IN ('queued', 'live', 'failed')\n"
+                      "ORDER BY created_at ";
+    sql += ordering == QueueOrdering::Newest ? "DESC" : "ASC";
+    std::vector<QueueItem> items;
+    for (const auto& row : rows(sql, json::object())) {
+        if (auto item = detail::queueItemFromRow(row)) {
+            items.push_back(std::move(*item));
+        }
+    }
+    return items;
+}
+
+std::optional<QueueItem> SQLiteStore::getLiveItem() {
+    std::lock_guard guard(lock);
+    auto result =
+        rows("SELECT * FROM queue_items WHERE status = 'live' ORDER BY sent_at DESC LIMIT 1",
+             json::object());
+    if (result.empty()) {
+        return std::nullopt;
+    }
+    return detail::queueItemFromRow(result.front());
+}
+
+std::optional<QueueItem> SQLiteStore::updateQueueItem(const std::string& id,
+                                                      const std::optional<std::string>& tableNumber,
+                                                      const std::optional<std::string>& message,
+                                                      const PhotoUpdate& photoAssetId,
+                                                      const std::optional<CardLayout>& layout) {
+    std::lock_guard guard(lock);
+    auto stored = readQueueItem(id);
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::optional<std::string> newPhoto = photoAssetId ? *photoAssetId : stored->photoAssetId;
+    run(R"SQL(UPDATE queue_items
+SET table_number = @table_number, message = @message, photo_asset_id = @photo_asset_id,
+    layout = @layout, updated_at = @updated_at
+WHERE id = @id)SQL",
+        {{"table_number", tableNumber.value_or(stored->tableNumber)},
+         {"message", message.value_or(stored->message)},
+         {"photo_asset_id", normalize(newPhoto)},
+         {"layout", toText(layout.value_or(stored->layout))},
+         {"updated_at", nowTimestamp()},
+         {"id", id}});
+    if (stored->photoAssetId && newPhoto != stored->photoAssetId) {
+        run("UPDATE photo_assets SET attached_to_queue_item_id = NULL WHERE id = @pid",
+            {{"pid", *stored->photoAssetId}});
+    }
+    if (newPhoto) {
+        run("UPDATE photo_assets SET attached_to_queue_item_id = @qid WHERE id = @pnew",
+            {{"pnew", *newPhoto}, {"qid", id}});
+    }
+    auto reread = readQueueItem(id);
+    return reread ? reread : stored;
+}
+
+std::optional<QueueItem> SQLiteStore::markQueueItemLive(const std::string& id,
+                                                        std::int64_t slotOffset,
+                                                        std::int64_t wallClip,
+                                                        std::int64_t screenClip,
+                                                        const std::string& expiresAt) {
+    std::lock_guard guard(lock);
+    std::string now = nowTimestamp();
+    auto changed = run(R"SQL(UPDATE queue_items
+SET status = 'live', sent_at = @sent_at, active_slot = @active_slot,
+    active_wall_clip = @active_wall_clip, active_screen_clip = @active_screen_clip,
+    expires_at = @expires_at, last_error = NULL, updated_at = @updated_at
+WHERE id = @id)SQL",
+                       {{"sent_at", now},
+                        {"active_slot", slotOffset},
+                        {"active_wall_clip", wallClip},
+                        {"active_screen_clip", screenClip},
+                        {"expires_at", expiresAt},
+                        {"updated_at", now},
+                        {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
+std::optional<QueueItem>
+SQLiteStore::markQueueItemStatus(const std::string& id, QueueItemStatus status,
+                                 const std::optional<std::string>& lastError) {
+    std::lock_guard guard(lock);
+    auto changed = run(R"SQL(UPDATE queue_items
+SET status = @status, updated_at = @updated_at, last_error = @last_error,
+    active_slot = NULL, active_wall_clip = NULL, active_screen_clip = NULL, expires_at = NULL
+WHERE id = @id)SQL",
+                       {{"status", toText(status)},
+                        {"updated_at", nowTimestamp()},
+                        {"last_error", normalize(lastError)},
+                        {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
+std::optional<CardPaths> SQLiteStore::getCardPaths(const std::string& id) {
+    std::lock_guard guard(lock);
+    auto result =
+        rows("SELECT card_key, wall_card_path, screen_card_path FROM queue_items WHERE id = @id",
+             {{"id", id}});
+    if (result.empty()) {
+        return std::nullopt;
+    }
+    const SqlRow& row = result.front();
+    auto textOf = [&row](const char* column) -> std::optional<std::string> {
+        auto it = row.find(column);
+        if (it == row.end() || !it->second.is_string()) {
+            return std::nullopt;
+        }
+        return it->second.get<std::string>();
+    };
+    auto key = textOf("card_key");
+    auto wall = textOf("wall_card_path");
+    auto screen = textOf("screen_card_path");
+    if (!key || !wall || !screen) {
+        return std::nullopt;
+    }
+    return CardPaths{*key, *wall, *screen};
+}
+
+void SQLiteStore::setCardPaths(const std::string& id, const CardPaths& paths) {
+    std::lock_guard guard(lock);
+    run(R"SQL(UPDATE queue_items
+SET card_key = @key, wall_card_path = @wall, screen_card_path = @screen
+WHERE id = @id)SQL",
+        {{"key", paths.key}, {"wall", paths.wall}, {"screen", paths.screen}, {"id", id}});
+}
+
+std::optional<std::string> SQLiteStore::findItemIdByCardKey(const std::string& key) {
+    std::lock_guard guard(lock);
+    auto value = scalar("SELECT id FROM queue_items WHERE card_key = ? ORDER BY updated_at DESC "
+                        "LIMIT 1",
+                        {{"k", key}});
+    if (!value || !value->is_string()) {
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+PhotoAsset SQLiteStore::createPhotoAsset(const PhotoAsset& asset) {
+    std::lock_guard guard(lock);
+    run(R"SQL(INSERT INTO photo_assets (
+  id, original_filename, storage_filename, mime_type, size_bytes,
+  width, height, local_original_path, local_display_path, local_thumbnail_path,
+  created_at, attached_to_queue_item_id
+) VALUES (
+  @id, @original_filename, @storage_filename, @mime_type, @size_bytes,
+  @width, @height, @local_original_path, @local_display_path, @local_thumbnail_path,
+  @created_at, NULL
+))SQL",
+        {{"id", asset.id},
+         {"original_filename", asset.originalFilename},
+         {"storage_filename", asset.storageFilename},
+         {"mime_type", asset.mimeType},
+         {"size_bytes", asset.sizeBytes},
+         {"width", normalize(asset.width)},
+         {"height", normalize(asset.height)},
+         {"local_original_path", asset.localOriginalPath},
+         {"local_display_path", normalize(asset.localDisplayPath)},
+         {"local_thumbnail_path", normalize(asset.localThumbnailPath)},
+         {"created_at", asset.createdAt}});
+    return asset;
+}
+
+std::optional<PhotoAsset> SQLiteStore::getPhotoAsset(const std::string& id) {
+    std::lock_guard guard(lock);
+    auto result = rows("SELECT * FROM photo_assets WHERE id = @id", {{"id", id}});
+    if (result.empty()) {
+        return std::nullopt;
+    }
+    return detail::photoAssetFromRow(result.front());
+}
+
+} // namespace ambertide

@@ -1,0 +1,86 @@
+#pragma once
+// The one SQLite database of the show: queue items, photo assets, configuration and the last
+// slot offset. Owned by the coordinator; safe from any thread: every operation but
+// listQueueItems holds the store lock for its whole duration, and the store never calls out
+// while holding it (lock order: show state before store).
+
+#include "core/config.hpp"
+#include "core/records.hpp"
+#include "store/sqlite_statement.hpp"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace ambertide {
+
+// Outer absent: leave the photo unchanged; inner absent: remove it; else attach that photo.
+using PhotoUpdate = std::optional<std::optional<std::string>>;
+
+class SQLiteStore {
+public:
+    // Opens or creates the database and seeds the configuration.
+    explicit SQLiteStore(const std::string& path);
+    ~SQLiteStore();
+    SQLiteStore(const SQLiteStore&) = delete;
+    SQLiteStore& operator=(const SQLiteStore&) = delete;
+
+    // Closes without waiting for unfinished statements; later operations fail.
+    void close();
+
+    const std::string& path() const { return dbPath; }
+
+    AppConfig getConfig();
+    AppConfig updateConfig(const nlohmann::json& patch);
+    // Imposed at every configuration read, never stored.
+    void setPathOverride(const std::string& key, const std::string& value);
+    std::optional<std::int64_t> getLastSlotOffset();
+    void setLastSlotOffset(std::int64_t offset);
+
+    QueueItem createQueueItem(const std::string& tableNumber, const std::string& message,
+                              const std::optional<std::string>& photoAssetId, CardLayout layout);
+    std::optional<QueueItem> getQueueItem(const std::string& id);
+    // Runs without the store lock, on the connection's serialized mode.
+    std::vector<QueueItem> listQueueItems(QueueOrdering ordering);
+    std::optional<QueueItem> getLiveItem();
+    std::optional<QueueItem> updateQueueItem(const std::string& id,
+                                             const std::optional<std::string>& tableNumber,
+                                             const std::optional<std::string>& message,
+                                             const PhotoUpdate& photoAssetId,
+                                             const std::optional<CardLayout>& layout);
+    std::optional<QueueItem> markQueueItemLive(const std::string& id, std::int64_t slotOffset,
+                                               std::int64_t wallClip, std::int64_t screenClip,
+                                               const std::string& expiresAt);
+    // `status` is canceled, expired, deleted or failed.
+    std::optional<QueueItem> markQueueItemStatus(const std::string& id, QueueItemStatus status,
+                                                 const std::optional<std::string>& lastError);
+    std::optional<CardPaths> getCardPaths(const std::string& id);
+    void setCardPaths(const std::string& id, const CardPaths& paths);
+    std::optional<std::string> findItemIdByCardKey(const std::string& key);
+
+    PhotoAsset createPhotoAsset(const PhotoAsset& asset);
+    std::optional<PhotoAsset> getPhotoAsset(const std::string& id);
+
+private:
+    void ensureBaseConfig();
+    AppConfig readConfig();
+    std::optional<QueueItem> readQueueItem(const std::string& id);
+
+    // Statement execution; callers hold the store lock, or the handle lock for listing.
+    std::vector<detail::SqlRow> rows(const std::string& sql, const detail::SqlParams& params);
+    std::int64_t run(const std::string& sql, const detail::SqlParams& params);
+    std::optional<nlohmann::json> scalar(const std::string& sql, const detail::SqlParams& params);
+
+    std::mutex lock;
+    // Guards the handle itself, so that listing without the store lock never races close.
+    std::shared_mutex handleLock;
+    sqlite3* _db = nullptr;
+    std::string dbPath;
+    std::map<std::string, std::string> _pathOverrides;
+};
+
+} // namespace ambertide

@@ -1,0 +1,190 @@
+#include "app/app_coordinator.hpp"
+#include "core/errors.hpp"
+#include "core/ids.hpp"
+#include "store/temp_dir.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <latch>
+
+namespace ambertide {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class AppCoordinatorTest : public ::testing::Test {
+protected:
+    std::shared_ptr<AppCoordinator> build() {
+        AppCoordinator::Options options;
+        options.storageRoot = root;
+        options.dbPath = (fs::path(root) / "sqlite" / "ambertide.db").string();
+        options.monitorResolume = false;
+        options.lanEnabled = false;
+        options.lanPort = 0;
+        return AppCoordinator::create(options);
+    }
+
+    testing::TempDir dir;
+    std::string root = dir.file("show root");
+};
+
+TEST_F(AppCoordinatorTest, BuildsOnAnEmptyRootWithPathOverrides) {
+    auto coordinator = build();
+    for (const char* sub : {"uploads", "processed", "thumbnails", "cards", "sqlite"}) {
+        EXPECT_TRUE(fs::is_directory(fs::path(root) / sub)) << sub;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::path(root) / "sqlite" / "ambertide.db"));
+    EXPECT_EQ(coordinator->storage(), Storage::makeDirectories(root).directories());
+    EXPECT_FALSE(coordinator->monitorResolume());
+    EXPECT_EQ(coordinator->lanPortOverride(), 0);
+
+    // The layout wins over whatever the database holds.
+    coordinator->store().updateConfig({{"wallLayer", 12}});
+    AppConfig config = coordinator->store().getConfig();
+    EXPECT_EQ(config.uploadsDir, coordinator->storage().uploads);
+    EXPECT_EQ(config.cardsDir, coordinator->storage().cards);
+    EXPECT_EQ(coordinator->state().snapshot().config.cardsDir, coordinator->storage().cards);
+    EXPECT_EQ(config.pin.size(), 4u);
+
+    // A second build on the same root keeps the data.
+    coordinator.reset();
+    EXPECT_EQ(build()->store().getConfig().wallLayer, 12);
+}
+
+TEST_F(AppCoordinatorTest, ConstructionFailsWithTheStoresError) {
+    fs::create_directories(fs::path(root) / "sqlite" / "ambertide.db");
+    try {
+        build();
+        FAIL() << "expected the store to fail";
+    } catch (const ShowError& error) {
+        EXPECT_EQ(error.what(), "Could not open SQLite database at " +
+                                    (fs::path(root) / "sqlite" / "ambertide.db").string());
+    }
+}
+
+TEST_F(AppCoordinatorTest, DecorationAddsCardAndThumbnailUrlsAndHoldsTheCoordinatorWeakly) {
+    EXPECT_EQ(AppCoordinator::cardUrls("0123456789abcdef"),
+              (CardUrls{"/api/v1/assets/cards/card-0123456789abcdef-wall.png",
+                        "/api/v1/assets/cards/card-0123456789abcdef-screen.png",
+                        "/api/v1/assets/cards/card-0123456789abcdef-wall-thumb.png",
+                        "/api/v1/assets/cards/card-0123456789abcdef-screen-thumb.png"}));
+
+    auto coordinator = build();
+    auto photo = [&](std::optional<std::string> thumbnail) {
+        PhotoAsset asset;
+        asset.id = newUUID();
+        asset.originalFilename = "guest.jpg";
+        asset.storageFilename = asset.id + ".jpg";
+        asset.mimeType = "image/jpeg";
+        asset.localOriginalPath = coordinator->storage().uploads + "/" + asset.storageFilename;
+        asset.localThumbnailPath = std::move(thumbnail);
+        asset.createdAt = nowTimestamp();
+        return coordinator->store().createPhotoAsset(asset).id;
+    };
+    const std::string withThumb = photo(coordinator->storage().thumbnails + "/abc-thumb.jpg");
+    const std::string withoutThumb = photo(std::nullopt);
+
+    ShowState& state = coordinator->state();
+    QueueItem carded = state.createItem("4", "cards", withThumb, CardLayout::Auto);
+    coordinator->store().setCardPaths(carded.id, {"0123456789abcdef", "/w.png", "/s.png"});
+    QueueItem plain = state.createItem("5", "no thumbnail", withoutThumb, CardLayout::Auto);
+    state.refresh();
+
+    std::map<std::string, QueueItem> byId;
+    for (const auto& item : state.snapshot().items) {
+        byId[item.id] = item;
+    }
+    const QueueItem& decorated = byId.at(carded.id);
+    EXPECT_EQ(decorated.wallThumbUrl, "/api/v1/assets/cards/card-0123456789abcdef-wall-thumb.png");
+    EXPECT_EQ(decorated.screenCardUrl, "/api/v1/assets/cards/card-0123456789abcdef-screen.png");
+    EXPECT_EQ(decorated.photoThumbnailUrl, "/api/v1/assets/thumbnails/abc-thumb.jpg");
+    const QueueItem& undecorated = byId.at(plain.id);
+    EXPECT_FALSE(undecorated.photoThumbnailUrl);
+    EXPECT_FALSE(undecorated.wallCardUrl);
+
+    // The state outlives the coordinator here: decoration then hands items back unchanged.
+    std::shared_ptr<ShowState> kept = coordinator->sharedState();
+    coordinator.reset();
+    kept->refresh();
+    for (const auto& item : kept->snapshot().items) {
+        EXPECT_FALSE(item.wallCardUrl);
+        EXPECT_FALSE(item.photoThumbnailUrl);
+    }
+}
+
+TEST_F(AppCoordinatorTest, FinishJobLeavesANewerJobInPlace) {
+    auto coordinator = build();
+    const std::int64_t older = jobIdCounter.next();
+    const std::int64_t newer = jobIdCounter.next();
+    EXPECT_EQ(newer, older + 1);
+
+    auto job = [] { return std::make_shared<Task<void>>([] {}); };
+    coordinator->deliverJobs().put("item", {job(), older});
+    coordinator->deliverJobs().put("item", {job(), newer});
+    coordinator->finishJob("item", older);
+    ASSERT_TRUE(coordinator->deliverJobs().current("item"));
+    EXPECT_EQ(coordinator->deliverJobs().current("item")->id, newer);
+    coordinator->finishJob("item", newer);
+    EXPECT_FALSE(coordinator->deliverJobs().current("item"));
+    coordinator->finishJob("unknown", newer);
+}
+
+TEST_F(AppCoordinatorTest, JobsMayFinishThemselves) {
+    auto coordinator = build();
+    const std::int64_t number = jobIdCounter.next();
+    std::latch registered(1);
+    std::atomic<bool> finished = false;
+    auto task = std::make_shared<Task<void>>([&, weak = std::weak_ptr(coordinator)] {
+        registered.wait();
+        weak.lock()->finishJob("item", number);
+        finished = true;
+    });
+    coordinator->deliverJobs().put("item", {std::move(task), number});
+    registered.count_down();
+    while (!finished) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(coordinator->deliverJobs().current("item"));
+}
+
+TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesTheStore) {
+    auto coordinator = build();
+    std::atomic<bool> cleared = false;
+    std::atomic<bool> sleeping = false;
+    auto timer = std::make_shared<Task<void>>([&] {
+        sleeping = true;
+        if (sleepFor(10min)) {
+            cleared = true;
+        }
+    });
+    EXPECT_EQ(coordinator->expiryTimers().replace("live", timer), nullptr);
+    while (!sleeping) {
+        std::this_thread::yield();
+    }
+    timer.reset();
+
+    coordinator->shutdownSync();
+    EXPECT_EQ(coordinator->expiryTimers().take("live"), nullptr);
+    try {
+        coordinator->store().getQueueItem(newUUID());
+        FAIL() << "expected the closed store to refuse";
+    } catch (const ShowError& error) {
+        EXPECT_STREQ(error.what(), "SQLite store is closed");
+    }
+    coordinator.reset();
+    EXPECT_FALSE(cleared);
+}
+
+TEST(Describe, UsesTheErrorsOwnMessage) {
+    auto text = [](auto error) { return AppCoordinator::describe(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(ShowError::notFound("Item not found")), "Item not found");
+    EXPECT_EQ(text(ConfigValidationError::badColor()), "Use a #RRGGBB color");
+    EXPECT_EQ(text(PhotoMissingError()),
+              "The photo for this message is missing. Remove it or upload it again.");
+    EXPECT_EQ(text(42), "Unknown error");
+}
+
+} // namespace
+} // namespace ambertide

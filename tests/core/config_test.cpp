@@ -1,0 +1,163 @@
+#include "core/config.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ambertide {
+namespace {
+
+using nlohmann::json;
+
+std::string validationMessage(const json& patch) {
+    try {
+        validateConfigLikePatch(patch);
+        return "";
+    } catch (const ConfigValidationError& e) {
+        return e.what();
+    }
+}
+
+TEST(ValidateConfigLikePatch, TableOfPatches) {
+    const std::string port = "Host must not include a port. Use the port fields separately.";
+    struct Case {
+        json patch;
+        std::string message;
+    };
+    const Case cases[] = {
+        {json::object(), ""},
+        {{{"resolumeHost", "  "}}, "resolumeHost: must not be empty"},
+        {{{"resolumeHost", "\u2003\n\u00a0"}}, "resolumeHost: must not be empty"},
+        {{{"resolumeHost", "studio.local:8080"}}, port},
+        {{{"resolumeHost", " studio.local:8080\n"}}, port},
+        {{{"resolumeHost", "studio.local:８０"}}, port},
+        {{{"resolumeHost", "::1"}}, ""},
+        {{{"resolumeHost", "10.0.0.5"}}, ""},
+        {{{"resolumeHost", 5}}, ""},
+        {{{"textColor", "#FFF"}}, "Use a #RRGGBB color"},
+        {{{"textColor", "#aBcDeF"}}, ""},
+        {{{"textColor", "#GGGGGG"}}, "Use a #RRGGBB color"},
+        {{{"textColor", 123456}}, ""},
+        {{{"pin", "12"}}, "PIN must be 4 digits"},
+        {{{"pin", "12345"}}, "PIN must be 4 digits"},
+        {{{"pin", "0042"}}, ""},
+        {{{"pin", "١٢٣٤"}}, ""},
+        {{{"vjPin", "x"}}, ""},
+        {{{"wallClipCount", 0}, {"pin", "12"}}, "PIN must be 4 digits"},
+        {{{"textColor", "red"}, {"pin", "12"}, {"resolumeHost", "a:1"}}, port},
+        {{{"wallWidth", 8193}}, "wallWidth: out of range"},
+        {{{"wallWidth", 8192}}, ""},
+        {{{"wallWidth", 99}}, "wallWidth: out of range"},
+        {{{"wallWidth", 100}}, ""},
+        {{{"wallHeight", 8193}}, "wallHeight: out of range"},
+        {{{"fadeDurationMs", 0}}, ""},
+        {{{"fadeDurationMs", 10001}}, "fadeDurationMs: out of range"},
+        {{{"lanPort", 0}}, ""},
+        {{{"lanPort", 65536}}, "lanPort: out of range"},
+        {{{"resolumeRestPort", 0}}, "resolumeRestPort: out of range"},
+        {{{"oscPort", 65535}}, ""},
+        {{{"autoClearAfterMs", 0}}, "autoClearAfterMs: out of range"},
+        {{{"wallLayer", 123456789}}, ""},
+        {{{"screenLayer", 0}}, "screenLayer: out of range"},
+        {{{"screenClipCount", 101}}, "screenClipCount: out of range"},
+        {{{"maxUploadSizeBytes", 104857601}}, "maxUploadSizeBytes: out of range"},
+        {{{"sessionDurationMinutes", -1}}, "sessionDurationMinutes: out of range"},
+        {{{"wallLayer", "12"}}, ""},
+        {{{"lanPort", 70000}, {"oscPort", 0}}, "oscPort: out of range"},
+        {{{"lanPort", json::parse("18446744073709551615")}}, "lanPort: out of range"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(validationMessage(c.patch), c.message) << c.patch.dump();
+    }
+}
+
+TEST(AppConfigFrom, FallbacksAndConversions) {
+    json map = DEFAULTS();
+    map["queueOrdering"] = "sideways";
+    map["wallWidth"] = 3999.7;
+    map["wallHeight"] = -12.9;
+    map["wallLayer"] = "12";
+    map["screenLayer"] = 1e300;
+    map["textColor"] = 7;
+    map["textOutline"] = "shadow";
+    map["uploadsDir"] = "/data/uploads";
+    AppConfig config = appConfig(map);
+    EXPECT_EQ(config.queueOrdering, QueueOrdering::Newest);
+    EXPECT_EQ(config.wallWidth, 3999);
+    EXPECT_EQ(config.wallHeight, -12);
+    EXPECT_EQ(config.wallLayer, 10);
+    EXPECT_EQ(config.screenLayer, 11);
+    EXPECT_EQ(config.textColor, "#FFFFFF");
+    EXPECT_EQ(config.textOutline, TextOutline::Shadow);
+    EXPECT_EQ(config.uploadsDir, "/data/uploads");
+    EXPECT_EQ(config.cardsDir, "");
+
+    AppConfig empty = appConfig(json::object());
+    EXPECT_EQ(empty, AppConfig::defaults());
+    EXPECT_EQ(empty.resolumeHost, "127.0.0.1");
+    EXPECT_EQ(empty.maxUploadSizeBytes, 26214400);
+    EXPECT_EQ(empty.pin, "");
+}
+
+TEST(Defaults, TwentyFourKeysWithoutABuiltInPin) {
+    EXPECT_EQ(DEFAULTS().size(), 24u);
+    json seed = seedDefaults();
+    EXPECT_EQ(seed.size(), 24u);
+    for (const char* key : {"pin", "vjPin"}) {
+        std::string pin = seed[key];
+        ASSERT_EQ(pin.size(), 4u);
+        EXPECT_EQ(pin.find_first_not_of("0123456789"), std::string::npos);
+    }
+    // Fresh each time: 20 draws of two PINs are not all the same.
+    bool differs = false;
+    for (int i = 0; i < 20 && !differs; ++i) {
+        differs = randomPin() != randomPin();
+    }
+    EXPECT_TRUE(differs);
+}
+
+TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
+    AppConfig config = AppConfig::defaults();
+    config.pin = "1234";
+    config.vjPin = "5678";
+    config.uploadsDir = "/u";
+    config.cardsDir = "/c";
+    json j = config.publicJSON();
+    EXPECT_EQ(j.size(), 22u);
+    for (const char* key : {"pin", "vjPin", "uploadsDir", "cardsDir"}) {
+        EXPECT_FALSE(j.contains(key)) << key;
+    }
+    EXPECT_EQ(j["textOutline"], "stroke");
+    EXPECT_EQ(j["lanPort"], 41238);
+}
+
+TEST(KeyGroups, ChangedOnlyWhenValuesDiffer) {
+    AppConfig config = AppConfig::defaults();
+    struct Case {
+        json patch;
+        bool mapping;
+        bool render;
+    };
+    const Case cases[] = {
+        {{{"wallLayer", 10}}, false, false},
+        {{{"wallLayer", 10.0}}, false, false},
+        {{{"fadeDurationMs", 401}}, true, false},
+        {{{"resolumeHost", "127.0.0.1"}}, false, false},
+        {{{"resolumeHost", "10.0.0.2"}}, true, false},
+        {{{"wallLayer", "10"}}, true, false},
+        {{{"textOutline", "shadow"}}, false, true},
+        {{{"textOutline", "stroke"}}, false, false},
+        {{{"textColor", "#FFFFFF"}, {"wallWidth", 3500}}, false, false},
+        {{{"wallHeight", 910}}, false, true},
+        {{{"pin", "9999"}, {"lanPort", 1}}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppConfig::mappingKeysChanged(c.patch, config), c.mapping) << c.patch.dump();
+        EXPECT_EQ(AppConfig::renderKeysChanged(c.patch, config), c.render) << c.patch.dump();
+    }
+    EXPECT_EQ(config.currentValue("lanPort"), nullptr);
+    EXPECT_EQ(config.currentValue("wallHeight"), 909);
+    EXPECT_EQ(AppConfig::mappingKeys().size(), 11u);
+    EXPECT_EQ(AppConfig::renderKeys().size(), 4u);
+}
+
+} // namespace
+} // namespace ambertide

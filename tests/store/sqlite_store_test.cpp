@@ -1,0 +1,294 @@
+#include "core/ids.hpp"
+#include "store/sqlite_store.hpp"
+#include "temp_dir.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace ambertide {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+
+// Raw access to the database file, as another tool would have it.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~RawDb() { sqlite3_close_v2(db_); }
+    void exec(const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    std::string text(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+        std::string out = "<none>";
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Waits for the clock to move on, so that the next timestamp differs.
+void nextMillisecond() {
+    std::string now = nowTimestamp();
+    while (nowTimestamp() == now) {
+        std::this_thread::yield();
+    }
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+        return "";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+PhotoAsset photo(const std::string& id) {
+    PhotoAsset asset;
+    asset.id = id;
+    asset.originalFilename = "beach.jpg";
+    asset.storageFilename = id + ".jpg";
+    asset.mimeType = "image/jpeg";
+    asset.sizeBytes = 1234;
+    asset.width = 4000;
+    asset.height = 3000;
+    asset.localOriginalPath = "/u/" + id;
+    asset.localDisplayPath = "/p/" + id;
+    asset.createdAt = nowTimestamp();
+    return asset;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    testing::TempDir temp;
+    std::string dbPath = temp.file("sqlite/ambertide.db");
+};
+
+TEST_F(StoreTest, FreshDatabaseIsSeededOnceAndKeepsStoredValues) {
+    std::string pin;
+    {
+        SQLiteStore store(dbPath);
+        RawDb raw(dbPath);
+        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"), "25");
+        EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'lastSlotOffset'"), "null");
+        EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'textColor'"), "\"#FFFFFF\"");
+        EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'wallLayer'"), "10");
+        EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(store.getLastSlotOffset(), std::nullopt);
+        AppConfig config = store.getConfig();
+        pin = config.pin;
+        EXPECT_EQ(pin.size(), 4u);
+        EXPECT_EQ(config.vjPin.size(), 4u);
+        raw.exec("UPDATE app_config SET value = '12' WHERE key = 'wallLayer'");
+        raw.exec("UPDATE app_config SET value = 'studio' WHERE key = 'resolumeHost'");
+        store.setLastSlotOffset(7);
+        EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'lastSlotOffset'"), "7");
+    }
+    SQLiteStore reopened(dbPath);
+    AppConfig config = reopened.getConfig();
+    EXPECT_EQ(config.wallLayer, 12);
+    EXPECT_EQ(config.resolumeHost, "studio");
+    EXPECT_EQ(config.pin, pin);
+    EXPECT_EQ(reopened.getLastSlotOffset(), 7);
+    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM app_config"), "25");
+}
+
+TEST_F(StoreTest, UpdateConfigStoresPatchesButNotPaths) {
+    SQLiteStore store(dbPath);
+    store.setPathOverride("uploadsDir", "/data/uploads");
+    AppConfig updated = store.updateConfig(
+        {{"wallLayer", 3}, {"uploadsDir", "/elsewhere"}, {"notAKey", "x"}, {"pin", "4321"}});
+    EXPECT_EQ(updated.wallLayer, 3);
+    EXPECT_EQ(updated.pin, "4321");
+    EXPECT_EQ(updated.uploadsDir, "/data/uploads");
+    RawDb raw(dbPath);
+    EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'uploadsDir'"), "<none>");
+    EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'notAKey'"), "\"x\"");
+    EXPECT_EQ(store.getConfig(), updated);
+
+    // A text for an integer key passes validation and leaves the field at its default.
+    EXPECT_EQ(store.updateConfig({{"screenLayer", "12"}}).screenLayer, 11);
+
+    EXPECT_EQ(errorOf([&] {
+                  store.updateConfig({{"wallLayer", 5}, {"wallWidth", 8193}});
+              }),
+              "wallWidth: out of range");
+    EXPECT_EQ(store.getConfig().wallLayer, 3);
+}
+
+TEST_F(StoreTest, QueueItemsLifecycle) {
+    SQLiteStore store(dbPath);
+    QueueItem first = store.createQueueItem("7", "Happy birthday", std::nullopt, CardLayout::Side);
+    nextMillisecond();
+    QueueItem second = store.createQueueItem("LAN", "Hello", std::nullopt, CardLayout::Auto);
+    nextMillisecond();
+    QueueItem third = store.createQueueItem("", "Bye", std::nullopt, CardLayout::Stacked);
+
+    EXPECT_EQ(first.status, QueueItemStatus::Queued);
+    EXPECT_EQ(first.createdAt, first.updatedAt);
+    EXPECT_EQ(store.getQueueItem(first.id), first);
+
+    auto ids = [](const std::vector<QueueItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items) {
+            out.push_back(item.id);
+        }
+        return out;
+    };
+    EXPECT_THAT(ids(store.listQueueItems(QueueOrdering::Newest)),
+                ElementsAre(third.id, second.id, first.id));
+
+    auto live = store.markQueueItemLive(second.id, 4, 17, 18, "2030-01-01T00:00:00.000Z");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->status, QueueItemStatus::Live);
+    EXPECT_EQ(live->activeSlot, 4);
+    EXPECT_EQ(live->activeWallClip, 17);
+    EXPECT_EQ(live->activeScreenClip, 18);
+    EXPECT_EQ(live->sentAt, live->updatedAt);
+    EXPECT_EQ(store.getLiveItem(), live);
+
+    auto failed = store.markQueueItemStatus(third.id, QueueItemStatus::Failed, "Tap Retry.");
+    EXPECT_EQ(failed->lastError, "Tap Retry.");
+    auto canceled = store.markQueueItemStatus(second.id, QueueItemStatus::Canceled, std::nullopt);
+    EXPECT_EQ(canceled->status, QueueItemStatus::Canceled);
+    EXPECT_EQ(canceled->activeSlot, std::nullopt);
+    EXPECT_EQ(canceled->expiresAt, std::nullopt);
+    EXPECT_EQ(canceled->sentAt, live->sentAt);
+    EXPECT_EQ(store.getLiveItem(), std::nullopt);
+    store.markQueueItemStatus(first.id, QueueItemStatus::Deleted, std::nullopt);
+
+    EXPECT_THAT(ids(store.listQueueItems(QueueOrdering::Oldest)), ElementsAre(third.id));
+
+    EXPECT_EQ(store.markQueueItemLive("nope", 0, 1, 1, "x"), std::nullopt);
+    EXPECT_EQ(store.markQueueItemStatus("nope", QueueItemStatus::Failed, "x"), std::nullopt);
+    EXPECT_EQ(store.updateQueueItem("nope", "1", std::nullopt, std::nullopt, std::nullopt),
+              std::nullopt);
+    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM queue_items"), "3");
+}
+
+TEST_F(StoreTest, UpdateQueueItemAndPhotoAttachment) {
+    SQLiteStore store(dbPath);
+    PhotoAsset a = store.createPhotoAsset(photo(newUUID()));
+    PhotoAsset b = store.createPhotoAsset(photo(newUUID()));
+    EXPECT_EQ(store.getPhotoAsset(a.id), a);
+
+    QueueItem item = store.createQueueItem("3", "Hi", a.id, CardLayout::Auto);
+    EXPECT_EQ(store.getPhotoAsset(a.id)->attachedToQueueItemId, item.id);
+
+    nextMillisecond();
+    auto same =
+        store.updateQueueItem(item.id, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(same->message, "Hi");
+    EXPECT_EQ(same->photoAssetId, a.id);
+    EXPECT_GT(same->updatedAt, item.updatedAt);
+
+    auto replaced =
+        store.updateQueueItem(item.id, "4", "Hello", PhotoUpdate(b.id), CardLayout::Stacked);
+    EXPECT_EQ(replaced->tableNumber, "4");
+    EXPECT_EQ(replaced->layout, CardLayout::Stacked);
+    EXPECT_EQ(replaced->photoAssetId, b.id);
+    EXPECT_EQ(store.getPhotoAsset(a.id)->attachedToQueueItemId, std::nullopt);
+    EXPECT_EQ(store.getPhotoAsset(b.id)->attachedToQueueItemId, item.id);
+
+    auto removed = store.updateQueueItem(item.id, std::nullopt, std::nullopt,
+                                         PhotoUpdate(std::optional<std::string>()), std::nullopt);
+    EXPECT_EQ(removed->photoAssetId, std::nullopt);
+    EXPECT_EQ(store.getPhotoAsset(b.id)->attachedToQueueItemId, std::nullopt);
+    EXPECT_EQ(store.getPhotoAsset("missing"), std::nullopt);
+}
+
+TEST_F(StoreTest, CardPathsAndLookupByKey) {
+    SQLiteStore store(dbPath);
+    QueueItem older = store.createQueueItem("1", "Same", std::nullopt, CardLayout::Auto);
+    QueueItem newer = store.createQueueItem("2", "Same", std::nullopt, CardLayout::Auto);
+    EXPECT_EQ(store.getCardPaths(older.id), std::nullopt);
+    CardPaths paths{"0123456789abcdef", "/c/w.png", "/c/s.png"};
+    store.setCardPaths(older.id, paths);
+    nextMillisecond();
+    store.setCardPaths(newer.id, paths);
+    store.updateQueueItem(newer.id, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(store.getCardPaths(older.id), paths);
+    EXPECT_EQ(store.getQueueItem(older.id)->cardKey, paths.key);
+    EXPECT_EQ(store.getQueueItem(older.id)->updatedAt, older.updatedAt);
+    EXPECT_EQ(store.findItemIdByCardKey(paths.key), newer.id);
+    EXPECT_EQ(store.findItemIdByCardKey("ffffffffffffffff"), std::nullopt);
+}
+
+TEST_F(StoreTest, RowsThatDoNotMapAreSkipped) {
+    SQLiteStore store(dbPath);
+    RawDb raw(dbPath);
+    raw.exec("INSERT INTO queue_items (id, table_number, message, status, layout, created_at, "
+             "updated_at) VALUES ('a', '', 'odd', 'weird', 'diagonal', 'x', 'x'), "
+             "(x'3432', '', 'bad id', 'queued', 'auto', 'y', 'y')");
+    auto items = store.listQueueItems(QueueOrdering::Newest);
+    EXPECT_TRUE(items.empty());
+    raw.exec("UPDATE queue_items SET status = 'queued' WHERE id = 'a'");
+    items = store.listQueueItems(QueueOrdering::Newest);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].layout, CardLayout::Auto);
+}
+
+TEST_F(StoreTest, ClosedStoreFailsEveryOperation) {
+    SQLiteStore store(dbPath);
+    QueueItem item = store.createQueueItem("1", "x", std::nullopt, CardLayout::Auto);
+    store.close();
+    store.close();
+    EXPECT_EQ(errorOf([&] { store.getQueueItem(item.id); }), "SQLite store is closed");
+    EXPECT_EQ(errorOf([&] { store.listQueueItems(QueueOrdering::Newest); }),
+              "SQLite store is closed");
+    EXPECT_EQ(errorOf([&] { store.getConfig(); }), "SQLite store is closed");
+}
+
+TEST_F(StoreTest, OpeningFailures) {
+    std::filesystem::create_directories(temp.file("adir"));
+    EXPECT_EQ(errorOf([&] { SQLiteStore store(temp.file("adir")); }),
+              "Could not open SQLite database at " + temp.file("adir"));
+    {
+        std::FILE* f = std::fopen(temp.file("plain").c_str(), "w");
+        std::fclose(f);
+    }
+    EXPECT_THROW(SQLiteStore(temp.file("plain/sub/db")), std::filesystem::filesystem_error);
+}
+
+TEST_F(StoreTest, ConcurrentWritersAndListersStayConsistent) {
+    SQLiteStore store(dbPath);
+    std::atomic<bool> done{false};
+    std::thread lister([&] {
+        while (!done) {
+            for (const auto& item : store.listQueueItems(QueueOrdering::Newest)) {
+                EXPECT_EQ(item.status, QueueItemStatus::Queued);
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&store, t] {
+            for (int i = 0; i < 25; ++i) {
+                auto item =
+                    store.createQueueItem(std::to_string(t), "m", std::nullopt, CardLayout::Auto);
+                store.updateQueueItem(item.id, std::nullopt, "m2", std::nullopt, std::nullopt);
+            }
+        });
+    }
+    for (auto& w : writers) {
+        w.join();
+    }
+    done = true;
+    lister.join();
+    EXPECT_EQ(store.listQueueItems(QueueOrdering::Oldest).size(), 100u);
+    EXPECT_EQ(RawDb(dbPath).text("PRAGMA integrity_check"), "ok");
+}
+
+} // namespace
+} // namespace ambertide

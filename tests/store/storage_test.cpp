@@ -1,0 +1,55 @@
+#include "store/storage.hpp"
+#include "temp_dir.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace ambertide {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Storage, MakeDirectoriesIsIdempotent) {
+    testing::TempDir temp;
+    std::string root = temp.file("show/root");
+    StorageLayout first = Storage::makeDirectories(root);
+    for (const auto& dir : {first.uploadsDir, first.processedDir, first.thumbnailsDir,
+                            first.cardsDir, first.sqliteDir}) {
+        EXPECT_TRUE(fs::is_directory(dir)) << dir;
+        EXPECT_TRUE(fs::path(dir).is_absolute());
+    }
+    EXPECT_EQ(first.dbPath, (fs::path(root) / "sqlite" / "ambertide.db").string());
+    EXPECT_EQ(first.directories().cards, (fs::path(root) / "cards").string());
+    EXPECT_EQ(Storage::makeDirectories(root), first);
+}
+
+TEST(Storage, MakeDirectoriesReportsTheFileSystemError) {
+    testing::TempDir temp;
+    std::string blocker = temp.file("file");
+    {
+        std::FILE* f = std::fopen(blocker.c_str(), "w");
+        std::fclose(f);
+    }
+    EXPECT_THROW(Storage::makeDirectories(blocker), fs::filesystem_error);
+}
+
+TEST(Storage, SupportRootFollowsTheDesktopConventions) {
+    std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(Storage::supportRoot(), "/srv/data/ambertide");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    setenv("HOME", "/home/op", 1);
+    EXPECT_EQ(Storage::supportRoot(), "/home/op/.local/share/ambertide");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(Storage::supportRoot(), (fs::temp_directory_path() / "ambertide").string());
+
+    savedData.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+}
+
+} // namespace
+} // namespace ambertide
