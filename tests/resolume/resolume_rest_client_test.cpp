@@ -26,20 +26,11 @@ using testing::waitFor;
 class ResolumeRestClientTest : public ::testing::Test {
 protected:
     ResolumeRestClientTest()
-        : sim(options()), client([this] {
+        : sim(testing::smallComposition(10, 2)), client([this] {
               ++targetCalls;
               return ResolumeTarget{sim.host(), sim.port()};
           }) {
         sim.start();
-    }
-
-    static ResolumeSimOptions options() {
-        ResolumeSimOptions o;
-        o.layers = 4;
-        o.clips = 3;
-        o.loadDelayMs = 10;
-        o.connectDelayMs = 2;
-        return o;
     }
 
     std::string base() const { return sim.baseUrl() + "/api/v1"; }
@@ -214,7 +205,7 @@ TEST(ResolumeRestClientTarget, UnparsableUrlFailsBeforeSending) {
 }
 
 TEST_F(ResolumeRestClientTest, AsksTheTargetBeforeEveryRequest) {
-    ResolumeSim other(options());
+    ResolumeSim other(testing::smallComposition(10, 2));
     other.start();
     std::atomic<int> port{sim.port()};
     ResolumeRestClient moving([&] { return ResolumeTarget{"127.0.0.1", port.load()}; });

@@ -18,18 +18,9 @@ constexpr const char* CONNECTED_OPTIONS[] = {"Empty", "Disconnected", "Previewin
 
 class ResolumeSimTest : public ::testing::Test {
 protected:
-    ResolumeSimTest() : sim(options()) {
+    ResolumeSimTest() : sim(testing::smallComposition(20, 5)) {
         sim.start();
         http = std::make_unique<httplib::Client>(sim.host(), sim.port());
-    }
-
-    static ResolumeSimOptions options() {
-        ResolumeSimOptions o;
-        o.layers = 4;
-        o.clips = 3;
-        o.loadDelayMs = 20;
-        o.connectDelayMs = 5;
-        return o;
     }
 
     static std::string api(const std::string& path) { return "/api/v1" + path; }

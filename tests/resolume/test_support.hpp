@@ -1,5 +1,8 @@
 #pragma once
-// Helpers shared by the Resolume tests: waiting on a condition and a scratch directory.
+// Helpers shared by the Resolume tests: waiting on a condition, a small stand-in composition
+// and a scratch directory.
+
+#include "resolume-sim/resolume_sim.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +26,16 @@ inline bool waitFor(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// A small composition (four layers of three slots) with short load and connect delays.
+inline ResolumeSimOptions smallComposition(int loadDelayMs, int connectDelayMs) {
+    ResolumeSimOptions options;
+    options.layers = 4;
+    options.clips = 3;
+    options.loadDelayMs = loadDelayMs;
+    options.connectDelayMs = connectDelayMs;
+    return options;
 }
 
 class TempDir {
