@@ -48,6 +48,10 @@ struct HeaderList {
 
 } // namespace
 
+long requestTimeoutMs(long timeoutMs) {
+    return std::min(std::max(timeoutMs, MIN_TIMEOUT_MS), TRANSFER_LIMIT_MS);
+}
+
 // The DNS cache shared by every transfer, with one lock per kind of shared data.
 struct CurlSession::Shared {
     CURLSH* share = nullptr;
@@ -152,7 +156,7 @@ HttpResult CurlSession::perform(const HttpRequest& request, std::stop_token stop
     } else {
         headers.add("Content-Type:"); // libcurl would label a POST as a form
     }
-    long timeout = std::min(std::max(request.timeoutMs, MIN_TIMEOUT_MS), TRANSFER_LIMIT_MS);
+    long timeout = requestTimeoutMs(request.timeoutMs);
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");

@@ -29,6 +29,9 @@ struct HttpResult {
     std::optional<std::string> contentType;
 };
 
+// The transfer timeout for a request's timeout: at least 50 ms, at most the session's 30 s.
+long requestTimeoutMs(long timeoutMs);
+
 class CurlSession {
 public:
     CurlSession();

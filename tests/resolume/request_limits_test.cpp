@@ -1,7 +1,8 @@
-// A request in flight ends when its task's stop token is triggered, reported as unreachable.
+// How long a request may take: its timeout, and its end when its task's stop token is triggered.
 
 #include "core/concurrency.hpp"
 #include "resolume-sim/resolume_sim.hpp"
+#include "resolume/curl_session.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "test_support.hpp"
 
@@ -12,6 +13,14 @@ namespace ambertide {
 namespace {
 
 using testing::waitFor;
+
+TEST(ResolumeTimeout, AtLeastFiftyMillisecondsAtMostThirtySeconds) {
+    const std::pair<long, long> cases[] = {{20, 50},     {0, 50},        {-5, 50},      {50, 50},
+                                           {1500, 1500}, {30000, 30000}, {60000, 30000}};
+    for (auto [asked, used] : cases) {
+        EXPECT_EQ(detail::requestTimeoutMs(asked), used) << asked;
+    }
+}
 
 class ResolumeCancellation : public ::testing::Test {
 protected:
