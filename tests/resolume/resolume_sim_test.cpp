@@ -191,6 +191,18 @@ TEST_F(ResolumeSimTest, OpenLoadsSources) {
     EXPECT_TRUE(clip["video"]["fileinfo"].is_null());
 }
 
+TEST_F(ResolumeSimTest, FileNamesThatAreNotUtf8KeepReadsWorking) {
+    dir.file("bad\xff.png");
+    ASSERT_EQ(
+        post("/composition/layers/1/clips/1/open", fileUrl(dir.path().string()) + "/bad%FF.png")
+            ->status,
+        204);
+    auto layer = [&] { return get("/composition/layers/1"); };
+    ASSERT_TRUE(waitFor(
+        [&] { return json::parse(layer()->body)["clips"][0]["connected"]["value"] != "Empty"; }));
+    EXPECT_EQ(layer()->status, 200);
+}
+
 TEST_F(ResolumeSimTest, ConnectClickPressAndRelease) {
     sim.loadNow(1, 1, dir.file("a.png"));
     sim.loadNow(1, 2, dir.file("b.png"));

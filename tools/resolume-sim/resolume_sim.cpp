@@ -202,7 +202,11 @@ void ResolumeSim::listen(int port) {
         if (!waitLatency(route)) {
             reply = {503, "The stand-in is shutting down", "text/plain"};
         } else {
-            reply = dispatch(req.method, req.path, req.body, route);
+            try {
+                reply = dispatch(req.method, req.path, req.body, route);
+            } catch (const std::exception& error) {
+                reply = {500, error.what(), "text/plain"};
+            }
         }
         res.status = reply.status;
         res.set_header("Access-Control-Allow-Origin", "*");
@@ -401,7 +405,11 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
     route = a.route;
     Reply notFound{404, "The requested resource '" + path + "' was not found on this server.",
                    "text/plain"};
-    auto jsonReply = [](const json& value) { return Reply{200, value.dump(), "application/json"}; };
+    // A file name that is not UTF-8 must not break every later read.
+    auto jsonReply = [](const json& value) {
+        return Reply{200, value.dump(-1, ' ', false, json::error_handler_t::replace),
+                     "application/json"};
+    };
 
     // An open reads its file before taking the lock.
     std::optional<detail::SimLoad> load;
