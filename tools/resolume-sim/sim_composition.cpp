@@ -202,7 +202,7 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
             slot.state = SimClipState::Disconnected;
         }
         slot.frozenPositionMs = 0.0;
-        _events.emplace(at + _thumbnailDelay,
+        _events.emplace(at + event.thumbnailDelay,
                         Event{EventKind::Thumbnail, event.layer, event.clip, event.load});
         break;
     }
@@ -241,8 +241,8 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
 
 void SimComposition::scheduleLoad(int layer, int clip, SimLoad load, SimClock::time_point at,
                                   std::chrono::milliseconds thumbnailDelay) {
-    _thumbnailDelay = thumbnailDelay;
-    _events.emplace(at, Event{EventKind::Load, layer - 1, clip - 1, std::move(load)});
+    _events.emplace(at,
+                    Event{EventKind::Load, layer - 1, clip - 1, std::move(load), thumbnailDelay});
 }
 
 void SimComposition::scheduleConnect(int layer, int clip, SimClock::time_point at) {

@@ -95,6 +95,7 @@ private:
         int layer; // 0-based
         int clip;  // 0-based
         SimLoad load;
+        SimClock::duration thumbnailDelay{};
     };
 
     void apply(const Event& event, SimClock::time_point at);
@@ -108,7 +109,6 @@ private:
     std::multimap<SimClock::time_point, Event> _events;
     std::int64_t _nextObjectId;
     std::int64_t _nextParamId;
-    std::chrono::milliseconds _thumbnailDelay{0};
 };
 
 } // namespace ambertide::detail
