@@ -131,23 +131,28 @@ TEST(ResolumeSimOptionsTest, EmptySlotsCanCarryNullSections) {
 }
 
 TEST_F(ResolumeSimTest, OpenLoadsAsynchronouslyFromARawFileUrl) {
+    // A load delay long enough that the acknowledged state is seen before the loaded one.
+    ResolumeSim slow(testing::smallComposition(400, 5));
+    slow.start();
     auto path = dir.file("my card é.png");
     auto url = "file://" + dir.path().string() + "/my%20card%20%C3%A9.png";
-    auto res = post("/composition/layers/1/clips/1/open", url);
+    auto res = httplib::Client(slow.host(), slow.port())
+                   .Post("/api/v1/composition/layers/1/clips/1/open", url, "text/plain");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 204);
     EXPECT_EQ(res->body, "");
-    EXPECT_EQ(connected(1, 1), "Empty"); // acknowledged, not loaded yet
+    EXPECT_EQ(slow.clipJson(1, 1)["connected"]["value"], "Empty"); // acknowledged only
 
-    ASSERT_TRUE(waitFor([&] { return loaded(1, 1); }));
-    auto clip = sim.clipJson(1, 1);
+    ASSERT_TRUE(waitFor([&] { return slow.clipJson(1, 1)["connected"]["value"] != "Empty"; }));
+    auto clip = slow.clipJson(1, 1);
     EXPECT_EQ(clip["connected"]["value"], "Disconnected");
     EXPECT_EQ(clip["connected"]["index"], 1);
     EXPECT_EQ(clip["name"]["value"], "my card é");
     EXPECT_EQ(clip["video"]["fileinfo"]["path"], path);
     EXPECT_EQ(clip["transport"]["position"]["value"], 0.0);
-    // The thumbnail follows the file.
-    ASSERT_TRUE(waitFor([&] { return sim.clipJson(1, 1)["thumbnail"]["last_update"] != "0"; }));
+    // The thumbnail follows the file, one load delay later.
+    EXPECT_EQ(clip["thumbnail"]["last_update"], "0");
+    ASSERT_TRUE(waitFor([&] { return slow.clipJson(1, 1)["thumbnail"]["last_update"] != "0"; }));
 }
 
 TEST_F(ResolumeSimTest, OpenRefusesWhatArenaRefuses) {
