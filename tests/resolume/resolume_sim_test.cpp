@@ -1,6 +1,7 @@
 // The stand-in's own behaviour, checked with an HTTP client that is not the product's.
 
 #include "resolume-sim/resolume_sim.hpp"
+#include "resolume-sim/sim_png.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,26 @@ TEST_F(ResolumeSimTest, ThumbnailsByIdAndTimestamp) {
     auto empty = get("/composition/clips/by-id/" + std::to_string(sim.clipId(1, 3)) + "/thumbnail");
     EXPECT_EQ(empty->status, 200);
     EXPECT_EQ(empty->body, get("/composition/thumbnail/dummy")->body);
+}
+
+TEST_F(ResolumeSimTest, ThumbnailIsTheLoadedPictureScaledDown) {
+    auto size = [](const std::string& png) {
+        auto u32 = [&](std::size_t at) {
+            return (std::uint32_t(std::uint8_t(png.at(at))) << 24) |
+                   (std::uint32_t(std::uint8_t(png.at(at + 1))) << 16) |
+                   (std::uint32_t(std::uint8_t(png.at(at + 2))) << 8) |
+                   std::uint8_t(png.at(at + 3));
+        };
+        return std::pair(u32(16), u32(20)); // IHDR width and height
+    };
+    sim.loadNow(1, 1, dir.file("red.png", detail::solidPng(640, 360, 255, 0, 0)));
+    sim.loadNow(1, 2, dir.file("blue.png", detail::solidPng(640, 360, 0, 0, 255)));
+    sim.loadNow(1, 3, dir.file("tiny.png", detail::solidPng(20, 10, 0, 0, 255)));
+    auto red = get("/composition/layers/1/clips/1/thumbnail")->body;
+    EXPECT_EQ(size(red), std::pair(160u, 90u));
+    EXPECT_NE(get("/composition/layers/1/clips/2/thumbnail")->body, red);
+    EXPECT_EQ(size(get("/composition/layers/1/clips/3/thumbnail")->body), std::pair(20u, 10u));
+    EXPECT_EQ(sim.clipJson(1, 1)["thumbnail"]["size"], red.size());
 }
 
 TEST_F(ResolumeSimTest, RouteFaultsReplaceAnswers) {
