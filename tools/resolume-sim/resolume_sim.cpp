@@ -218,18 +218,21 @@ void ResolumeSim::listen(int port) {
         if (req.has_header("Content-Type")) {
             entry.contentType = req.get_header_value("Content-Type");
         }
-        entry.headers.assign(req.headers.begin(), req.headers.end());
+        // cpp-httplib adds the peer's addresses as headers; they were not sent.
+        std::copy_if(req.headers.begin(), req.headers.end(), std::back_inserter(entry.headers),
+                     [](const auto& header) {
+                         return header.first.rfind("REMOTE_", 0) != 0 &&
+                                header.first.rfind("LOCAL_", 0) != 0;
+                     });
         std::lock_guard lock(_mutex);
         --_inFlight;
         _requests.push_back(std::move(entry));
     };
-    for (const char* pattern : {".*"}) {
-        server->Get(pattern, handler);
-        server->Post(pattern, handler);
-        server->Put(pattern, handler);
-        server->Delete(pattern, handler);
-        server->Patch(pattern, handler);
-    }
+    server->Get(".*", handler);
+    server->Post(".*", handler);
+    server->Put(".*", handler);
+    server->Delete(".*", handler);
+    server->Patch(".*", handler);
     int bound = port;
     if (port == 0) {
         bound = server->bind_to_any_port(_options.host);
