@@ -2,6 +2,7 @@
 
 #include "http/dns_sd_advertiser.hpp"
 #include "http/endpoint.hpp"
+#include "http/server_connection.hpp"
 
 #include <algorithm>
 #include <asio.hpp>
@@ -25,24 +26,6 @@ constexpr auto LINGER_TIME = std::chrono::seconds(2);
 std::size_t handlerThreadCount() {
     return std::max(4U, std::thread::hardware_concurrency());
 }
-
-// Reads and writes of one socket; everything here runs on the receive thread.
-struct Connection {
-    explicit Connection(asio::ip::tcp::socket socket) : socket(std::move(socket)) {}
-
-    struct Write {
-        std::string bytes;
-        std::function<void()> done;
-    };
-
-    asio::ip::tcp::socket socket;
-    std::string remote;
-    // Whole messages of all senders on this connection go out one after another, never interleaved.
-    std::deque<Write> writes;
-    bool writing = false;
-    bool closed = false;
-    std::unique_ptr<asio::steady_timer> linger;
-};
 
 using HandlerQueue = asio::strand<asio::thread_pool::executor_type>;
 
@@ -109,9 +92,7 @@ private:
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
     void discardUntilClosed(const std::shared_ptr<Connection>& connection);
     void finishLinger(const std::shared_ptr<Connection>& connection);
-    static void write(const std::shared_ptr<Connection>& connection, std::string bytes,
-                      std::function<void()> done);
-    static void writeFront(const std::shared_ptr<Connection>& connection);
+    void closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer);
     static SerialSender::Perform performFor(const std::weak_ptr<ServerCore>& server,
                                             const std::weak_ptr<Connection>& connection);
 
@@ -290,12 +271,12 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
             dispatch(connection, std::move(outcome.request), handlerQueue);
             break;
         case Parser::Outcome::Kind::refused:
-            write(connection, serialize(outcome.response, false),
-                  [weak = weak_from_this(), connection] {
-                      if (auto self = weak.lock()) {
-                          self->drop(connection);
-                      }
-                  });
+            connection->write(serialize(outcome.response, false),
+                              [weak = weak_from_this(), connection] {
+                                  if (auto self = weak.lock()) {
+                                      self->drop(connection);
+                                  }
+                              });
             return false;
         case Parser::Outcome::Kind::incomplete:
             return true;
@@ -306,16 +287,14 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& server,
                                              const std::weak_ptr<Connection>& connection) {
     return [server, connection](std::string bytes, std::function<void()> done) {
+        // Holding the server for the write keeps its receive queue alive until the write is done.
         auto self = server.lock();
         auto target = connection.lock();
         if (!self || !target) {
             done();
             return;
         }
-        asio::dispatch(self->runtime.delegateQueue,
-                       [target, bytes = std::move(bytes), done = std::move(done)]() mutable {
-                           write(target, std::move(bytes), std::move(done));
-                       });
+        target->write(std::move(bytes), std::move(done));
     };
 }
 
@@ -371,45 +350,6 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     });
 }
 
-void ServerCore::write(const std::shared_ptr<Connection>& connection, std::string bytes,
-                       std::function<void()> done) {
-    if (connection->closed) {
-        done();
-        return;
-    }
-    connection->writes.push_back({std::move(bytes), std::move(done)});
-    if (!connection->writing) {
-        writeFront(connection);
-    }
-}
-
-void ServerCore::writeFront(const std::shared_ptr<Connection>& connection) {
-    connection->writing = true;
-    asio::async_write(connection->socket, asio::buffer(connection->writes.front().bytes),
-                      [connection](asio::error_code error, std::size_t) {
-                          connection->writing = false;
-                          auto finished = std::move(connection->writes.front());
-                          connection->writes.pop_front();
-                          if (error) {
-                              connection->closed = true;
-                          }
-                          if (connection->closed) {
-                              auto rest = std::move(connection->writes);
-                              connection->writes.clear();
-                              finished.done();
-                              for (auto& unsent : rest) {
-                                  unsent.done();
-                              }
-                              return;
-                          }
-                          // `done` may already have queued and started the next write.
-                          finished.done();
-                          if (!connection->writing && !connection->writes.empty()) {
-                              writeFront(connection);
-                          }
-                      });
-}
-
 void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
     {
         std::lock_guard hold(stateLock);
@@ -432,7 +372,17 @@ void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterA
     if (!wasConnected) {
         return;
     }
-    connection->closed = true;
+    connection->shutDown([weak = weak_from_this(), connection, afterAnswer] {
+        if (auto self = weak.lock()) {
+            self->closeSocket(connection, afterAnswer);
+        } else {
+            asio::error_code ignored;
+            connection->socket.close(ignored);
+        }
+    });
+}
+
+void ServerCore::closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
     asio::error_code ignored;
     if (!afterAnswer || stopped) {
         connection->socket.close(ignored);
@@ -504,6 +454,20 @@ void ServerCore::stop() {
 
 namespace ambertide {
 
+namespace {
+
+// A thread outside the server may still be in the middle of a write, holding the server for a
+// moment; its sockets must be gone before the receive queue they belong to.
+void releaseBeforeRuntime(std::shared_ptr<detail::ServerCore>& core) {
+    const std::weak_ptr<detail::ServerCore> watch = core;
+    core.reset();
+    while (!watch.expired()) {
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
+
 NWHTTPServer::NWHTTPServer(std::uint16_t port, Handler handler,
                            std::optional<std::string> serviceType,
                            std::optional<std::string> serviceName,
@@ -524,13 +488,13 @@ NWHTTPServer::~NWHTTPServer() {
         // threads cannot be joined from here, so a short-lived thread finishes the shutdown.
         std::thread([runtime = std::move(runtime), core = std::move(core)]() mutable {
             runtime->halt();
-            core.reset();
+            releaseBeforeRuntime(core);
             runtime.reset();
         }).detach();
         return;
     }
     runtime->halt();
-    core.reset();
+    releaseBeforeRuntime(core);
     runtime.reset();
 }
 

@@ -46,12 +46,14 @@ TEST(DnsSdTest, AdvertisedServiceAndTXTRecordAreVisibleOnAPrivateNetwork) {
         GTEST_SKIP() << "no private D-Bus system bus or avahi-daemon: " << browse.output;
     }
     ASSERT_EQ(browse.status, 0) << browse.output;
-    const std::string port = browse.output.substr(browse.output.rfind("port ") + 5);
+    const std::size_t portAt = browse.output.rfind("port ");
+    ASSERT_NE(portAt, std::string::npos) << browse.output;
+    const std::string portField =
+        std::string(";").append(std::to_string(std::stoi(browse.output.substr(portAt + 5)))) + ";";
     EXPECT_NE(browse.output.find(";Ambertide\\032Test;_ambertide-test._tcp;local;"),
               std::string::npos)
         << browse.output;
-    EXPECT_NE(browse.output.find(";" + port.substr(0, port.find('\n')) + ";"), std::string::npos)
-        << browse.output;
+    EXPECT_NE(browse.output.find(portField), std::string::npos) << browse.output;
     EXPECT_NE(browse.output.find("\"pinRequired=1\""), std::string::npos) << browse.output;
     EXPECT_NE(browse.output.find("\"api=1\""), std::string::npos) << browse.output;
     EXPECT_NE(browse.output.find("log lines: 0"), std::string::npos) << browse.output;

@@ -226,6 +226,9 @@ struct StreamFixture : ServerFixture {
     std::vector<std::shared_ptr<SSEConnection>> streams;
     int closed = 0;
 
+    // Close handlers touch the fixture, so the server goes first.
+    ~StreamFixture() override { server.reset(); }
+
     void serveStreams() {
         serve([this](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
             auto stream = reply->startStream("text/event-stream");

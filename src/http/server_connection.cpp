@@ -1,0 +1,127 @@
+#include "http/server_connection.hpp"
+
+#include <asio/post.hpp>
+#include <cerrno>
+#include <sys/socket.h>
+
+namespace ambertide::detail {
+
+Connection::Connection(asio::ip::tcp::socket socket)
+    : socket(std::move(socket)), fd(this->socket.native_handle()) {}
+
+void Connection::write(std::string bytes, std::function<void()> done) {
+    std::unique_lock hold(writeLock);
+    if (_closed) {
+        hold.unlock();
+        done();
+        return;
+    }
+    _writes.push_back({std::move(bytes), std::move(done)});
+    if (_flushing || _awaitingWritable) {
+        return;
+    }
+    _flushing = true;
+    hold.unlock();
+    flush();
+}
+
+// Runs on the thread that claimed `_flushing`. Completions that write again only queue, so the
+// loop takes their messages without recursing.
+void Connection::flush() {
+    std::unique_lock hold(writeLock);
+    bool waitForSpace = false;
+    while (!_closed && !_writes.empty()) {
+        Write& front = _writes.front(); // stays valid: others only append
+        hold.unlock();
+        const ssize_t sent = ::send(fd, front.bytes.data() + front.sent,
+                                    front.bytes.size() - front.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const int error = sent < 0 ? errno : 0;
+        if (sent >= 0) {
+            front.sent += static_cast<std::size_t>(sent);
+        }
+        if (sent >= 0 && front.sent == front.bytes.size()) {
+            hold.lock();
+            Write finished = std::move(_writes.front());
+            _writes.pop_front();
+            hold.unlock();
+            finished.done();
+            hold.lock();
+            continue;
+        }
+        hold.lock();
+        if (sent >= 0 || error == EINTR) {
+            continue;
+        }
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            waitForSpace = true;
+        } else {
+            _closed = true;
+        }
+        break;
+    }
+    finishFlush(hold, waitForSpace);
+}
+
+void Connection::finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace) {
+    _flushing = false;
+    std::function<void()> closeSocket = std::move(_deferredClose);
+    _deferredClose = nullptr;
+    std::deque<Write> failed;
+    if (_closed) {
+        failed.swap(_writes);
+    } else if (waitForSpace) {
+        _awaitingWritable = true;
+    }
+    hold.unlock();
+    fail(failed);
+    if (closeSocket) {
+        asio::post(socket.get_executor(), std::move(closeSocket));
+    } else if (waitForSpace && failed.empty()) {
+        asio::post(socket.get_executor(), [self = shared_from_this()] { self->awaitWritable(); });
+    }
+}
+
+void Connection::awaitWritable() {
+    socket.async_wait(asio::ip::tcp::socket::wait_write,
+                      [self = shared_from_this()](asio::error_code error) {
+                          std::unique_lock hold(self->writeLock);
+                          self->_awaitingWritable = false;
+                          if (error || self->_closed) {
+                              self->_closed = true;
+                              std::deque<Write> failed;
+                              failed.swap(self->_writes);
+                              hold.unlock();
+                              fail(failed);
+                              return;
+                          }
+                          self->_flushing = true;
+                          hold.unlock();
+                          self->flush();
+                      });
+}
+
+void Connection::shutDown(std::function<void()> closeSocket) {
+    std::unique_lock hold(writeLock);
+    _closed = true;
+    if (_flushing) {
+        _deferredClose = std::move(closeSocket);
+        return;
+    }
+    std::deque<Write> failed;
+    if (!_awaitingWritable) {
+        failed.swap(_writes); // otherwise the aborted wait reports them
+    }
+    hold.unlock();
+    fail(failed);
+    closeSocket();
+}
+
+// Writes that can no longer be made still report completion, as senders rely on.
+void Connection::fail(std::deque<Write>& writes) {
+    for (auto& write : writes) {
+        write.done();
+    }
+    writes.clear();
+}
+
+} // namespace ambertide::detail

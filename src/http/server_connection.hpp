@@ -1,0 +1,56 @@
+// One accepted socket of NWHTTPServer. Reading, waiting and closing happen on the server's
+// receive thread; `write` is safe from any thread: whole messages go out in call order, straight
+// from the calling thread while the socket takes them, and from the receive thread once a full
+// socket has drained. The lock guards only the queue and flags, never a system call.
+#pragma once
+
+#ifndef ASIO_STANDALONE
+#define ASIO_STANDALONE
+#endif
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace ambertide::detail {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    explicit Connection(asio::ip::tcp::socket socket);
+
+    // Queues one message; `done` runs once it was written, or at once when the connection is
+    // closed, on whichever thread finished the write.
+    void write(std::string bytes, std::function<void()> done);
+    // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
+    // progress (immediately when none is).
+    void shutDown(std::function<void()> closeSocket);
+
+    asio::ip::tcp::socket socket;               // receive thread only
+    std::string remote;                         // set once at accept
+    std::unique_ptr<asio::steady_timer> linger; // receive thread only
+
+private:
+    struct Write {
+        std::string bytes;
+        std::function<void()> done;
+        std::size_t sent = 0; // touched only by the thread that flushes
+    };
+
+    void flush();
+    void finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace);
+    void awaitWritable();
+    static void fail(std::deque<Write>& writes);
+
+    const int fd;
+    std::mutex writeLock;
+    std::deque<Write> _writes;
+    bool _flushing = false;         // one thread is writing the queue out
+    bool _awaitingWritable = false; // the socket is full; the receive thread resumes when it drains
+    bool _closed = false;
+    std::function<void()> _deferredClose;
+};
+
+} // namespace ambertide::detail
