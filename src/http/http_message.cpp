@@ -88,6 +88,12 @@ std::string statusText(int status) {
 }
 
 std::string serialize(const HTTPResponse& response, bool keepAlive) {
+    std::string message = serializeHead(response, keepAlive);
+    message += response.body;
+    return message;
+}
+
+std::string serializeHead(const HTTPResponse& response, bool keepAlive) {
     std::string head =
         "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) + "\r\n";
     bool hasContentType = false;
@@ -103,12 +109,7 @@ std::string serialize(const HTTPResponse& response, bool keepAlive) {
     }
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-
-    std::string message;
-    message.reserve(head.size() + response.body.size());
-    message += head;
-    message += response.body;
-    return message;
+    return head;
 }
 
 std::optional<std::int64_t> decimalContentLength(std::string_view text) {

@@ -48,6 +48,8 @@ std::string statusText(int status);
 // Status line, headers in order, a text/plain Content-Type when none is given, Content-Length and
 // Connection, blank line, body.
 std::string serialize(const HTTPResponse& response, bool keepAlive);
+// The part of `serialize` before the body.
+std::string serializeHead(const HTTPResponse& response, bool keepAlive);
 
 // The value of a Content-Length text made only of ASCII digits that fits a signed 64-bit integer.
 std::optional<std::int64_t> decimalContentLength(std::string_view text);

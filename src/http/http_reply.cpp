@@ -14,7 +14,7 @@ HTTPReply::HTTPReply(std::shared_ptr<SerialSender> sender, const HTTPRequest& re
     keepAlive = !(connection && detail::asciiLower(*connection) == "close");
 }
 
-void HTTPReply::respond(const HTTPResponse& response) {
+void HTTPReply::respond(HTTPResponse response) {
     {
         std::lock_guard hold(lock);
         if (_modeChosen) {
@@ -26,7 +26,8 @@ void HTTPReply::respond(const HTTPResponse& response) {
     if (!keepAlive) {
         completion = onClose;
     }
-    sender->send(serialize(response, keepAlive), std::move(completion));
+    std::string head = serializeHead(response, keepAlive);
+    sender->send(std::move(head), std::move(response.body), std::move(completion));
 }
 
 std::shared_ptr<SSEConnection> HTTPReply::startStream(std::string_view contentType) {

@@ -22,7 +22,7 @@ public:
 
     // Writes the response once; a request that asked for Connection: close is dropped after it.
     // Later calls do nothing.
-    void respond(const HTTPResponse& response);
+    void respond(HTTPResponse response);
     // Writes the open-ended stream head and returns the stream. Only valid on an unused reply.
     std::shared_ptr<SSEConnection> startStream(std::string_view contentType);
 

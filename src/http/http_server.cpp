@@ -270,14 +270,16 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
             outcome.request.remoteAddressDescription = connection->remote;
             dispatch(connection, std::move(outcome.request), handlerQueue);
             break;
-        case Parser::Outcome::Kind::refused:
-            connection->write(serialize(outcome.response, false),
+        case Parser::Outcome::Kind::refused: {
+            std::string head = serializeHead(outcome.response, false);
+            connection->write(std::move(head), std::move(outcome.response.body),
                               [weak = weak_from_this(), connection] {
                                   if (auto self = weak.lock()) {
-                                      self->drop(connection);
+                                      self->drop(connection, true);
                                   }
                               });
             return false;
+        }
         case Parser::Outcome::Kind::incomplete:
             return true;
         }
@@ -286,7 +288,7 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 
 SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& server,
                                              const std::weak_ptr<Connection>& connection) {
-    return [server, connection](std::string bytes, std::function<void()> done) {
+    return [server, connection](std::string head, std::string body, std::function<void()> done) {
         // Holding the server for the write keeps its receive queue alive until the write is done.
         auto self = server.lock();
         auto target = connection.lock();
@@ -294,7 +296,7 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
             done();
             return;
         }
-        target->write(std::move(bytes), std::move(done));
+        target->write(std::move(head), std::move(body), std::move(done));
     };
 }
 

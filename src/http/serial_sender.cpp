@@ -7,9 +7,13 @@ std::shared_ptr<SerialSender> SerialSender::create(Perform perform) {
 }
 
 void SerialSender::send(std::string bytes, std::function<void()> completion) {
+    send(std::move(bytes), {}, std::move(completion));
+}
+
+void SerialSender::send(std::string head, std::string body, std::function<void()> completion) {
     {
         std::lock_guard hold(lock);
-        _pending.push_back({std::move(bytes), std::move(completion)});
+        _pending.push_back({std::move(head), std::move(body), std::move(completion)});
         if (_busy) {
             return;
         }
@@ -29,7 +33,7 @@ void SerialSender::pumpNext() {
         item = std::move(_pending.front());
         _pending.pop_front();
     }
-    perform(std::move(item.bytes),
+    perform(std::move(item.head), std::move(item.body),
             // The write in flight keeps the sender, so bytes queued behind it are never lost
             // when the reply's owner lets go early.
             [self = shared_from_this(), completion = std::move(item.completion)] {

@@ -13,16 +13,20 @@ namespace ambertide {
 
 class SerialSender : public std::enable_shared_from_this<SerialSender> {
 public:
-    // Writes the bytes as one message and calls done once they were processed, written or not.
-    using Perform = std::function<void(std::string bytes, std::function<void()> done)>;
+    // Writes head then body as one message and calls done once they were processed, written or
+    // not. Two parts let a large body go out without being copied behind its head.
+    using Perform =
+        std::function<void(std::string head, std::string body, std::function<void()> done)>;
 
     static std::shared_ptr<SerialSender> create(Perform perform);
 
     void send(std::string bytes, std::function<void()> completion = {});
+    void send(std::string head, std::string body, std::function<void()> completion);
 
 private:
     struct Item {
-        std::string bytes;
+        std::string head;
+        std::string body;
         std::function<void()> completion;
     };
     struct Passkey {};

@@ -3,26 +3,48 @@
 #include <asio/post.hpp>
 #include <cerrno>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace ambertide::detail {
 
 Connection::Connection(asio::ip::tcp::socket socket)
     : socket(std::move(socket)), fd(this->socket.native_handle()) {}
 
-void Connection::write(std::string bytes, std::function<void()> done) {
+void Connection::write(std::string head, std::string body, std::function<void()> done) {
     std::unique_lock hold(writeLock);
     if (_closed) {
         hold.unlock();
         done();
         return;
     }
-    _writes.push_back({std::move(bytes), std::move(done)});
+    _writes.push_back({std::move(head), std::move(body), std::move(done)});
     if (_flushing || _awaitingWritable) {
         return;
     }
     _flushing = true;
     hold.unlock();
     flush();
+}
+
+// Head and body leave in one system call.
+ssize_t Connection::sendRest(const Write& write) const {
+    iovec parts[2];
+    int count = 0;
+    std::size_t skip = write.sent;
+    for (const std::string* part : {&write.head, &write.body}) {
+        if (skip >= part->size()) {
+            skip -= part->size();
+            continue;
+        }
+        parts[count].iov_base = const_cast<char*>(part->data() + skip);
+        parts[count].iov_len = part->size() - skip;
+        skip = 0;
+        ++count;
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    return ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 // Runs on the thread that claimed `_flushing`. Completions that write again only queue, so the
@@ -33,13 +55,13 @@ void Connection::flush() {
     while (!_closed && !_writes.empty()) {
         Write& front = _writes.front(); // stays valid: others only append
         hold.unlock();
-        const ssize_t sent = ::send(fd, front.bytes.data() + front.sent,
-                                    front.bytes.size() - front.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::size_t total = front.head.size() + front.body.size();
+        const ssize_t sent = sendRest(front);
         const int error = sent < 0 ? errno : 0;
         if (sent >= 0) {
             front.sent += static_cast<std::size_t>(sent);
         }
-        if (sent >= 0 && front.sent == front.bytes.size()) {
+        if (sent >= 0 && front.sent == total) {
             hold.lock();
             Write finished = std::move(_writes.front());
             _writes.pop_front();

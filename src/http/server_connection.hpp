@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 namespace ambertide::detail {
 
@@ -23,7 +24,7 @@ public:
 
     // Queues one message; `done` runs once it was written, or at once when the connection is
     // closed, on whichever thread finished the write.
-    void write(std::string bytes, std::function<void()> done);
+    void write(std::string head, std::string body, std::function<void()> done);
     // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
@@ -34,11 +35,13 @@ public:
 
 private:
     struct Write {
-        std::string bytes;
+        std::string head;
+        std::string body;
         std::function<void()> done;
         std::size_t sent = 0; // touched only by the thread that flushes
     };
 
+    ssize_t sendRest(const Write& write) const;
     void flush();
     void finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace);
     void awaitWritable();

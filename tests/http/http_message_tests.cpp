@@ -10,6 +10,7 @@ TEST(HTTPMessageTest, SerializeWritesHeadersInOrderWithLengthAndConnection) {
     EXPECT_EQ(serialize(response, true),
               "HTTP/1.1 201 Created\r\nX-One: 1\r\ncontent-TYPE: image/png\r\n"
               "Content-Length: 3\r\nConnection: keep-alive\r\n\r\nabc");
+    EXPECT_EQ(serializeHead(response, true) + response.body, serialize(response, true));
     EXPECT_EQ(serialize(HTTPResponse{204, {}, ""}, false),
               "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
               "Connection: close\r\n\r\n");
