@@ -12,6 +12,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -88,11 +89,37 @@ struct Fanout {
         }
     }
 
-    // Sends one event to every stream and returns the seconds until the last client had all of it.
+    // Sends one event to every stream and returns the seconds until the last client had all of
+    // it. The clients read on their own thread, as phones would, while the event goes out.
     double oneEvent(const std::string& data) {
         const std::size_t frameSize =
             std::string("event: queue:full_state\ndata: \n\n").size() + data.size();
-        std::vector<std::size_t> received(clients.size(), 0);
+        std::chrono::steady_clock::time_point lastArrived;
+        std::thread reader([&] {
+            std::vector<std::size_t> received(clients.size(), 0);
+            std::vector<epoll_event> events(256);
+            char buffer[65536];
+            int complete = 0;
+            while (complete < STREAMS) {
+                const int ready =
+                    epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 5000);
+                if (ready <= 0) {
+                    std::abort(); // the event never arrived
+                }
+                for (int i = 0; i < ready; ++i) {
+                    const std::uint32_t client = events[i].data.u32;
+                    const ssize_t n = recv(clients[client], buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n > 0) {
+                        const std::size_t before = received[client];
+                        received[client] += static_cast<std::size_t>(n);
+                        if (before < frameSize && received[client] >= frameSize) {
+                            ++complete;
+                        }
+                    }
+                }
+            }
+            lastArrived = std::chrono::steady_clock::now();
+        });
         const auto start = std::chrono::steady_clock::now();
         {
             std::lock_guard hold(lock);
@@ -101,28 +128,8 @@ struct Fanout {
             }
         }
         handed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        int complete = 0;
-        std::vector<epoll_event> events(256);
-        char buffer[65536];
-        while (complete < STREAMS) {
-            const int ready =
-                epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 5000);
-            if (ready <= 0) {
-                throw std::runtime_error("event did not arrive");
-            }
-            for (int i = 0; i < ready; ++i) {
-                const std::uint32_t client = events[i].data.u32;
-                const ssize_t n = recv(clients[client], buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) {
-                    const std::size_t before = received[client];
-                    received[client] += static_cast<std::size_t>(n);
-                    if (before < frameSize && received[client] >= frameSize) {
-                        ++complete;
-                    }
-                }
-            }
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        reader.join();
+        return std::chrono::duration<double>(lastArrived - start).count();
     }
 };
 

@@ -195,7 +195,10 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
-    auto connection = std::make_shared<Connection>(std::move(socket));
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), [executor = runtime.pool.get_executor()](std::function<void()> work) {
+            asio::post(executor, std::move(work));
+        });
     connection->remote = describeEndpoint(connection->socket);
     {
         std::lock_guard hold(stateLock);
@@ -272,12 +275,14 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
             break;
         case Parser::Outcome::Kind::refused: {
             std::string head = serializeHead(outcome.response, false);
-            connection->write(std::move(head), std::move(outcome.response.body),
-                              [weak = weak_from_this(), connection] {
-                                  if (auto self = weak.lock()) {
-                                      self->drop(connection, true);
-                                  }
-                              });
+            connection->write(
+                std::move(head), std::move(outcome.response.body),
+                [weak = weak_from_this(), connection] {
+                    if (auto self = weak.lock()) {
+                        self->drop(connection, true);
+                    }
+                },
+                true);
             return false;
         }
         case Parser::Outcome::Kind::incomplete:
@@ -296,7 +301,8 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
             done();
             return;
         }
-        target->write(std::move(head), std::move(body), std::move(done));
+        target->write(std::move(head), std::move(body), std::move(done),
+                      self->runtime.onOwnThread());
     };
 }
 

@@ -7,10 +7,11 @@
 
 namespace ambertide::detail {
 
-Connection::Connection(asio::ip::tcp::socket socket)
-    : socket(std::move(socket)), fd(this->socket.native_handle()) {}
+Connection::Connection(asio::ip::tcp::socket socket, Offload offload)
+    : socket(std::move(socket)), fd(this->socket.native_handle()), offload(std::move(offload)) {}
 
-void Connection::write(std::string head, std::string body, std::function<void()> done) {
+void Connection::write(std::string head, std::string body, std::function<void()> done,
+                       bool writeHere) {
     std::unique_lock hold(writeLock);
     if (_closed) {
         hold.unlock();
@@ -23,7 +24,11 @@ void Connection::write(std::string head, std::string body, std::function<void()>
     }
     _flushing = true;
     hold.unlock();
-    flush();
+    if (writeHere) {
+        flush();
+    } else {
+        offload([self = shared_from_this()] { self->flush(); });
+    }
 }
 
 // Head and body leave in one system call.

@@ -20,11 +20,16 @@ namespace ambertide::detail {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    explicit Connection(asio::ip::tcp::socket socket);
+    using Offload = std::function<void(std::function<void()>)>;
+
+    // `offload` runs writing work on the server's own threads for senders outside them.
+    Connection(asio::ip::tcp::socket socket, Offload offload);
 
     // Queues one message; `done` runs once it was written, or at once when the connection is
-    // closed, on whichever thread finished the write.
-    void write(std::string head, std::string body, std::function<void()> done);
+    // closed, on whichever thread finished the write. With `writeHere` the calling thread writes
+    // (a server thread); otherwise it only queues, so a publisher feeding hundreds of streams
+    // never waits on their sockets.
+    void write(std::string head, std::string body, std::function<void()> done, bool writeHere);
     // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
@@ -48,6 +53,7 @@ private:
     static void fail(std::deque<Write>& writes);
 
     const int fd;
+    const Offload offload;
     std::mutex writeLock;
     std::deque<Write> _writes;
     bool _flushing = false;         // one thread is writing the queue out
