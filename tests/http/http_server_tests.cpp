@@ -1,3 +1,4 @@
+#include "http/endpoint.hpp"
 #include "http/http_server.hpp"
 #include "loopback_client.hpp"
 
@@ -74,6 +75,28 @@ TEST_F(ServerFixture, KeepsTheConnectionAcrossRequestsAndNamesTheClient) {
     const auto second = client.readResponse();
     ASSERT_TRUE(second);
     EXPECT_EQ(bodyOf(*second), "POST /two?x=1 127.0.0.1 body");
+}
+
+TEST_F(ServerFixture, AnswerLargerThanTheSocketTakesArrivesWholeThenTheNextOne) {
+    std::string large(8 << 20, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 4096) {
+        large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    }
+    Signal signal;
+    int answered = 0;
+    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        reply->respond(HTTPResponse{200, {}, request.path() == "/large" ? large : "small"});
+        signal.update([&] { ++answered; });
+    });
+    LoopbackClient client(port);
+    client.send(get("/large") + get("/small"));
+    // The client reads only once both answers were handed over, so the first fills the socket.
+    ASSERT_TRUE(signal.waitFor([&] { return answered == 2; }));
+    const auto first = client.readResponse();
+    const auto second = client.readResponse();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(bodyOf(*first) == large);
+    EXPECT_EQ(bodyOf(*second), "small");
 }
 
 TEST_F(ServerFixture, ListensOnIPv6Too) {
@@ -340,6 +363,15 @@ TEST(ServerPortTest, FixedPortIsReusableAndABusyPortFailsStart) {
     EXPECT_EQ(again.start(), port);
     NWHTTPServer busy(port, handler);
     EXPECT_THROW(busy.start(), std::system_error);
+}
+
+TEST(DescribeEndpointTest, HostTextWithoutPortOrUnknown) {
+    EXPECT_EQ(describeAddress(asio::ip::make_address("192.168.1.20")), "192.168.1.20");
+    EXPECT_EQ(describeAddress(asio::ip::make_address("::ffff:10.0.0.7")), "10.0.0.7");
+    EXPECT_EQ(describeAddress(asio::ip::make_address("fe80::1")), "fe80::1");
+    asio::io_context io;
+    asio::ip::tcp::socket unconnected(io);
+    EXPECT_EQ(describeEndpoint(unconnected), "unknown");
 }
 
 } // namespace
