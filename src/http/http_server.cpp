@@ -23,9 +23,9 @@ constexpr std::size_t READ_SIZE = 262144;
 // answer before the client reads it, so its bytes are discarded for a short while first.
 constexpr auto LINGER_TIME = std::chrono::seconds(2);
 
-std::size_t handlerThreadCount() {
-    return std::max(4U, std::thread::hardware_concurrency());
-}
+// Handler pool size. Measured on loopback: four threads answer several times faster than one per
+// core, whose idle threads mostly contend for the pool's queue and wake each other.
+constexpr std::size_t HANDLER_THREADS = 4;
 
 using HandlerQueue = asio::strand<asio::thread_pool::executor_type>;
 
@@ -40,7 +40,7 @@ struct ConnectedState {
 
 // The threads behind one server: the receive thread (`delegateQueue`) and the handler pool.
 struct ServerRuntime {
-    ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(handlerThreadCount()) {
+    ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS) {
         receiveThread = std::thread([this] { delegateQueue.run(); });
     }
     ~ServerRuntime() { halt(); }

@@ -1,7 +1,8 @@
 // NWHTTPServer: the HTTP/1.1 listener of the LAN API.
 // One receive thread parses every connection's bytes; each connection's handler calls run one at a
-// time on a pool, connections in parallel. `start` and `stop` are safe from any thread, including
-// a handler; the handler may answer through its reply later from any thread.
+// time on a pool of four threads, connections in parallel (handlers that wait long should hand the
+// work to a thread of their own). `start` and `stop` are safe from any thread, including a
+// handler; the handler may answer through its reply later from any thread.
 #pragma once
 
 #include "http/http_message.hpp"
