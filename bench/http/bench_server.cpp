@@ -1,0 +1,36 @@
+// A tiny server on the HTTP library for the comparison with nginx: GET /card.png answers the
+// given file, GET /status a small JSON object. Prints "port N" and serves until stdin closes.
+#include "http/http_server.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: " << argv[0] << " FILE PORT\n";
+        return 2;
+    }
+    std::ifstream file(argv[1], std::ios::binary);
+    const std::string card((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const nlohmann::json status = {{"resolume", "online"}, {"wall", "live"}, {"queue", 3}};
+    ambertide::NWHTTPServer server(
+        static_cast<std::uint16_t>(std::stoi(argv[2])),
+        [&](ambertide::HTTPRequest request, std::shared_ptr<ambertide::HTTPReply> reply) {
+            if (request.path() == "/card.png") {
+                reply->respond(ambertide::HTTPResponse{200, {{"Content-Type", "image/png"}}, card});
+            } else if (request.path() == "/status") {
+                reply->respond(ambertide::HTTPResponse::json(200, status));
+            } else {
+                reply->respond(ambertide::HTTPResponse::json(404, {{"error", "Not found"}}));
+            }
+        });
+    std::cout << "port " << server.start() << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// The values of one HTTP exchange (request, response) and the wire form of a response.
+// Plain values and pure functions: safe to use from any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ambertide {
+
+// Bytes travel as std::string throughout this library.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HTTPRequest {
+    std::string method;                         // upper-cased
+    std::string target;                         // exactly as sent, path plus optional query
+    std::map<std::string, std::string> headers; // lower-cased name -> value, last one wins
+    std::string body;
+    std::string remoteAddressDescription;
+
+    // The target up to the first "?"; no percent-decoding.
+    std::string path() const;
+    std::optional<std::string> header(std::string_view name) const;
+
+    bool operator==(const HTTPRequest&) const = default;
+};
+
+struct HTTPResponse {
+    int status = 200;
+    HeaderList headers; // written in this order; never Content-Length or Connection
+    std::string body;
+
+    // Content-Type application/json, then `extraHeaders`; the body is the compact JSON text.
+    static HTTPResponse json(int status, const nlohmann::json& object,
+                             HeaderList extraHeaders = {});
+
+    bool operator==(const HTTPResponse&) const = default;
+};
+
+// Reason phrase; "Status N" for codes outside the table.
+std::string statusText(int status);
+
+// Status line, headers in order, a text/plain Content-Type when none is given, Content-Length and
+// Connection, blank line, body.
+std::string serialize(const HTTPResponse& response, bool keepAlive);
+// The part of `serialize` before the body.
+std::string serializeHead(const HTTPResponse& response, bool keepAlive);
+
+// The value of a Content-Length text made only of ASCII digits that fits a signed 64-bit integer.
+std::optional<std::int64_t> decimalContentLength(std::string_view text);
+
+} // namespace ambertide

@@ -1,0 +1,171 @@
+#include "http/http_parser.hpp"
+
+#include "http/text_rules.hpp"
+
+#include <vector>
+
+namespace ambertide {
+
+namespace {
+
+constexpr std::string_view HEAD_END = "\r\n\r\n";
+
+HTTPResponse errorResponse(int status, const char* message) {
+    return HTTPResponse::json(status, {{"error", message}});
+}
+
+std::optional<HTTPResponse> builtInRefusal(const std::string&, const std::string&,
+                                           std::int64_t declaredLength) {
+    if (declaredLength > Parser::MAX_DEFAULT_BODY_BYTES) {
+        return errorResponse(413, "Request is too large");
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+}
+
+std::vector<std::string_view> splitAtSpaces(std::string_view line) {
+    std::vector<std::string_view> pieces;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::size_t end = std::min(line.find(' ', pos), line.size());
+        if (end > pos) {
+            pieces.push_back(line.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    return pieces;
+}
+
+} // namespace
+
+Parser::Parser(HeadRefusal headRefusal) : headRefusal(std::move(headRefusal)) {}
+
+Parser::Outcome Parser::refuseDroppingHead(std::size_t headEnd, HTTPResponse response) {
+    buffer.erase(0, headEnd + HEAD_END.size());
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::refused;
+    outcome.response = std::move(response);
+    return outcome;
+}
+
+// Whether a blank line could still arrive that ends a head within the limit. Without this a head
+// of up to the limit would be refused or accepted depending on how the bytes were split in transit.
+bool Parser::headCanStillEnd() const {
+    const std::size_t size = buffer.size();
+    for (std::size_t start = size >= 3 ? size - 3 : 0; start < size && start <= MAX_HEAD_BYTES;
+         ++start) {
+        if (HEAD_END.starts_with(std::string_view(buffer).substr(start))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Parser::Outcome Parser::next() {
+    const std::size_t headEnd = buffer.find(HEAD_END);
+    if (headEnd == std::string::npos) {
+        if (buffer.size() > MAX_HEAD_BYTES && !headCanStillEnd()) {
+            buffer.clear();
+            Outcome outcome;
+            outcome.kind = Outcome::Kind::refused;
+            outcome.response = errorResponse(431, "Request header is too large");
+            return outcome;
+        }
+        return {};
+    }
+    if (headEnd > MAX_HEAD_BYTES) {
+        return refuseDroppingHead(headEnd, errorResponse(431, "Request header is too large"));
+    }
+    const std::string_view head = std::string_view(buffer).substr(0, headEnd);
+    if (!detail::isValidUTF8(head)) {
+        return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+    }
+
+    const std::vector<std::string_view> lines = splitLines(head);
+    const std::vector<std::string_view> requestLine = splitAtSpaces(lines.front());
+    if (requestLine.size() < 2) {
+        return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+    }
+    HTTPRequest request;
+    request.method = detail::asciiUpper(requestLine[0]);
+    request.target = std::string(requestLine[1]);
+
+    std::vector<std::string_view> contentLengths;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::size_t colon = lines[i].find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        std::string name =
+            detail::asciiLower(detail::trimHorizontalSpace(lines[i].substr(0, colon)));
+        const std::string_view value = detail::trimHorizontalSpace(lines[i].substr(colon + 1));
+        if (name == "content-length") {
+            contentLengths.push_back(value);
+        }
+        request.headers[std::move(name)] = std::string(value);
+    }
+
+    const auto transferEncoding = request.headers.find("transfer-encoding");
+    if (transferEncoding != request.headers.end() &&
+        detail::asciiLower(transferEncoding->second) != "identity") {
+        return refuseDroppingHead(
+            headEnd,
+            errorResponse(411,
+                          "Chunked upload is not supported. Send the body with a Content-Length."));
+    }
+
+    std::optional<std::int64_t> declared;
+    for (const std::string_view text : contentLengths) {
+        if (!decimalContentLength(text)) {
+            return refuseDroppingHead(
+                headEnd, errorResponse(400, "Invalid Content-Length. Send the body length as a "
+                                            "non-negative decimal."));
+        }
+    }
+    for (const std::string_view text : contentLengths) {
+        const std::int64_t value = *decimalContentLength(text);
+        if (declared && *declared != value) {
+            return refuseDroppingHead(
+                headEnd,
+                errorResponse(400, "Invalid Content-Length. Conflicting Content-Length values."));
+        }
+        declared = value;
+    }
+    const std::int64_t length = declared.value_or(0);
+
+    const std::string path = request.path();
+    auto refusal = headRefusal ? headRefusal(request.method, path, length)
+                               : builtInRefusal(request.method, path, length);
+    if (refusal) {
+        return refuseDroppingHead(headEnd, std::move(*refusal));
+    }
+
+    const std::size_t bodyStart = headEnd + HEAD_END.size();
+    if (static_cast<std::uint64_t>(buffer.size() - bodyStart) <
+        static_cast<std::uint64_t>(length)) {
+        return {};
+    }
+    const auto bodyLength = static_cast<std::size_t>(length);
+    request.body = buffer.substr(bodyStart, bodyLength);
+    buffer.erase(0, bodyStart + bodyLength);
+
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::request;
+    outcome.request = std::move(request);
+    return outcome;
+}
+
+} // namespace ambertide

@@ -1,0 +1,49 @@
+// Incremental HTTP/1.1 request parser for one connection.
+// Not thread-safe: the server uses each parser only from its receive queue.
+#pragma once
+
+#include "http/http_message.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ambertide {
+
+// Called with (method, path, declared content length) once a head is complete and valid, before any
+// body byte is taken; a response refuses the request with it.
+using HeadRefusal = std::function<std::optional<HTTPResponse>(
+    const std::string& method, const std::string& path, std::int64_t declaredLength)>;
+
+class Parser {
+public:
+    static constexpr std::size_t MAX_HEAD_BYTES = 32768;
+    static constexpr std::int64_t MAX_DEFAULT_BODY_BYTES = 268435456;
+
+    struct Outcome {
+        enum class Kind { request, refused, incomplete };
+        Kind kind = Kind::incomplete;
+        HTTPRequest request;   // for `request`
+        HTTPResponse response; // for `refused`; the connection is to be closed after it
+    };
+
+    explicit Parser(HeadRefusal headRefusal = {});
+
+    void append(std::string_view bytes) { buffer.append(bytes); }
+    // Takes the next request (or refusal) off the buffer, or reports that more bytes are needed.
+    Outcome next();
+
+    const std::string& buffered() const { return buffer; }
+
+private:
+    Outcome refuseDroppingHead(std::size_t headEnd, HTTPResponse response);
+    bool headCanStillEnd() const;
+
+    std::string buffer;
+    HeadRefusal headRefusal;
+};
+
+} // namespace ambertide

@@ -1,0 +1,521 @@
+#include "http/http_server.hpp"
+
+#include "http/dns_sd_advertiser.hpp"
+#include "http/endpoint.hpp"
+#include "http/server_connection.hpp"
+
+#include <algorithm>
+#include <asio.hpp>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace ambertide::detail {
+
+namespace {
+
+constexpr std::size_t READ_SIZE = 262144;
+// After answering a refusal or a Connection: close request, the client may still be sending (a
+// photo behind a refused head). Closing at once would reset the connection and could destroy the
+// answer before the client reads it, so its bytes are discarded for a short while first.
+constexpr auto LINGER_TIME = std::chrono::seconds(2);
+
+// Handler pool size. Measured on loopback: four threads answer several times faster than one per
+// core, whose idle threads mostly contend for the pool's queue and wake each other.
+constexpr std::size_t HANDLER_THREADS = 4;
+
+using HandlerQueue = asio::strand<asio::thread_pool::executor_type>;
+
+struct ConnectedState {
+    std::shared_ptr<Connection> connection;
+    std::shared_ptr<Parser> parser;
+    std::shared_ptr<HandlerQueue> handlerQueue;
+    std::shared_ptr<SSEConnection> sse;
+};
+
+} // namespace
+
+// The threads behind one server: the receive thread (`delegateQueue`) and the handler pool.
+struct ServerRuntime {
+    ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS) {
+        receiveThread = std::thread([this] { delegateQueue.run(); });
+    }
+    ~ServerRuntime() { halt(); }
+
+    void halt() {
+        work.reset();
+        delegateQueue.stop();
+        pool.stop();
+        if (receiveThread.joinable()) {
+            receiveThread.join();
+        }
+        pool.join();
+    }
+    bool onReceiveThread() const { return receiveThread.get_id() == std::this_thread::get_id(); }
+    bool onOwnThread() { return onReceiveThread() || pool.get_executor().running_in_this_thread(); }
+
+    asio::io_context delegateQueue{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    asio::thread_pool pool;
+    std::thread receiveThread;
+};
+
+class ServerCore : public std::enable_shared_from_this<ServerCore> {
+public:
+    ServerCore(ServerRuntime& runtime, std::uint16_t requestedPort, NWHTTPServer::Handler handler,
+               std::optional<std::string> serviceType, std::optional<std::string> serviceName,
+               std::map<std::string, std::string> txtRecord, HeadRefusal headRefusal)
+        : runtime(runtime), requestedPort(requestedPort),
+          handler(std::make_shared<const NWHTTPServer::Handler>(std::move(handler))),
+          headRefusal(std::move(headRefusal)), serviceType(std::move(serviceType)),
+          serviceName(std::move(serviceName)), txtRecord(std::move(txtRecord)) {}
+
+    std::uint16_t start();
+    void stop();
+    std::uint16_t boundPort() const { return _port.load(); }
+
+private:
+    template <typename Work> void runOnReceiveThread(Work work);
+
+    void listen();
+    void openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack);
+    void acceptNext(asio::ip::tcp::acceptor& acceptor);
+    void accept(asio::ip::tcp::socket socket);
+    void awaitReadable(const std::shared_ptr<Connection>& connection);
+    void receiveMore(const std::shared_ptr<Connection>& connection, asio::error_code error);
+    bool drain(const std::shared_ptr<Connection>& connection, Parser& parser);
+    void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
+                  const std::shared_ptr<HandlerQueue>& handlerQueue);
+    void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
+    void discardUntilClosed(const std::shared_ptr<Connection>& connection);
+    void finishLinger(const std::shared_ptr<Connection>& connection);
+    void closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer);
+    static SerialSender::Perform performFor(const std::weak_ptr<ServerCore>& server,
+                                            const std::weak_ptr<Connection>& connection);
+
+    ServerRuntime& runtime;
+    const std::uint16_t requestedPort;
+    const std::shared_ptr<const NWHTTPServer::Handler> handler;
+    const HeadRefusal headRefusal;
+    const std::optional<std::string> serviceType;
+    const std::optional<std::string> serviceName;
+    const std::map<std::string, std::string> txtRecord;
+
+    // Receive thread only.
+    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors;
+    std::vector<char> readBuffer = std::vector<char>(READ_SIZE);
+    std::unique_ptr<DnsSdAdvertiser> advertiser;
+    std::vector<std::shared_ptr<Connection>> lingering;
+    bool started = false;
+    bool stopped = false;
+
+    std::atomic<std::uint16_t> _port{0};
+    std::mutex stateLock;
+    std::vector<std::shared_ptr<Connection>> _openConnections;
+    std::mutex connectionLock;
+    std::unordered_map<const Connection*, ConnectedState> _connections;
+};
+
+template <typename Work> void ServerCore::runOnReceiveThread(Work work) {
+    if (runtime.onReceiveThread()) {
+        work();
+        return;
+    }
+    std::packaged_task<void()> task(std::move(work));
+    auto result = task.get_future();
+    asio::post(runtime.delegateQueue, [&task] { task(); });
+    result.get();
+}
+
+std::uint16_t ServerCore::start() {
+    runOnReceiveThread([this] { listen(); });
+    return _port.load();
+}
+
+void ServerCore::openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack) {
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(runtime.delegateQueue);
+    acceptor->open(endpoint.protocol());
+    if (dualStack) {
+        acceptor->set_option(asio::ip::v6_only(false));
+    }
+    if (endpoint.port() != 0) {
+        acceptor->set_option(asio::socket_base::reuse_address(true));
+    }
+    acceptor->bind(endpoint);
+    acceptor->listen(asio::socket_base::max_listen_connections);
+    acceptors.push_back(std::move(acceptor));
+}
+
+void ServerCore::listen() {
+    if (stopped) {
+        throw std::system_error(asio::error::operation_aborted, "The server was stopped");
+    }
+    if (started) {
+        return;
+    }
+    // One dual-stack socket takes IPv4 and IPv6; machines without IPv6 fall back to IPv4 alone.
+    try {
+        openAcceptor({asio::ip::address_v6::any(), requestedPort}, true);
+    } catch (const std::system_error& error) {
+        if (error.code() != asio::error::address_family_not_supported &&
+            error.code() != std::errc::address_not_available) {
+            throw;
+        }
+        acceptors.clear();
+        openAcceptor({asio::ip::address_v4::any(), requestedPort}, false);
+    }
+    started = true;
+    _port = acceptors.front()->local_endpoint().port();
+    for (auto& acceptor : acceptors) {
+        acceptNext(*acceptor);
+    }
+    if (serviceType) {
+        advertiser = std::make_unique<DnsSdAdvertiser>(*serviceType, serviceName, txtRecord, _port);
+    }
+}
+
+void ServerCore::acceptNext(asio::ip::tcp::acceptor& acceptor) {
+    acceptor.async_accept(
+        [weak = weak_from_this(), &acceptor](asio::error_code error, asio::ip::tcp::socket socket) {
+            auto self = weak.lock();
+            if (!self || self->stopped || error == asio::error::operation_aborted) {
+                return;
+            }
+            if (!error) {
+                self->accept(std::move(socket));
+            }
+            self->acceptNext(acceptor);
+        });
+}
+
+void ServerCore::accept(asio::ip::tcp::socket socket) {
+    asio::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket.non_blocking(true, ignored);
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), [executor = runtime.pool.get_executor()](std::function<void()> work) {
+            asio::post(executor, std::move(work));
+        });
+    connection->remote = describeEndpoint(connection->socket);
+    {
+        std::lock_guard hold(stateLock);
+        _openConnections.push_back(connection);
+    }
+    {
+        std::lock_guard hold(connectionLock);
+        _connections.emplace(connection.get(),
+                             ConnectedState{connection, std::make_shared<Parser>(headRefusal),
+                                            std::make_shared<HandlerQueue>(
+                                                asio::make_strand(runtime.pool.get_executor())),
+                                            nullptr});
+    }
+    awaitReadable(connection);
+}
+
+void ServerCore::awaitReadable(const std::shared_ptr<Connection>& connection) {
+    // Waiting for readiness instead of reading into a per-connection buffer keeps hundreds of idle
+    // event streams cheap: one read buffer serves every connection.
+    connection->socket.async_wait(asio::ip::tcp::socket::wait_read,
+                                  [weak = weak_from_this(), connection](asio::error_code error) {
+                                      if (auto self = weak.lock()) {
+                                          self->receiveMore(connection, error);
+                                      }
+                                  });
+}
+
+void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
+                             asio::error_code error) {
+    std::shared_ptr<Parser> parser;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found == _connections.end()) {
+            return;
+        }
+        parser = found->second.parser;
+    }
+    if (error) {
+        drop(connection);
+        return;
+    }
+    const std::size_t received = connection->socket.read_some(asio::buffer(readBuffer), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        awaitReadable(connection);
+        return;
+    }
+    if (error || received == 0) {
+        drop(connection);
+        return;
+    }
+    parser->append(std::string_view(readBuffer.data(), received));
+    if (drain(connection, *parser)) {
+        awaitReadable(connection);
+    }
+}
+
+bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& parser) {
+    std::shared_ptr<HandlerQueue> handlerQueue;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found == _connections.end()) {
+            return false;
+        }
+        handlerQueue = found->second.handlerQueue;
+    }
+    while (true) {
+        Parser::Outcome outcome = parser.next();
+        switch (outcome.kind) {
+        case Parser::Outcome::Kind::request:
+            outcome.request.remoteAddressDescription = connection->remote;
+            dispatch(connection, std::move(outcome.request), handlerQueue);
+            break;
+        case Parser::Outcome::Kind::refused: {
+            std::string head = serializeHead(outcome.response, false);
+            connection->write(
+                std::move(head), std::move(outcome.response.body),
+                [weak = weak_from_this(), connection] {
+                    if (auto self = weak.lock()) {
+                        self->drop(connection, true);
+                    }
+                },
+                true);
+            return false;
+        }
+        case Parser::Outcome::Kind::incomplete:
+            return true;
+        }
+    }
+}
+
+SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& server,
+                                             const std::weak_ptr<Connection>& connection) {
+    return [server, connection](std::string head, std::string body, std::function<void()> done) {
+        // Holding the server for the write keeps its receive queue alive until the write is done.
+        auto self = server.lock();
+        auto target = connection.lock();
+        if (!self || !target) {
+            done();
+            return;
+        }
+        target->write(std::move(head), std::move(body), std::move(done),
+                      self->runtime.onOwnThread());
+    };
+}
+
+void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
+                          const std::shared_ptr<HandlerQueue>& handlerQueue) {
+    std::weak_ptr<ServerCore> weak = weak_from_this();
+    std::weak_ptr<Connection> weakConnection = connection;
+    auto sender = SerialSender::create(performFor(weak, weakConnection));
+    auto onClose = [weak, weakConnection] {
+        auto self = weak.lock();
+        auto target = weakConnection.lock();
+        if (self && target) {
+            asio::dispatch(self->runtime.delegateQueue, [weak, target] {
+                if (auto server = weak.lock()) {
+                    server->drop(target, true);
+                }
+            });
+        }
+    };
+    auto registerSSE = [weak, weakConnection](std::shared_ptr<SSEConnection> sse) {
+        auto self = weak.lock();
+        auto target = weakConnection.lock();
+        bool registered = false;
+        if (self && target) {
+            std::lock_guard hold(self->connectionLock);
+            const auto found = self->_connections.find(target.get());
+            if (found != self->_connections.end()) {
+                found->second.sse = sse;
+                registered = true;
+            }
+        }
+        // A stream whose connection is already gone is closed at once.
+        if (!registered) {
+            sse->close();
+        }
+    };
+    auto reply = std::make_shared<HTTPReply>(std::move(sender), request, std::move(onClose),
+                                             std::move(registerSSE));
+    asio::post(*handlerQueue, [weak, handler = handler, request = std::move(request),
+                               reply = std::move(reply)]() mutable {
+        if (weak.expired()) {
+            return;
+        }
+        try {
+            (*handler)(std::move(request), reply);
+        } catch (const std::exception& error) {
+            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+        } catch (...) {
+            std::cerr << "[LAN] request handler failed\n";
+            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+        }
+    });
+}
+
+void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
+    {
+        std::lock_guard hold(stateLock);
+        std::erase(_openConnections, connection);
+    }
+    std::shared_ptr<SSEConnection> sse;
+    bool wasConnected = false;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found != _connections.end()) {
+            wasConnected = true;
+            sse = std::move(found->second.sse);
+            _connections.erase(found);
+        }
+    }
+    if (sse) {
+        sse->close();
+    }
+    if (!wasConnected) {
+        return;
+    }
+    connection->shutDown([weak = weak_from_this(), connection, afterAnswer] {
+        if (auto self = weak.lock()) {
+            self->closeSocket(connection, afterAnswer);
+        } else {
+            asio::error_code ignored;
+            connection->socket.close(ignored);
+        }
+    });
+}
+
+void ServerCore::closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
+    asio::error_code ignored;
+    if (!afterAnswer || stopped) {
+        connection->socket.close(ignored);
+        return;
+    }
+    connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+    lingering.push_back(connection);
+    connection->linger = std::make_unique<asio::steady_timer>(runtime.delegateQueue, LINGER_TIME);
+    connection->linger->async_wait([weak = weak_from_this(), connection](asio::error_code) {
+        if (auto self = weak.lock()) {
+            self->finishLinger(connection);
+        }
+    });
+    discardUntilClosed(connection);
+}
+
+void ServerCore::discardUntilClosed(const std::shared_ptr<Connection>& connection) {
+    connection->socket.async_wait(
+        asio::ip::tcp::socket::wait_read,
+        [weak = weak_from_this(), connection](asio::error_code error) {
+            auto self = weak.lock();
+            if (!self || !connection->socket.is_open()) {
+                return;
+            }
+            // A few reads per turn, so a fast sender does not hold up the other connections.
+            for (int reads = 0; !error && reads < 8; ++reads) {
+                connection->socket.read_some(asio::buffer(self->readBuffer), error);
+            }
+            if (!error || error == asio::error::would_block || error == asio::error::try_again) {
+                self->discardUntilClosed(connection);
+            } else {
+                self->finishLinger(connection);
+            }
+        });
+}
+
+void ServerCore::finishLinger(const std::shared_ptr<Connection>& connection) {
+    if (std::erase(lingering, connection) == 0) {
+        return;
+    }
+    asio::error_code ignored;
+    connection->linger->cancel();
+    connection->socket.close(ignored);
+}
+
+void ServerCore::stop() {
+    runOnReceiveThread([this] {
+        stopped = true;
+        std::vector<std::shared_ptr<Connection>> open;
+        {
+            std::lock_guard hold(stateLock);
+            open.swap(_openConnections);
+        }
+        for (const auto& connection : open) {
+            drop(connection);
+        }
+        for (auto lingered = lingering; const auto& connection : lingered) {
+            finishLinger(connection);
+        }
+        for (auto& acceptor : acceptors) {
+            asio::error_code ignored;
+            acceptor->close(ignored);
+        }
+        advertiser.reset();
+    });
+}
+
+} // namespace ambertide::detail
+
+namespace ambertide {
+
+namespace {
+
+// A thread outside the server may still be in the middle of a write, holding the server for a
+// moment; its sockets must be gone before the receive queue they belong to.
+void releaseBeforeRuntime(std::shared_ptr<detail::ServerCore>& core) {
+    const std::weak_ptr<detail::ServerCore> watch = core;
+    core.reset();
+    while (!watch.expired()) {
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
+
+NWHTTPServer::NWHTTPServer(std::uint16_t port, Handler handler,
+                           std::optional<std::string> serviceType,
+                           std::optional<std::string> serviceName,
+                           std::map<std::string, std::string> txtRecord, HeadRefusal headRefusal)
+    : runtime(std::make_shared<detail::ServerRuntime>()),
+      core(std::make_shared<detail::ServerCore>(*runtime, port, std::move(handler),
+                                                std::move(serviceType), std::move(serviceName),
+                                                std::move(txtRecord), std::move(headRefusal))) {}
+
+NWHTTPServer::~NWHTTPServer() {
+    try {
+        core->stop();
+    } catch (...) {
+        // The receive thread is gone already; nothing is left to close.
+    }
+    if (runtime->onOwnThread()) {
+        // Destroyed from one of its own threads (a handler let go of the last owner): those
+        // threads cannot be joined from here, so a short-lived thread finishes the shutdown.
+        std::thread([runtime = std::move(runtime), core = std::move(core)]() mutable {
+            runtime->halt();
+            releaseBeforeRuntime(core);
+            runtime.reset();
+        }).detach();
+        return;
+    }
+    runtime->halt();
+    releaseBeforeRuntime(core);
+    runtime.reset();
+}
+
+std::uint16_t NWHTTPServer::start() {
+    return core->start();
+}
+
+void NWHTTPServer::stop() {
+    core->stop();
+}
+
+std::uint16_t NWHTTPServer::port() const {
+    return core->boundPort();
+}
+
+} // namespace ambertide

@@ -1,0 +1,55 @@
+// NWHTTPServer: the HTTP/1.1 listener of the LAN API.
+// One receive thread parses every connection's bytes; each connection's handler calls run one at a
+// time on a pool of four threads, connections in parallel (handlers that wait long should hand the
+// work to a thread of their own). `start` and `stop` are safe from any thread, including a
+// handler; the handler may answer through its reply later from any thread.
+#pragma once
+
+#include "http/http_message.hpp"
+#include "http/http_parser.hpp"
+#include "http/http_reply.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ambertide {
+
+namespace detail {
+class ServerCore;
+struct ServerRuntime;
+} // namespace detail
+
+class NWHTTPServer {
+public:
+    using Handler = std::function<void(HTTPRequest request, std::shared_ptr<HTTPReply> reply)>;
+
+    // Port 0 lets the system choose. With a service type, the listener is advertised by DNS-SD
+    // under that type and name (the host name when none) with the TXT record.
+    NWHTTPServer(std::uint16_t port, Handler handler,
+                 std::optional<std::string> serviceType = std::nullopt,
+                 std::optional<std::string> serviceName = std::nullopt,
+                 std::map<std::string, std::string> txtRecord = {}, HeadRefusal headRefusal = {});
+    ~NWHTTPServer();
+
+    NWHTTPServer(const NWHTTPServer&) = delete;
+    NWHTTPServer& operator=(const NWHTTPServer&) = delete;
+
+    // Listens on every IPv4 and IPv6 address and returns the bound port once ready; throws
+    // std::system_error when the port cannot be bound. Advertisement never delays it.
+    std::uint16_t start();
+    // Closes every connection (event streams run their close handlers before this returns) and the
+    // listener. A stopped server is not started again.
+    void stop();
+
+    std::uint16_t port() const;
+
+private:
+    std::shared_ptr<detail::ServerRuntime> runtime;
+    std::shared_ptr<detail::ServerCore> core;
+};
+
+} // namespace ambertide

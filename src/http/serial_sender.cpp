@@ -1,0 +1,47 @@
+#include "http/serial_sender.hpp"
+
+namespace ambertide {
+
+std::shared_ptr<SerialSender> SerialSender::create(Perform perform) {
+    return std::make_shared<SerialSender>(Passkey{}, std::move(perform));
+}
+
+void SerialSender::send(std::string bytes, std::function<void()> completion) {
+    send(std::move(bytes), {}, std::move(completion));
+}
+
+void SerialSender::send(std::string head, std::string body, std::function<void()> completion) {
+    {
+        std::lock_guard hold(lock);
+        _pending.push_back({std::move(head), std::move(body), std::move(completion)});
+        if (_busy) {
+            return;
+        }
+        _busy = true;
+    }
+    pumpNext();
+}
+
+void SerialSender::pumpNext() {
+    Item item;
+    {
+        std::lock_guard hold(lock);
+        if (_pending.empty()) {
+            _busy = false;
+            return;
+        }
+        item = std::move(_pending.front());
+        _pending.pop_front();
+    }
+    perform(std::move(item.head), std::move(item.body),
+            // The write in flight keeps the sender, so bytes queued behind it are never lost
+            // when the reply's owner lets go early.
+            [self = shared_from_this(), completion = std::move(item.completion)] {
+                if (completion) {
+                    completion();
+                }
+                self->pumpNext();
+            });
+}
+
+} // namespace ambertide

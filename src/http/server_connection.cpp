@@ -1,0 +1,154 @@
+#include "http/server_connection.hpp"
+
+#include <asio/post.hpp>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+namespace ambertide::detail {
+
+Connection::Connection(asio::ip::tcp::socket socket, Offload offload)
+    : socket(std::move(socket)), fd(this->socket.native_handle()), offload(std::move(offload)) {}
+
+void Connection::write(std::string head, std::string body, std::function<void()> done,
+                       bool writeHere) {
+    std::unique_lock hold(writeLock);
+    if (_closed) {
+        hold.unlock();
+        done();
+        return;
+    }
+    _writes.push_back({std::move(head), std::move(body), std::move(done)});
+    if (_flushing || _awaitingWritable) {
+        return;
+    }
+    _flushing = true;
+    hold.unlock();
+    if (writeHere) {
+        flush();
+    } else {
+        offload([self = shared_from_this()] { self->flush(); });
+    }
+}
+
+// Head and body leave in one system call.
+ssize_t Connection::sendRest(const Write& write) const {
+    iovec parts[2];
+    int count = 0;
+    std::size_t skip = write.sent;
+    for (const std::string* part : {&write.head, &write.body}) {
+        if (skip >= part->size()) {
+            skip -= part->size();
+            continue;
+        }
+        parts[count].iov_base = const_cast<char*>(part->data() + skip);
+        parts[count].iov_len = part->size() - skip;
+        skip = 0;
+        ++count;
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    return ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// Runs on the thread that claimed `_flushing`. Completions that write again only queue, so the
+// loop takes their messages without recursing.
+void Connection::flush() {
+    std::unique_lock hold(writeLock);
+    bool waitForSpace = false;
+    while (!_closed && !_writes.empty()) {
+        Write& front = _writes.front(); // stays valid: others only append
+        hold.unlock();
+        const std::size_t total = front.head.size() + front.body.size();
+        const ssize_t sent = sendRest(front);
+        const int error = sent < 0 ? errno : 0;
+        if (sent >= 0) {
+            front.sent += static_cast<std::size_t>(sent);
+        }
+        if (sent >= 0 && front.sent == total) {
+            hold.lock();
+            Write finished = std::move(_writes.front());
+            _writes.pop_front();
+            hold.unlock();
+            finished.done();
+            hold.lock();
+            continue;
+        }
+        hold.lock();
+        if (sent >= 0 || error == EINTR) {
+            continue;
+        }
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            waitForSpace = true;
+        } else {
+            _closed = true;
+        }
+        break;
+    }
+    finishFlush(hold, waitForSpace);
+}
+
+void Connection::finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace) {
+    _flushing = false;
+    std::function<void()> closeSocket = std::move(_deferredClose);
+    _deferredClose = nullptr;
+    std::deque<Write> failed;
+    if (_closed) {
+        failed.swap(_writes);
+    } else if (waitForSpace) {
+        _awaitingWritable = true;
+    }
+    hold.unlock();
+    fail(failed);
+    if (closeSocket) {
+        asio::post(socket.get_executor(), std::move(closeSocket));
+    } else if (waitForSpace && failed.empty()) {
+        asio::post(socket.get_executor(), [self = shared_from_this()] { self->awaitWritable(); });
+    }
+}
+
+void Connection::awaitWritable() {
+    socket.async_wait(asio::ip::tcp::socket::wait_write,
+                      [self = shared_from_this()](asio::error_code error) {
+                          std::unique_lock hold(self->writeLock);
+                          self->_awaitingWritable = false;
+                          if (error || self->_closed) {
+                              self->_closed = true;
+                              std::deque<Write> failed;
+                              failed.swap(self->_writes);
+                              hold.unlock();
+                              fail(failed);
+                              return;
+                          }
+                          self->_flushing = true;
+                          hold.unlock();
+                          self->flush();
+                      });
+}
+
+void Connection::shutDown(std::function<void()> closeSocket) {
+    std::unique_lock hold(writeLock);
+    _closed = true;
+    if (_flushing) {
+        _deferredClose = std::move(closeSocket);
+        return;
+    }
+    std::deque<Write> failed;
+    if (!_awaitingWritable) {
+        failed.swap(_writes); // otherwise the aborted wait reports them
+    }
+    hold.unlock();
+    fail(failed);
+    closeSocket();
+}
+
+// Writes that can no longer be made still report completion, as senders rely on.
+void Connection::fail(std::deque<Write>& writes) {
+    for (auto& write : writes) {
+        write.done();
+    }
+    writes.clear();
+}
+
+} // namespace ambertide::detail

@@ -1,0 +1,65 @@
+// One accepted socket of NWHTTPServer. Reading, waiting and closing happen on the server's
+// receive thread; `write` is safe from any thread: whole messages go out in call order, straight
+// from the calling thread while the socket takes them, and from the receive thread once a full
+// socket has drained. The lock guards only the queue and flags, never a system call.
+#pragma once
+
+#ifndef ASIO_STANDALONE
+#define ASIO_STANDALONE
+#endif
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+namespace ambertide::detail {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    using Offload = std::function<void(std::function<void()>)>;
+
+    // `offload` runs writing work on the server's own threads for senders outside them.
+    Connection(asio::ip::tcp::socket socket, Offload offload);
+
+    // Queues one message; `done` runs once it was written, or at once when the connection is
+    // closed, on whichever thread finished the write. With `writeHere` the calling thread writes
+    // (a server thread); otherwise it only queues, so a publisher feeding hundreds of streams
+    // never waits on their sockets.
+    void write(std::string head, std::string body, std::function<void()> done, bool writeHere);
+    // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
+    // progress (immediately when none is).
+    void shutDown(std::function<void()> closeSocket);
+
+    asio::ip::tcp::socket socket;               // receive thread only
+    std::string remote;                         // set once at accept
+    std::unique_ptr<asio::steady_timer> linger; // receive thread only
+
+private:
+    struct Write {
+        std::string head;
+        std::string body;
+        std::function<void()> done;
+        std::size_t sent = 0; // touched only by the thread that flushes
+    };
+
+    ssize_t sendRest(const Write& write) const;
+    void flush();
+    void finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace);
+    void awaitWritable();
+    static void fail(std::deque<Write>& writes);
+
+    const int fd;
+    const Offload offload;
+    std::mutex writeLock;
+    std::deque<Write> _writes;
+    bool _flushing = false;         // one thread is writing the queue out
+    bool _awaitingWritable = false; // the socket is full; the receive thread resumes when it drains
+    bool _closed = false;
+    std::function<void()> _deferredClose;
+};
+
+} // namespace ambertide::detail

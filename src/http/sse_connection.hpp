@@ -1,0 +1,36 @@
+// One server-sent-event stream over a request's sender.
+// Every call is safe from any thread; close handlers run once, outside the lock, on the thread that
+// closes the stream (the server's receive queue when the connection goes away).
+#pragma once
+
+#include "http/serial_sender.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ambertide {
+
+class SSEConnection {
+public:
+    explicit SSEConnection(std::shared_ptr<SerialSender> sender);
+
+    // Writes "event: NAME", "data: JSON" and an empty line as one write; nothing once closed.
+    void send(std::string_view event, std::string_view dataJSON);
+    // Marks the stream closed and runs the close handlers; does not close the connection itself.
+    void close();
+    // Runs the handler at close, or at once when the stream is already closed.
+    void addCloseHandler(std::function<void()> handler);
+    bool isOpen();
+
+private:
+    std::shared_ptr<SerialSender> sender;
+    std::mutex lock;
+    bool _open = true;
+    std::vector<std::function<void()>> _closeHandlers;
+};
+
+} // namespace ambertide

@@ -1,0 +1,378 @@
+#include "http/endpoint.hpp"
+#include "http/http_server.hpp"
+#include "loopback_client.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+namespace ambertide {
+namespace {
+
+using testing::LoopbackClient;
+using namespace std::chrono_literals;
+
+std::string get(const std::string& path, const std::string& extra = "") {
+    return "GET " + path + " HTTP/1.1\r\nHost: test\r\n" + extra + "\r\n";
+}
+
+std::string bodyOf(const std::string& response) {
+    return response.substr(response.find("\r\n\r\n") + 4);
+}
+
+// Waits for a condition another thread makes true; a fault fails instead of hanging the run.
+struct Signal {
+    std::mutex lock;
+    std::condition_variable changed;
+    template <typename Predicate> bool waitFor(Predicate ready) {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, 10s, ready);
+    }
+    template <typename Change> void update(Change change) {
+        {
+            std::lock_guard hold(lock);
+            change();
+        }
+        changed.notify_all();
+    }
+};
+
+struct ServerFixture : ::testing::Test {
+    std::unique_ptr<NWHTTPServer> server;
+    std::uint16_t port = 0;
+
+    void serve(NWHTTPServer::Handler handler, HeadRefusal refusal = {}) {
+        server = std::make_unique<NWHTTPServer>(0, std::move(handler), std::nullopt, std::nullopt,
+                                                std::map<std::string, std::string>{},
+                                                std::move(refusal));
+        port = server->start();
+        ASSERT_NE(port, 0);
+        ASSERT_EQ(server->port(), port);
+    }
+    void serveEcho() {
+        serve([](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+            reply->respond(HTTPResponse{200,
+                                        {},
+                                        request.method + " " + request.target + " " +
+                                            request.remoteAddressDescription + " " + request.body});
+        });
+    }
+};
+
+TEST_F(ServerFixture, KeepsTheConnectionAcrossRequestsAndNamesTheClient) {
+    serveEcho();
+    LoopbackClient client(port);
+    client.send(get("/one"));
+    const auto first = client.readResponse();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(first->find("Connection: keep-alive\r\n"), std::string::npos);
+    EXPECT_EQ(bodyOf(*first), "GET /one 127.0.0.1 ");
+    client.send("POST /two?x=1 HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody");
+    const auto second = client.readResponse();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(bodyOf(*second), "POST /two?x=1 127.0.0.1 body");
+}
+
+TEST_F(ServerFixture, AnswerLargerThanTheSocketTakesArrivesWholeThenTheNextOne) {
+    std::string large(8 << 20, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 4096) {
+        large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    }
+    Signal signal;
+    int answered = 0;
+    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        reply->respond(HTTPResponse{200, {}, request.path() == "/large" ? large : "small"});
+        signal.update([&] { ++answered; });
+    });
+    LoopbackClient client(port);
+    client.send(get("/large") + get("/small"));
+    // The client reads only once both answers were handed over, so the first fills the socket.
+    ASSERT_TRUE(signal.waitFor([&] { return answered == 2; }));
+    const auto first = client.readResponse();
+    const auto second = client.readResponse();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(bodyOf(*first) == large);
+    EXPECT_EQ(bodyOf(*second), "small");
+}
+
+TEST_F(ServerFixture, ListensOnIPv6Too) {
+    serveEcho();
+    std::unique_ptr<LoopbackClient> client;
+    try {
+        client = std::make_unique<LoopbackClient>(port, true);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    client->send(get("/six"));
+    const auto response = client->readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(bodyOf(*response), "GET /six ::1 ");
+}
+
+TEST_F(ServerFixture, ConnectionCloseIsAnsweredThenDropped) {
+    serveEcho();
+    LoopbackClient client(port);
+    client.send(get("/bye", "Connection: Close\r\n"));
+    const auto response = client.readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_NE(response->find("Connection: close\r\n"), std::string::npos);
+    EXPECT_TRUE(client.closedByServer());
+}
+
+TEST_F(ServerFixture, RefusalsAreAnsweredThenTheConnectionCloses) {
+    std::atomic<int> handled{0};
+    serve(
+        [&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+            ++handled;
+            reply->respond(HTTPResponse{200, {}, "ok"});
+        },
+        [](const std::string&, const std::string& path,
+           std::int64_t length) -> std::optional<HTTPResponse> {
+            if (path == "/upload" && length > 16) {
+                return HTTPResponse::json(413, {{"error", "Photo is too large"}});
+            }
+            return std::nullopt;
+        });
+    struct Refusal {
+        std::string bytes;
+        std::string statusLine;
+        std::string body;
+    };
+    const std::vector<Refusal> refusals = {
+        {"NONSENSE\r\n\r\n" + get("/after"), "HTTP/1.1 400 Bad Request",
+         R"({"error":"Malformed request"})"},
+        {"POST /upload HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x'),
+         "HTTP/1.1 413 Payload Too Large", R"({"error":"Photo is too large"})"},
+        {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "HTTP/1.1 411 Length Required",
+         R"({"error":"Chunked upload is not supported. Send the body with a Content-Length."})"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.statusLine);
+        LoopbackClient client(port);
+        client.send(refusal.bytes);
+        const auto response = client.readResponse();
+        ASSERT_TRUE(response);
+        EXPECT_TRUE(response->starts_with(refusal.statusLine + "\r\n"));
+        EXPECT_NE(response->find("Content-Type: application/json\r\n"), std::string::npos);
+        EXPECT_NE(response->find("Connection: close\r\n"), std::string::npos);
+        EXPECT_EQ(bodyOf(*response), refusal.body);
+        EXPECT_TRUE(client.closedByServer());
+    }
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(ServerFixture, TwoRequestsInOnePacketAreAnsweredInOrder) {
+    serveEcho();
+    LoopbackClient client(port);
+    client.send(get("/first") + "POST /second HTTP/1.1\r\nContent-Length: 1\r\n\r\n!");
+    const auto first = client.readResponse();
+    const auto second = client.readResponse();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(bodyOf(*first), "GET /first 127.0.0.1 ");
+    EXPECT_EQ(bodyOf(*second), "POST /second 127.0.0.1 !");
+}
+
+TEST_F(ServerFixture, HandlersRunInParallelAcrossConnectionsAndSeriallyWithinOne) {
+    Signal signal;
+    int inside = 0;
+    int mostInside = 0;
+    int release = 0;
+    std::atomic<int> overlapOnOneConnection{0};
+    std::mutex perConnectionLock;
+    std::set<std::string> busyConnections;
+    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        const std::string connection = request.header("x-connection").value_or("");
+        {
+            std::lock_guard hold(perConnectionLock);
+            if (!busyConnections.insert(connection).second) {
+                ++overlapOnOneConnection;
+            }
+        }
+        signal.update([&] { mostInside = std::max(mostInside, ++inside); });
+        // Two handlers must be inside at once before either may leave.
+        signal.waitFor([&] { return mostInside >= 2 || release > 0; });
+        {
+            std::lock_guard hold(perConnectionLock);
+            busyConnections.erase(connection);
+        }
+        signal.update([&] { --inside; });
+        reply->respond(HTTPResponse{200, {}, request.target});
+    });
+    LoopbackClient a(port);
+    LoopbackClient b(port);
+    a.send(get("/a1", "X-Connection: a\r\n") + get("/a2", "X-Connection: a\r\n"));
+    b.send(get("/b1", "X-Connection: b\r\n"));
+    const auto a1 = a.readResponse();
+    const auto a2 = a.readResponse();
+    const auto b1 = b.readResponse();
+    signal.update([&] { ++release; });
+    ASSERT_TRUE(a1 && a2 && b1);
+    EXPECT_EQ(bodyOf(*a1), "/a1");
+    EXPECT_EQ(bodyOf(*a2), "/a2");
+    EXPECT_EQ(bodyOf(*b1), "/b1");
+    EXPECT_GE(mostInside, 2);
+    EXPECT_EQ(overlapOnOneConnection, 0);
+}
+
+TEST_F(ServerFixture, AnswerFromAnotherThreadLaterAndAThrowingHandlerGets500) {
+    std::vector<std::thread> later;
+    std::mutex laterLock;
+    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        if (request.path() == "/throw") {
+            throw std::runtime_error("Card renderer is gone");
+        }
+        std::lock_guard hold(laterLock);
+        later.emplace_back([reply] { reply->respond(HTTPResponse{202, {}, "later"}); });
+    });
+    LoopbackClient client(port);
+    client.send(get("/later"));
+    const auto first = client.readResponse();
+    client.send(get("/throw"));
+    const auto second = client.readResponse();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->starts_with("HTTP/1.1 202 Accepted\r\n"));
+    EXPECT_TRUE(second->starts_with("HTTP/1.1 500 Internal Server Error\r\n"));
+    EXPECT_EQ(bodyOf(*second), R"({"error":"Card renderer is gone"})");
+    std::lock_guard hold(laterLock);
+    for (auto& thread : later) {
+        thread.join();
+    }
+}
+
+struct StreamFixture : ServerFixture {
+    Signal signal;
+    std::vector<std::shared_ptr<SSEConnection>> streams;
+    int closed = 0;
+
+    // Close handlers touch the fixture, so the server goes first.
+    ~StreamFixture() override { server.reset(); }
+
+    void serveStreams() {
+        serve([this](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+            auto stream = reply->startStream("text/event-stream");
+            stream->addCloseHandler([this] { signal.update([this] { ++closed; }); });
+            signal.update([&] { streams.push_back(stream); });
+        });
+    }
+};
+
+TEST_F(StreamFixture, EventsFromSeveralThreadsArriveWholeAndInOrder) {
+    serveStreams();
+    LoopbackClient client(port);
+    client.send(get("/events"));
+    ASSERT_TRUE(signal.waitFor([&] { return streams.size() == 1; }));
+    const auto stream = streams[0];
+    constexpr int THREADS = 4;
+    constexpr int EVENTS = 200;
+    const std::string padding(3000, 'p');
+    std::vector<std::thread> senders;
+    for (int t = 0; t < THREADS; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < EVENTS; ++i) {
+                stream->send("tick", R"({"t":)" + std::to_string(t) + R"(,"i":)" +
+                                         std::to_string(i) + R"(,"p":")" + padding + R"("})");
+            }
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    ASSERT_TRUE(client.readUntil("\n\n", THREADS * EVENTS));
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                             "Cache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n";
+    ASSERT_TRUE(client.pending.starts_with(head));
+    std::string_view rest = std::string_view(client.pending).substr(head.size());
+    std::vector<int> next(THREADS, 0);
+    for (int n = 0; n < THREADS * EVENTS; ++n) {
+        const std::size_t end = rest.find("\n\n");
+        const std::string_view frame = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        ASSERT_TRUE(frame.starts_with("event: tick\ndata: {\"t\":")) << frame.substr(0, 60);
+        const int t = frame[23] - '0';
+        ASSERT_TRUE(t >= 0 && t < THREADS) << frame.substr(0, 40);
+        const std::string expected = "event: tick\ndata: {\"t\":" + std::to_string(t) +
+                                     ",\"i\":" + std::to_string(next[t]++) + ",\"p\":\"" + padding +
+                                     "\"}";
+        ASSERT_TRUE(frame == expected) << "frame " << n << " starts " << frame.substr(0, 40);
+    }
+    EXPECT_TRUE(rest.empty());
+}
+
+TEST_F(StreamFixture, StopClosesEveryConnectionAndRunsStreamCloseHandlers) {
+    serveStreams();
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(port));
+        clients.back()->send(get("/events"));
+    }
+    ASSERT_TRUE(signal.waitFor([&] { return streams.size() == 3; }));
+    LoopbackClient idle(port);
+    idle.send("GET /partial HTTP/1.1\r\n");
+    server->stop();
+    {
+        std::lock_guard hold(signal.lock);
+        EXPECT_EQ(closed, 3) << "close handlers ran before stop returned";
+    }
+    for (auto& client : clients) {
+        SCOPED_TRACE(&client - clients.data());
+        EXPECT_TRUE(client->readUntil("\r\n\r\n", 1));
+        client->pending.clear();
+        EXPECT_TRUE(client->closedByServer());
+    }
+    EXPECT_TRUE(idle.closedByServer());
+    for (const auto& stream : streams) {
+        EXPECT_FALSE(stream->isOpen());
+    }
+}
+
+TEST_F(StreamFixture, PeerLeavingClosesItsStream) {
+    serveStreams();
+    {
+        LoopbackClient client(port);
+        client.send(get("/events"));
+        ASSERT_TRUE(signal.waitFor([&] { return streams.size() == 1; }));
+    }
+    EXPECT_TRUE(signal.waitFor([&] { return closed == 1; }));
+    streams[0]->send("after", "{}"); // writes nothing, fails nothing
+}
+
+TEST(ServerPortTest, FixedPortIsReusableAndABusyPortFailsStart) {
+    auto handler = [](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+        reply->respond(HTTPResponse{200, {}, ""});
+    };
+    std::uint16_t port = 0;
+    {
+        NWHTTPServer probe(0, handler);
+        port = probe.start();
+    }
+    {
+        NWHTTPServer first(port, handler);
+        ASSERT_EQ(first.start(), port);
+        LoopbackClient client(port);
+        client.send(get("/", "Connection: close\r\n"));
+        ASSERT_TRUE(client.readResponse());
+        first.stop();
+    }
+    // The closed connection leaves the port in TIME_WAIT; address reuse lets a new server bind it.
+    NWHTTPServer again(port, handler);
+    EXPECT_EQ(again.start(), port);
+    NWHTTPServer busy(port, handler);
+    EXPECT_THROW(busy.start(), std::system_error);
+}
+
+TEST(DescribeEndpointTest, HostTextWithoutPortOrUnknown) {
+    EXPECT_EQ(describeAddress(asio::ip::make_address("192.168.1.20")), "192.168.1.20");
+    EXPECT_EQ(describeAddress(asio::ip::make_address("::ffff:10.0.0.7")), "10.0.0.7");
+    EXPECT_EQ(describeAddress(asio::ip::make_address("fe80::1")), "fe80::1");
+    asio::io_context io;
+    asio::ip::tcp::socket unconnected(io);
+    EXPECT_EQ(describeEndpoint(unconnected), "unknown");
+}
+
+} // namespace
+} // namespace ambertide
