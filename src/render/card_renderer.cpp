@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace ambertide {
@@ -51,6 +52,15 @@ std::optional<QImage> loadPhotoOf(const CardRenderInput& input) {
         return std::nullopt;
     }
     return CardRenderer::loadUprightPhoto(input.photo->path);
+}
+
+struct EncodedCard {
+    std::string png;
+    std::string thumbnail;
+};
+
+EncodedCard encodedCard(const QImage& card) {
+    return {pngData(card), pngData(detail::thumbnailOf(card, CARD_THUMB_WIDTH))};
 }
 
 } // namespace
@@ -100,14 +110,17 @@ RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
         std::filesystem::create_directories(cardsDir);
         const auto photo = loadPhotoOf(input);
         const QImage* photoImage = photo ? &*photo : nullptr;
-        const QImage wall = detail::drawWallCard(input, photoImage);
-        const QImage screen = detail::drawScreenCard(input, photoImage);
-        const auto& wallPath = result.files.files.at(SurfaceId::Wall);
-        const auto& screenPath = result.files.files.at(SurfaceId::Screen);
-        writeAtomic(wallPath, pngData(wall));
-        writeAtomic(screenPath, pngData(screen));
-        writeAtomic(result.files.wallThumb, thumbnailData(wallPath, CARD_THUMB_WIDTH));
-        writeAtomic(result.files.screenThumb, thumbnailData(screenPath, CARD_THUMB_WIDTH));
+        // The two cards are independent: the wall is drawn and encoded beside the screen.
+        // Thumbnails are scaled from the drawn cards, which hold what the files hold.
+        auto wall = std::async(std::launch::async, [&] {
+            return encodedCard(detail::drawWallCard(input, photoImage));
+        });
+        const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photoImage));
+        const EncodedCard wallCard = wall.get();
+        writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
+        writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
+        writeAtomic(result.files.wallThumb, wallCard.thumbnail);
+        writeAtomic(result.files.screenThumb, screen.thumbnail);
         return result;
     });
     return job.get();

@@ -39,10 +39,11 @@ PlanarMask alphaMask(const QImage& image) {
     PlanarMask mask{
         std::vector<std::uint8_t>(static_cast<std::size_t>(source.width()) * source.height()),
         source.width(), source.height()};
+    const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* out = mask.pixels.data() + static_cast<std::size_t>(y) * source.width();
-        for (int x = 0; x < source.width(); ++x) {
+        auto* out = mask.pixels.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
             out[x] = static_cast<std::uint8_t>(qAlpha(row[x]));
         }
     }

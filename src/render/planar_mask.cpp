@@ -7,28 +7,71 @@ namespace ambertide {
 
 namespace {
 
-// Tent of half-width m = R + 1 (weights 1 .. m .. 1) at every position of one line, computed
-// with the second-difference recurrence T(c+1) = T(c) + D(c), D(c+1) = D(c) + p[c+m+1] -
-// 2 p[c+1] + p[c-m+1], where p repeats the edge values. `at(i)` reads the line's value i.
-template <class Read, class Write> void tentLine(int n, int radius, Read at, Write put) {
+// The tent of half-width m = R + 1 (weights 1 .. m .. 1) is evaluated at every position with the
+// second-difference recurrence T(c+1) = T(c) + D(c), D(c+1) = D(c) + p(c+m+1) - 2 p(c+1) +
+// p(c-m+1), where p repeats the edge values: the cost per pixel does not depend on R.
+
+// The starting T(0) and D(0) of one line read through `p`.
+template <class Acc, class Read> void tentStart(int radius, Read p, Acc& t, Acc& d) {
     const int m = radius + 1;
-    const auto p = [&](int i) { return at(std::clamp(i, 0, n - 1)); };
-    std::int64_t t = 0;
+    t = 0;
+    d = 0;
     for (int k = -radius; k <= radius; ++k) {
-        t += static_cast<std::int64_t>(m - std::abs(k)) * p(k);
+        t += static_cast<Acc>(m - std::abs(k)) * p(k);
     }
-    std::int64_t d = 0;
     for (int j = 1; j <= m; ++j) {
         d += p(j);
     }
     for (int j = -radius; j <= 0; ++j) {
         d -= p(j);
     }
-    for (int c = 0; c < n; ++c) {
-        put(c, t);
-        t += d;
-        d += p(c + m + 1) - 2 * p(c + 1) + p(c - m + 1);
+}
+
+// Vertical sums (exact, up to 255 m^2) are of type Col; the final sums (255 m^4) are 64-bit.
+template <class Col> PlanarMask tentBlurWith(const PlanarMask& mask, int radius) {
+    const int w = mask.width;
+    const int h = mask.height;
+    const int m = radius + 1;
+    const std::int64_t m2 = static_cast<std::int64_t>(m) * m;
+    const std::int64_t divisor = m2 * m2;
+    const auto* in = mask.pixels.data();
+    const auto rowAt = [&](int y) {
+        return in + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w;
+    };
+
+    std::vector<Col> t(w);
+    std::vector<Col> d(w);
+    for (int x = 0; x < w; ++x) {
+        tentStart<Col>(
+            radius, [&](int y) { return static_cast<Col>(rowAt(y)[x]); }, t[x], d[x]);
     }
+    // One vertically blurred row, its edges repeated m + 1 times on both sides.
+    std::vector<std::int64_t> padded(static_cast<std::size_t>(w) + 2 * (m + 1));
+    PlanarMask out{std::vector<std::uint8_t>(mask.pixels.size()), w, h};
+    for (int y = 0; y < h; ++y) {
+        std::fill_n(padded.begin(), m + 1, t[0]);
+        std::copy(t.begin(), t.end(), padded.begin() + m + 1);
+        std::fill(padded.begin() + m + 1 + w, padded.end(), t[w - 1]);
+        const std::int64_t* p = padded.data() + m + 1;
+        std::int64_t sum = 0;
+        std::int64_t diff = 0;
+        tentStart<std::int64_t>(
+            radius, [&](int x) { return p[x]; }, sum, diff);
+        auto* row = out.pixels.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            row[x] = static_cast<std::uint8_t>((sum + divisor / 2) / divisor);
+            sum += diff;
+            diff += p[x + m + 1] - 2 * p[x + 1] + p[x - m + 1];
+        }
+        const auto* a = rowAt(y + m + 1);
+        const auto* b = rowAt(y + 1);
+        const auto* c = rowAt(y - m + 1);
+        for (int x = 0; x < w; ++x) {
+            t[x] += d[x];
+            d[x] += static_cast<Col>(a[x]) - 2 * static_cast<Col>(b[x]) + static_cast<Col>(c[x]);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -38,48 +81,11 @@ PlanarMask tentBlur(const PlanarMask& mask, double sigma) {
         return mask;
     }
     const int radius = std::max(static_cast<int>(std::ceil(sigma * 2.45)), 1);
-    const std::int64_t m = radius + 1;
-    const std::int64_t divisor = m * m * m * m;
-    const int w = mask.width;
-    const int h = mask.height;
-    const auto* in = mask.pixels.data();
-
-    // Vertical pass, one output row at a time, running per column; then the horizontal pass on
-    // that row. Sums stay exact integers until the single rounding at the end.
-    PlanarMask out{std::vector<std::uint8_t>(mask.pixels.size()), w, h};
-    std::vector<std::int64_t> t(w, 0);
-    std::vector<std::int64_t> d(w, 0);
-    const auto px = [&](int x, int y) -> std::int64_t {
-        return in[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + x];
-    };
-    for (int x = 0; x < w; ++x) {
-        for (int k = -radius; k <= radius; ++k) {
-            t[x] += (m - std::abs(k)) * px(x, k);
-        }
-        for (int j = 1; j <= m; ++j) {
-            d[x] += px(x, j);
-        }
-        for (int j = -radius; j <= 0; ++j) {
-            d[x] -= px(x, j);
-        }
+    // 32-bit column sums while 255 (R + 1)^2 fits.
+    if (radius < 2800) {
+        return tentBlurWith<std::int32_t>(mask, radius);
     }
-    const int mi = static_cast<int>(m);
-    for (int y = 0; y < h; ++y) {
-        auto* row = out.pixels.data() + static_cast<std::size_t>(y) * w;
-        tentLine(
-            w, radius, [&](int x) { return t[x]; },
-            [&](int x, std::int64_t sum) {
-                row[x] = static_cast<std::uint8_t>((sum + divisor / 2) / divisor);
-            });
-        const auto* a = in + static_cast<std::size_t>(std::clamp(y + mi + 1, 0, h - 1)) * w;
-        const auto* b = in + static_cast<std::size_t>(std::clamp(y + 1, 0, h - 1)) * w;
-        const auto* c = in + static_cast<std::size_t>(std::clamp(y - mi + 1, 0, h - 1)) * w;
-        for (int x = 0; x < w; ++x) {
-            t[x] += d[x];
-            d[x] += a[x] - 2 * b[x] + c[x];
-        }
-    }
-    return out;
+    return tentBlurWith<std::int64_t>(mask, radius);
 }
 
 PlanarMask saturateMultiply(const PlanarMask& mask, double factor) {

@@ -131,6 +131,46 @@ PlanarMask effectMask(const QImage& glyphs, int pad, int width, int height) {
     return mask;
 }
 
+unsigned over(unsigned top, unsigned below) {
+    return top + (below * (255 - top) + 127) / 255;
+}
+
+// Shadow (black, shifted by dx, dy), then the stroke rim (black), then the glyphs at (pad, pad),
+// each composited source-over onto a transparent canvas the size of the masks. Black layers
+// only add alpha, so the three draws reduce to one pass.
+QImage composeOutlined(const QImage& glyphs, int pad, const PlanarMask& shadow, int dx, int dy,
+                       const PlanarMask* rim) {
+    const int width = shadow.width;
+    const int height = shadow.height;
+    QImage canvas = transparentImage(width, height);
+    const int gw = glyphs.width();
+    const int gh = glyphs.height();
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const int sy = y - dy;
+        const std::uint8_t* shadowRow =
+            sy >= 0 && sy < height ? shadow.pixels.data() + static_cast<std::size_t>(sy) * width
+                                   : nullptr;
+        const std::uint8_t* rimRow =
+            rim != nullptr ? rim->pixels.data() + static_cast<std::size_t>(y) * width : nullptr;
+        const int gy = y - pad;
+        const QRgb* glyphRow =
+            gy >= 0 && gy < gh ? reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy)) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const int sx = x - dx;
+            unsigned alpha = shadowRow != nullptr && sx >= 0 && sx < width ? shadowRow[sx] : 0;
+            if (rimRow != nullptr) {
+                alpha = over(rimRow[x], alpha);
+            }
+            const int gx = x - pad;
+            const QRgb glyph = glyphRow != nullptr && gx >= 0 && gx < gw ? glyphRow[gx] : 0;
+            const unsigned ga = qAlpha(glyph);
+            out[x] = ga == 0 ? qRgba(0, 0, 0, static_cast<int>(alpha))
+                             : (glyph & 0x00FFFFFFu) | (over(ga, alpha) << 24);
+        }
+    }
+    return canvas;
+}
 } // namespace
 
 TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth) {
@@ -210,21 +250,17 @@ std::optional<TextLayer> renderText(const std::string& message, const Box& box,
         layer.image = glyphs;
         return layer;
     }
-    layer.image = transparentImage(width, height);
     const PlanarMask mask = effectMask(glyphs, pad, width, height);
     const bool stroke = style.textOutline == TextOutline::Stroke;
     // The stroke's blur and the shadow's first blur share a sigma with `stroke`: made once.
     const PlanarMask rim = tentBlur(mask, std::max((stroke ? 0.5 : 0.25) * r, 0.5));
     const PlanarMask shadow =
         saturateMultiply(tentBlur(saturateMultiply(rim, 12), std::max(1.4 * r, 0.5)), 0.75);
-    QPainter painter(&layer.image);
-    painter.drawImage(static_cast<int>(roundHalfAway(0.6 * r)),
-                      static_cast<int>(roundHalfAway(0.9 * r)), imageFromMask(shadow, 0, 0, 0));
-    if (stroke) {
-        painter.drawImage(0, 0, imageFromMask(saturateMultiply(rim, 20), 0, 0, 0));
-    }
-    painter.drawImage(pad, pad, glyphs);
-    painter.end();
+    const std::optional<PlanarMask> rimLayer =
+        stroke ? std::optional(saturateMultiply(rim, 20)) : std::nullopt;
+    layer.image =
+        composeOutlined(glyphs, pad, shadow, static_cast<int>(roundHalfAway(0.6 * r)),
+                        static_cast<int>(roundHalfAway(0.9 * r)), rimLayer ? &*rimLayer : nullptr);
     return layer;
 }
 
