@@ -26,7 +26,9 @@ std::vector<std::filesystem::path> searchDirectories() {
     return dirs;
 }
 
+// Emoji come from the colour face first, so they never fall to a monochrome outline face.
 QFont prepared(QFont font) {
+    font.setFamilies({font.family(), QStringLiteral("Noto Color Emoji")});
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
