@@ -3,6 +3,7 @@
 #include "core/errors.hpp"
 
 #include <csetjmp>
+#include <cstring>
 #include <png.h>
 #include <vector>
 #include <zlib.h>
@@ -23,22 +24,35 @@ void appendBytes(png_structp png, png_bytep bytes, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// 65536 x 255 / a, rounded: un-premultiplying becomes a multiply and a shift.
+struct Unpremultiply {
+    std::uint32_t factor[256];
+    Unpremultiply() {
+        factor[0] = 0;
+        for (std::uint32_t a = 1; a < 256; ++a) {
+            factor[a] = (255u * 65536u + a / 2) / a;
+        }
+    }
+};
+
 // Straight-alpha RGBA from premultiplied pixels of either byte order.
 void unpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, int width, PixelOrder order) {
+    static const Unpremultiply table;
     const int r = order == PixelOrder::RGBA ? 0 : 2;
     const int b = 2 - r;
     for (int x = 0; x < width; ++x, in += 4, out += 4) {
         const unsigned a = in[3];
         if (a == 0) {
-            out[0] = out[1] = out[2] = out[3] = 0;
+            std::memset(out, 0, 4);
         } else if (a == 255) {
             out[0] = in[r];
             out[1] = in[1];
             out[2] = in[b];
             out[3] = 255;
         } else {
-            const auto unmul = [a](unsigned c) {
-                const unsigned v = (c * 255 + a / 2) / a;
+            const std::uint32_t f = table.factor[a];
+            const auto unmul = [f](unsigned c) {
+                const std::uint32_t v = (c * f + 32768) >> 16;
                 return static_cast<std::uint8_t>(v > 255 ? 255 : v);
             };
             out[0] = unmul(in[r]);

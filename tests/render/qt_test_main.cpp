@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 // libx265, which makes the HEIC fixture, keeps one encoder table for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
 
 int main(int argc, char** argv) {
     ambertide::preferOffscreenPlatform();
