@@ -78,12 +78,15 @@ std::optional<QImage> decodeJpeg(std::string_view data, int maxEdge) {
         return std::nullopt;
     }
     const int orientation = orientationOf(reader.transformation());
-    const PixelSize target = reducedSize({full.width(), full.height()}, maxEdge);
-    const auto decoded = detail::decodeJpegAtLeast(data, std::max(target.width, target.height));
+    const PixelSize upright = turnsQuarter(orientation) ? PixelSize{full.height(), full.width()}
+                                                        : PixelSize{full.width(), full.height()};
+    const PixelSize target = reducedSize(upright, maxEdge);
+    const auto decoded =
+        detail::decodeJpegUpright(data, std::max(target.width, target.height), orientation);
     if (!decoded) {
         return std::nullopt;
     }
-    return drawUpright(reduce(*decoded, target), orientation);
+    return reduce(*decoded, target);
 }
 
 std::optional<QImage> decodeWithQt(std::string_view data, int maxEdge) {

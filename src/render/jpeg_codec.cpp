@@ -1,9 +1,12 @@
 #include "render/jpeg_codec.hpp"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <jpeglib.h>
+#include <vector>
 
 namespace ambertide::detail {
 
@@ -29,7 +32,52 @@ jpeg_error_mgr* installErrors(ErrorManager& errors) {
 
 // Decodes into `target` (allocated by `allocate` once the output size is known). Kept free of
 // objects with destructors: libjpeg leaves through a long jump on errors.
-template <class Allocate> bool decodeInto(std::string_view data, int minEdge, Allocate allocate) {
+constexpr int STRIP_ROWS = 16;
+
+// Rows y0 .. y0 + rows - 1 of a stored width x height picture, written where EXIF orientation
+// `o` shows them in the upright image.
+void placeStrip(const std::uint32_t* strip, int rows, int y0, int width, int height, int o,
+                unsigned char* pixels, std::ptrdiff_t stride) {
+    const auto at = [&](int u, int v) {
+        return reinterpret_cast<std::uint32_t*>(pixels + v * stride) + u;
+    };
+    for (int r = 0; r < rows; ++r) {
+        const std::uint32_t* in = strip + static_cast<std::ptrdiff_t>(r) * width;
+        const int y = y0 + r;
+        switch (o) {
+        case 2:
+        case 3: {
+            std::uint32_t* out = at(0, o == 2 ? y : height - 1 - y);
+            for (int x = 0; x < width; ++x) {
+                out[width - 1 - x] = in[x];
+            }
+            break;
+        }
+        case 4:
+            std::memcpy(at(0, height - 1 - y), in, static_cast<std::size_t>(width) * 4);
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8: {
+            // Stored column x becomes upright row x (5, 6) or width - 1 - x (7, 8); stored row y
+            // becomes upright column y (5, 8) or height - 1 - y (6, 7).
+            const int u = (o == 5 || o == 8) ? y : height - 1 - y;
+            const bool flipRows = o == 7 || o == 8;
+            for (int x = 0; x < width; ++x) {
+                *at(u, flipRows ? width - 1 - x : x) = in[x];
+            }
+            break;
+        }
+        default:
+            std::memcpy(at(0, y), in, static_cast<std::size_t>(width) * 4);
+            break;
+        }
+    }
+}
+
+template <class Allocate>
+bool decodeInto(std::string_view data, int minEdge, int orientation, Allocate allocate) {
     jpeg_decompress_struct info;
     ErrorManager errors;
     info.err = installErrors(errors);
@@ -54,16 +102,25 @@ template <class Allocate> bool decodeInto(std::string_view data, int minEdge, Al
     info.out_color_space = JCS_EXT_BGRX;
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
     unsigned char* pixels = nullptr;
     std::ptrdiff_t stride = 0;
-    if (!allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                  &pixels, &stride)) {
+    unsigned char* strip = nullptr;
+    if (!allocate(width, height, &pixels, &stride, &strip)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels + static_cast<std::ptrdiff_t>(info.output_scanline) * stride;
-        jpeg_read_scanlines(&info, &row, 1);
+        // A strip of rows, turned into place: the photo is never held twice at full size.
+        const int y0 = static_cast<int>(info.output_scanline);
+        int rows = 0;
+        while (rows < STRIP_ROWS && info.output_scanline < info.output_height) {
+            JSAMPROW row = strip + static_cast<std::ptrdiff_t>(rows) * width * 4;
+            rows += static_cast<int>(jpeg_read_scanlines(&info, &row, 1));
+        }
+        placeStrip(reinterpret_cast<const std::uint32_t*>(strip), rows, y0, width, height,
+                   orientation, pixels, stride);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -105,18 +162,27 @@ bool isJpeg(std::string_view data) {
            static_cast<unsigned char>(data[2]) == 0xFF;
 }
 
-std::optional<QImage> decodeJpegAtLeast(std::string_view data, int minEdge) {
+std::optional<QImage> decodeJpegUpright(std::string_view data, int minEdge, int orientation) {
+    if (orientation < 1 || orientation > 8) {
+        orientation = orientation > 8 ? 8 : 1;
+    }
+    const bool quarter = orientation >= 5;
     QImage image;
-    const bool ok = decodeInto(
-        data, minEdge, [&](int width, int height, unsigned char** pixels, std::ptrdiff_t* stride) {
-            image = QImage(width, height, QImage::Format_RGB32);
-            if (image.isNull()) {
-                return false;
-            }
-            *pixels = image.bits();
-            *stride = image.bytesPerLine();
-            return true;
-        });
+    std::vector<std::uint32_t> strip;
+    const bool ok = decodeInto(data, minEdge, orientation,
+                               [&](int width, int height, unsigned char** pixels,
+                                   std::ptrdiff_t* stride, unsigned char** stripRows) {
+                                   image = quarter ? QImage(height, width, QImage::Format_RGB32)
+                                                   : QImage(width, height, QImage::Format_RGB32);
+                                   if (image.isNull()) {
+                                       return false;
+                                   }
+                                   strip.resize(static_cast<std::size_t>(width) * STRIP_ROWS);
+                                   *pixels = image.bits();
+                                   *stride = image.bytesPerLine();
+                                   *stripRows = reinterpret_cast<unsigned char*>(strip.data());
+                                   return true;
+                               });
     if (!ok) {
         return std::nullopt;
     }

@@ -293,7 +293,8 @@ TEST(Masks, TentBlurMatchesTheDefinition) {
                                       {7, 4, 5.0},
                                       {1, 1, 1.0},
                                       {33, 1, 3.0},
-                                      {1, 17, 3.0}}) {
+                                      {1, 17, 3.0},
+                                      {1100, 1000, 1.5}}) { // the last in bands
         PlanarMask mask{std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h), w, h};
         for (auto& p : mask.pixels) {
             p = static_cast<std::uint8_t>(random() % 256);
