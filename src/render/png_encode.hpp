@@ -19,8 +19,8 @@ struct PremultipliedPixels {
 };
 
 // An 8-bit RGBA PNG (straight alpha, as the format stores it). Tuned for cards, which are
-// mostly transparent: one fixed filter and run-length compression at a low level.
-// Fails with ShowError internalError.
+// mostly transparent: one fixed filter (SUB) and run-length compression at the lowest level,
+// tall images compressed in bands on several threads. Fails with ShowError internalError.
 std::string encodePng(const PremultipliedPixels& pixels);
 
 } // namespace ambertide

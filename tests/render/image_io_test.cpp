@@ -243,6 +243,24 @@ TEST(Encoding, PngKeepsPremultipliedPixels) {
     EXPECT_THROW(pngData(QImage()), ShowError);
 }
 
+TEST(Encoding, TallPngIsOneValidStream) {
+    // Tall images are compressed in bands; the file must still decode to every pixel.
+    QImage image(640, 900, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = (x + y) % 3 == 0 ? 255 : (y < 300 ? 0 : 255);
+            image.setPixel(x, y,
+                           a == 0 ? 0 : qRgba((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256, a));
+        }
+    }
+    const auto png = pngData(image);
+    const QImage back =
+        QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(back.size(), image.size());
+    EXPECT_EQ(back, image);
+}
+
 TEST(Encoding, JpegQualityAndFailure) {
     const QImage photo = fixtures::photoLike(320, 240);
     const auto high = jpegData(photo, 92);
