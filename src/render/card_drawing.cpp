@@ -35,16 +35,6 @@ void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int wid
     }
 }
 
-// The photo cover-fitted into a tile, centred and cropped.
-QImage coverTile(const QImage& photo, int width, int height) {
-    const double s = std::max(static_cast<double>(width) / photo.width(),
-                              static_cast<double>(height) / photo.height());
-    const int sw = std::max(static_cast<int>(std::lround(photo.width() * s)), width);
-    const int sh = std::max(static_cast<int>(std::lround(photo.height() * s)), height);
-    const QImage scaled = scaledSmooth(photo, sw, sh);
-    return scaled.copy((sw - width) / 2, (sh - height) / 2, width, height);
-}
-
 } // namespace
 
 QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
@@ -63,8 +53,8 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
             auto tile = tiles.find(box.width);
             if (tile == tiles.end()) {
                 tile = tiles
-                           .emplace(box.width, coverTile(*photo, static_cast<int>(box.width),
-                                                         static_cast<int>(layout.tileHeight)))
+                           .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
+                                                           static_cast<int>(layout.tileHeight)))
                            .first;
             }
             painter.drawImage(static_cast<int>(box.left), 0, tile->second);

@@ -8,9 +8,6 @@ namespace ambertide {
 const std::set<std::string, std::less<>> allowedMimes{"image/jpeg", "image/png", "image/webp",
                                                       "image/heic", "image/heif"};
 
-namespace {
-
-// ASCII-only lower-casing: non-ASCII bytes stay as they are and so never match.
 std::string asciiLower(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](char c) {
@@ -18,8 +15,6 @@ std::string asciiLower(std::string_view text) {
     });
     return out;
 }
-
-} // namespace
 
 bool hasHeifBrand(std::string_view data) {
     static constexpr std::array<std::string_view, 6> BRANDS{"heic", "heix", "hevc",

@@ -167,20 +167,23 @@ QImage drawUpright(const QImage& image, int orientation) {
         turned = image.transformed(QTransform().rotate(270));
         break;
     }
-    if (!turned.hasAlphaChannel()) {
-        return turned.format() == QImage::Format_RGB32
-                   ? turned
-                   : turned.convertToFormat(QImage::Format_RGB32);
+    return flattenedOnBlack(turned);
+}
+
+QImage flattenedOnBlack(const QImage& image) {
+    if (!image.hasAlphaChannel()) {
+        return image.format() == QImage::Format_RGB32 ? image
+                                                      : image.convertToFormat(QImage::Format_RGB32);
     }
-    QImage upright(turned.size(), QImage::Format_RGB32);
-    if (upright.isNull()) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull()) {
         throw std::runtime_error("Could not create a drawing surface");
     }
-    upright.fill(Qt::black);
-    QPainter painter(&upright);
-    painter.drawImage(0, 0, turned);
+    flat.fill(Qt::black);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
     painter.end();
-    return upright;
+    return flat;
 }
 
 QImage decodeUpright(std::string_view data, int maxEdge) {
@@ -203,6 +206,14 @@ QImage decodeUpright(std::string_view data, int maxEdge) {
 
 QImage scaledSmooth(const QImage& image, int width, int height) {
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage coverFitted(const QImage& image, int width, int height) {
+    const double s = std::max(static_cast<double>(width) / image.width(),
+                              static_cast<double>(height) / image.height());
+    const int sw = std::max(static_cast<int>(std::lround(image.width() * s)), width);
+    const int sh = std::max(static_cast<int>(std::lround(image.height() * s)), height);
+    return scaledSmooth(image, sw, sh).copy((sw - width) / 2, (sh - height) / 2, width, height);
 }
 
 } // namespace ambertide

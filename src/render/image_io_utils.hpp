@@ -45,4 +45,10 @@ QImage imageFromMask(const PlanarMask& mask, double red, double green, double bl
 // `image` scaled with high-quality interpolation to exactly width x height.
 QImage scaledSmooth(const QImage& image, int width, int height);
 
+// `image` cover-fitted into width x height: scaled to cover it, centred, the rest cropped.
+QImage coverFitted(const QImage& image, int width, int height);
+
+// The image over opaque black: transparent areas become black.
+QImage flattenedOnBlack(const QImage& image);
+
 } // namespace ambertide

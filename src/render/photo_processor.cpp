@@ -3,7 +3,6 @@
 #include "core/ids.hpp"
 #include "render/image_io_utils.hpp"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -20,14 +19,6 @@ const std::map<std::string, std::string, std::less<>> MIME_EXT{
 namespace {
 
 constexpr std::size_t MAX_BASE_LENGTH = 40;
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 // The last path extension of a name (with its dot), or nothing; a leading dot is a name.
 std::string_view extensionOf(std::string_view name) {
@@ -53,27 +44,6 @@ void writeOriginal(const std::filesystem::path& path, std::string_view data) {
         throw std::filesystem::filesystem_error("Could not write file", path,
                                                 std::make_error_code(std::errc::io_error));
     }
-}
-
-QImage flattenedOnBlack(const QImage& image) {
-    if (!image.hasAlphaChannel()) {
-        return image;
-    }
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::black);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
-}
-
-QImage coverSquare(const QImage& image, int edge) {
-    const double s = std::max(static_cast<double>(edge) / image.width(),
-                              static_cast<double>(edge) / image.height());
-    const int sw = std::max(static_cast<int>(std::lround(image.width() * s)), edge);
-    const int sh = std::max(static_cast<int>(std::lround(image.height() * s)), edge);
-    const QImage scaled = scaledSmooth(image, sw, sh);
-    return scaled.copy((sw - edge) / 2, (sh - edge) / 2, edge, edge);
 }
 
 } // namespace
@@ -163,7 +133,8 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     writeOriginal(originalPath, data);
     const QImage display = flattenedOnBlack(decodeUpright(data, DISPLAY_MAX_EDGE));
     writeOriginal(displayPath, jpegData(display, DISPLAY_QUALITY));
-    writeOriginal(thumbnailPath, jpegData(coverSquare(display, THUMBNAIL_EDGE), THUMBNAIL_QUALITY));
+    writeOriginal(thumbnailPath, jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE),
+                                          THUMBNAIL_QUALITY));
 
     upload.originalFilename = originalName;
     upload.storageFilename = base + ".jpg";
