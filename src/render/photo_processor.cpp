@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -34,16 +33,6 @@ std::string_view extensionOf(std::string_view name) {
 bool isSafe(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-';
-}
-
-void writeOriginal(const std::filesystem::path& path, std::string_view data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        throw std::filesystem::filesystem_error("Could not write file", path,
-                                                std::make_error_code(std::errc::io_error));
-    }
 }
 
 } // namespace
@@ -130,11 +119,11 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     const auto displayPath = std::filesystem::absolute(processedDir / (base + ".jpg"));
     const auto thumbnailPath = std::filesystem::absolute(thumbnailsDir / (base + "-thumb.jpg"));
 
-    writeOriginal(originalPath, data);
+    writeAtomic(originalPath, data);
     const QImage display = flattenedOnBlack(decodeUpright(data, DISPLAY_MAX_EDGE));
-    writeOriginal(displayPath, jpegData(display, DISPLAY_QUALITY));
-    writeOriginal(thumbnailPath, jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE),
-                                          THUMBNAIL_QUALITY));
+    writeAtomic(displayPath, jpegData(display, DISPLAY_QUALITY));
+    writeAtomic(thumbnailPath,
+                jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY));
 
     upload.originalFilename = originalName;
     upload.storageFilename = base + ".jpg";
