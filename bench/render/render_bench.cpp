@@ -1,5 +1,5 @@
-// Card sets and photo intake. Peak memory is the process's maximum resident size so far: run
-// one benchmark per process (--benchmark_filter) for its own figure.
+// Card sets and photo intake. peakMB is the largest resident size reached during one iteration:
+// the kernel's high-water mark is reset before each (fixtures made beforehand do not count).
 #include "bench_photos.hpp"
 #include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
@@ -10,7 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
+#include <map>
+#include <string>
 
 namespace ambertide::bench {
 
@@ -38,11 +39,31 @@ const std::string& photoFile(const BenchPhoto& photo) {
     return path;
 }
 
-void reportPeak(benchmark::State& state) {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peakMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+// Resets the high-water mark of resident memory to the current size.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+double peakMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+class PeakMemory {
+public:
+    void start() { resetPeak(); }
+    void stop() { peak_ = std::max(peak_, peakMB()); }
+    void report(benchmark::State& state) const { state.counters["peakMB"] = peak_; }
+
+private:
+    double peak_ = 0;
+};
 
 void renderSet(benchmark::State& state, const BenchPhoto* photo) {
     CardRenderer renderer;
@@ -53,25 +74,37 @@ void renderSet(benchmark::State& state, const BenchPhoto* photo) {
         input.photo = CardPhoto{path, photo->width, photo->height};
     }
     const auto dir = scratch() / "cards";
+    PeakMemory peak;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(dir);
+        peak.start();
         state.ResumeTiming();
         benchmark::DoNotOptimize(renderer.renderCards(dir, input));
+        state.PauseTiming();
+        peak.stop();
+        state.ResumeTiming();
     }
-    reportPeak(state);
+    peak.report(state);
 }
 
 void intake(benchmark::State& state, const BenchPhoto& photo) {
     std::ifstream in(photoFile(photo), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto dir = scratch() / "intake";
+    PeakMemory peak;
     for (auto _ : state) {
+        state.PauseTiming();
+        peak.start();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(PhotoProcessor::processSync(
             dir / "uploads", dir / "processed", dir / "thumbnails", photo.name, "image/jpeg", data,
             static_cast<std::int64_t>(data.size())));
+        state.PauseTiming();
+        peak.stop();
+        state.ResumeTiming();
     }
-    reportPeak(state);
+    peak.report(state);
 }
 
 void BM_TextOnlySet(benchmark::State& state) {

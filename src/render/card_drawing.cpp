@@ -40,6 +40,9 @@ void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int wid
 QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     const int width = static_cast<int>(input.wallWidth);
     const int height = static_cast<int>(input.wallHeight);
+    // The text layer first: its working images are gone before the canvas exists.
+    const auto text =
+        renderText(input.message, wallTextBox(width, height, input.photo.has_value()), input.style);
     QImage canvas = transparentCanvas(width, height);
     QPainter painter(&canvas);
     if (input.photo && photo != nullptr) {
@@ -63,19 +66,23 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
         painter.fillRect(0, 0, width, height, Qt::black);
         painter.setOpacity(1);
     }
-    const Box box = wallTextBox(width, height, input.photo.has_value());
-    drawLayer(painter, renderText(input.message, box, input.style), width, height);
+    drawLayer(painter, text, width, height);
     painter.end();
     return canvas;
 }
 
 QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
+    const bool withPhoto = input.photo && photo != nullptr;
+    ScreenPlacement placement;
+    placement.text = screenTextBoxWithoutPhoto();
+    if (withPhoto) {
+        placement = screenPlacement(input.photo->width, input.photo->height, input.layout);
+    }
+    // The text layer first: its working images are gone before the canvas exists.
+    const auto text = renderText(input.message, placement.text, input.style);
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     QPainter painter(&canvas);
-    Box textBox = screenTextBoxWithoutPhoto();
-    if (input.photo && photo != nullptr) {
-        const auto placement =
-            screenPlacement(input.photo->width, input.photo->height, input.layout);
+    if (withPhoto) {
         const Box& rect = placement.photo;
         PlanarMask mask{
             {}, rect.width + 2 * PHOTO_SHADOW_MARGIN, rect.height + 2 * PHOTO_SHADOW_MARGIN};
@@ -90,10 +97,8 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
                                rect.x + PHOTO_SHADOW_DX, rect.y + PHOTO_SHADOW_DY};
         drawLayer(painter, shadow, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
         painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
-        textBox = placement.text;
     }
-    drawLayer(painter, renderText(input.message, textBox, input.style), SCREEN_CARD_WIDTH,
-              SCREEN_CARD_HEIGHT);
+    drawLayer(painter, text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     painter.end();
     return canvas;
 }

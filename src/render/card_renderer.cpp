@@ -6,6 +6,7 @@
 #include "render/card_drawing.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/line_candidates.hpp"
+#include "render/memory_policy.hpp"
 
 #include <QCryptographicHash>
 #include <QImageReader>
@@ -66,25 +67,21 @@ EncodedCard encodedCard(const QImage& card) {
 } // namespace
 
 std::string cardKeyText(const CardRenderInput& input) {
-    std::string text = "{\"v\":" + std::to_string(KEY_VERSION);
-    text += ",\"message\":" + jsonEscape(cardText(input.message));
-    text += ",\"photo\":";
+    std::ostringstream text;
+    text << "{\"v\":" << KEY_VERSION << ",\"message\":" << jsonEscape(cardText(input.message))
+         << ",\"photo\":";
     if (input.photo) {
-        text += "[" + jsonEscape(normalisedPath(input.photo->path)) + "," +
-                std::to_string(input.photo->width) + "," + std::to_string(input.photo->height) +
-                "]";
+        text << '[' << jsonEscape(normalisedPath(input.photo->path)) << ',' << input.photo->width
+             << ',' << input.photo->height << ']';
     } else {
-        text += "null";
+        text << "null";
     }
     const auto layout = input.photo ? input.layout : CardLayout::Auto;
-    text += ",\"layout\":" + jsonEscape(toText(layout));
-    text += ",\"wall\":[" + std::to_string(input.wallWidth) + "," +
-            std::to_string(input.wallHeight) + "]";
-    text += ",\"screen\":[" + std::to_string(SCREEN_CARD_WIDTH) + "," +
-            std::to_string(SCREEN_CARD_HEIGHT) + "]";
-    text += ",\"style\":[" + jsonEscape(cardText(input.style.textColor)) + "," +
-            jsonEscape(toText(input.style.textOutline)) + "]}";
-    return text;
+    text << ",\"layout\":" << jsonEscape(toText(layout)) << ",\"wall\":[" << input.wallWidth << ','
+         << input.wallHeight << "],\"screen\":[" << SCREEN_CARD_WIDTH << ',' << SCREEN_CARD_HEIGHT
+         << "],\"style\":[" << jsonEscape(cardText(input.style.textColor)) << ','
+         << jsonEscape(toText(input.style.textOutline)) << "]}";
+    return text.str();
 }
 
 std::string cardKey(const CardRenderInput& input) {
@@ -93,6 +90,10 @@ std::string cardKey(const CardRenderInput& input) {
         QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
         QCryptographicHash::Sha256);
     return digest.toHex().left(KEY_LENGTH).toStdString();
+}
+
+CardRenderer::CardRenderer() {
+    releaseLargeBuffersPromptly();
 }
 
 RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,

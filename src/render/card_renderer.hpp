@@ -31,6 +31,8 @@ struct RenderedCards {
 
 class CardRenderer {
 public:
+    CardRenderer();
+
     // Renders and writes the set unless all four files already exist. Fails with
     // UnsupportedImageError (unreadable photo), ShowError internalError or a file-system error.
     RenderedCards renderCards(const std::filesystem::path& cardsDir, const CardRenderInput& input);

@@ -2,6 +2,7 @@
 
 #include "core/ids.hpp"
 #include "render/image_io_utils.hpp"
+#include "render/memory_policy.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,7 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
                                             const std::string& originalName,
                                             const std::string& mimeType, std::string_view data,
                                             std::int64_t sizeBytes) {
+    releaseLargeBuffersPromptly();
     if (looksLikeHeic(mimeType, originalName, data)) {
         try {
             (void)decodeUpright(data, 16);

@@ -126,16 +126,15 @@ PlanarMask tentBlur(const PlanarMask& mask, double sigma) {
     return tentBlurWith<std::int64_t>(mask, radius);
 }
 
-PlanarMask saturateMultiply(const PlanarMask& mask, double factor) {
+PlanarMask saturateMultiply(PlanarMask mask, double factor) {
     std::uint8_t table[256];
     for (int v = 0; v < 256; ++v) {
         table[v] = static_cast<std::uint8_t>(std::clamp(std::round(v * factor), 0.0, 255.0));
     }
-    PlanarMask out{mask.pixels, mask.width, mask.height};
-    for (auto& v : out.pixels) {
+    for (auto& v : mask.pixels) {
         v = table[v];
     }
-    return out;
+    return mask;
 }
 
 } // namespace ambertide

@@ -19,7 +19,7 @@ struct PlanarMask {
 // does not depend on the radius. Returns the mask unchanged for sigma <= 0 or an empty mask.
 PlanarMask tentBlur(const PlanarMask& mask, double sigma);
 
-// Every byte v becomes clamp(round(v x factor), 0, 255).
-PlanarMask saturateMultiply(const PlanarMask& mask, double factor);
+// Every byte v becomes clamp(round(v x factor), 0, 255); a mask passed by move is reused.
+PlanarMask saturateMultiply(PlanarMask mask, double factor);
 
 } // namespace ambertide

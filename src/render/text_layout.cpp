@@ -250,14 +250,15 @@ std::optional<TextLayer> renderText(const std::string& message, const Box& box,
         layer.image = glyphs;
         return layer;
     }
-    const PlanarMask mask = effectMask(glyphs, pad, width, height);
     const bool stroke = style.textOutline == TextOutline::Stroke;
     // The stroke's blur and the shadow's first blur share a sigma with `stroke`: made once.
-    const PlanarMask rim = tentBlur(mask, std::max((stroke ? 0.5 : 0.25) * r, 0.5));
-    const PlanarMask shadow =
-        saturateMultiply(tentBlur(saturateMultiply(rim, 12), std::max(1.4 * r, 0.5)), 0.75);
+    // Masks are consumed as soon as they are used, so a large layer holds few at a time.
+    PlanarMask rim =
+        tentBlur(effectMask(glyphs, pad, width, height), std::max((stroke ? 0.5 : 0.25) * r, 0.5));
     const std::optional<PlanarMask> rimLayer =
         stroke ? std::optional(saturateMultiply(rim, 20)) : std::nullopt;
+    const PlanarMask shadow = saturateMultiply(
+        tentBlur(saturateMultiply(std::move(rim), 12), std::max(1.4 * r, 0.5)), 0.75);
     layer.image =
         composeOutlined(glyphs, pad, shadow, static_cast<int>(roundHalfAway(0.6 * r)),
                         static_cast<int>(roundHalfAway(0.9 * r)), rimLayer ? &*rimLayer : nullptr);
