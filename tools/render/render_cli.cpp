@@ -5,7 +5,9 @@
 #include "render/image_io_utils.hpp"
 #include "render/photo_processor.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -72,7 +74,7 @@ Options parse(const QStringList& arguments) {
 std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("Could not read " + path.string());
+        throw std::runtime_error("Could not read " + path.string() + ": " + std::strerror(errno));
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
