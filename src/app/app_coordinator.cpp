@@ -1,6 +1,7 @@
 #include "app/app_coordinator.hpp"
 
 #include "core/errors.hpp"
+#include "render/card_files.hpp"
 
 #include <filesystem>
 
@@ -71,9 +72,13 @@ std::string AppCoordinator::describe(const std::exception_ptr& error) {
 }
 
 CardUrls AppCoordinator::cardUrls(const std::string& key) {
-    const std::string base = CARD_URL_PREFIX + std::string("card-") + key;
-    return {base + "-wall.png", base + "-screen.png", base + "-wall-thumb.png",
-            base + "-screen-thumb.png"};
+    // The renderer's own file names, so the URLs always name the files it writes.
+    const CardFilesWithThumbs files = cardFiles({}, key);
+    auto url = [](const std::string& path) {
+        return CARD_URL_PREFIX + std::filesystem::path(path).filename().string();
+    };
+    return {url(files.files.at(SurfaceId::Wall)), url(files.files.at(SurfaceId::Screen)),
+            url(files.wallThumb), url(files.screenThumb)};
 }
 
 QueueItem AppCoordinator::decorate(const QueueItem& item) const {

@@ -1,0 +1,144 @@
+// Card sets and photo intake. peakMB is the largest resident size reached during one iteration:
+// the kernel's high-water mark is reset before each (fixtures made beforehand do not count).
+#include "bench_photos.hpp"
+#include "render/card_renderer.hpp"
+#include "render/image_io_utils.hpp"
+#include "render/offscreen.hpp"
+#include "render/photo_processor.hpp"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace ambertide::bench {
+
+namespace {
+
+constexpr const char* MESSAGE = "HAPPY BIRTHDAY JOHANNA! LOVE FROM THE WHOLE CREW";
+
+std::filesystem::path scratch() {
+    static const auto dir = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("ambertide-render-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return dir;
+}
+
+const std::string& photoFile(const BenchPhoto& photo) {
+    static std::map<std::string, std::string> files;
+    auto& path = files[photo.name];
+    if (path.empty()) {
+        path = (scratch() / photo.name).string();
+        std::ofstream(path, std::ios::binary) << photoBytes(photo);
+    }
+    return path;
+}
+
+// Resets the high-water mark of resident memory to the current size.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+class PeakMemory {
+public:
+    void start() { resetPeak(); }
+    void stop() { peak_ = std::max(peak_, peakMB()); }
+    void report(benchmark::State& state) const { state.counters["peakMB"] = peak_; }
+
+private:
+    double peak_ = 0;
+};
+
+void renderSet(benchmark::State& state, const BenchPhoto* photo) {
+    CardRenderer renderer;
+    CardRenderInput input;
+    input.message = MESSAGE;
+    if (photo != nullptr) {
+        const auto& path = photoFile(*photo);
+        input.photo = CardPhoto{path, photo->width, photo->height};
+    }
+    const auto dir = scratch() / "cards";
+    PeakMemory peak;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(dir);
+        peak.start();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(renderer.renderCards(dir, input));
+        state.PauseTiming();
+        peak.stop();
+        state.ResumeTiming();
+    }
+    peak.report(state);
+}
+
+void intake(benchmark::State& state, const BenchPhoto& photo) {
+    std::ifstream in(photoFile(photo), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto dir = scratch() / "intake";
+    PeakMemory peak;
+    for (auto _ : state) {
+        state.PauseTiming();
+        peak.start();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PhotoProcessor::processSync(
+            dir / "uploads", dir / "processed", dir / "thumbnails", photo.name, "image/jpeg", data,
+            static_cast<std::int64_t>(data.size())));
+        state.PauseTiming();
+        peak.stop();
+        state.ResumeTiming();
+    }
+    peak.report(state);
+}
+
+void BM_TextOnlySet(benchmark::State& state) {
+    renderSet(state, nullptr);
+}
+void BM_LandscapePhotoSet(benchmark::State& state) {
+    renderSet(state, &LANDSCAPE_12MP);
+}
+void BM_PortraitPhotoSet(benchmark::State& state) {
+    renderSet(state, &PORTRAIT_12MP);
+}
+void BM_Intake12MPOrientation6(benchmark::State& state) {
+    intake(state, ROTATED_12MP);
+}
+void BM_Intake48MPOrientation6(benchmark::State& state) {
+    intake(state, ROTATED_48MP);
+}
+
+BENCHMARK(BM_TextOnlySet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LandscapePhotoSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PortraitPhotoSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Intake12MPOrientation6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Intake48MPOrientation6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+} // namespace ambertide::bench
+
+int main(int argc, char** argv) {
+    ambertide::preferOffscreenPlatform();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(ambertide::bench::scratch());
+    return 0;
+}

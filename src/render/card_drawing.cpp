@@ -1,0 +1,112 @@
+#include "render/card_drawing.hpp"
+
+#include "render/card_files.hpp"
+#include "render/card_geometry.hpp"
+#include "render/card_renderer.hpp"
+#include "render/image_io_utils.hpp"
+#include "render/tile_layout.hpp"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace ambertide::detail {
+
+namespace {
+
+constexpr double WALL_PHOTO_DIM = 0.32;
+
+QImage transparentCanvas(int width, int height) {
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull()) {
+        throw std::runtime_error("Could not create a card image");
+    }
+    canvas.fill(Qt::transparent);
+    return canvas;
+}
+
+void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int width, int height) {
+    if (!layer) {
+        return;
+    }
+    if (const auto visible = CardRenderer::clipToCanvas(*layer, width, height)) {
+        painter.drawImage(visible->left, visible->top, visible->image);
+    }
+}
+
+} // namespace
+
+QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
+    const int width = static_cast<int>(input.wallWidth);
+    const int height = static_cast<int>(input.wallHeight);
+    // The text layer first: its working images are gone before the canvas exists.
+    const auto text =
+        renderText(input.message, wallTextBox(width, height, input.photo.has_value()), input.style);
+    QImage canvas = transparentCanvas(width, height);
+    QPainter painter(&canvas);
+    if (input.photo && photo != nullptr) {
+        const auto layout =
+            calculateTileLayout(input.photo->width, input.photo->height, width, height);
+        std::map<std::int64_t, QImage> tiles;
+        for (const auto& box : layout.boxes) {
+            if (box.width <= 0) {
+                continue; // a photo narrower than a canvas pixel per strip
+            }
+            auto tile = tiles.find(box.width);
+            if (tile == tiles.end()) {
+                tile = tiles
+                           .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
+                                                           static_cast<int>(layout.tileHeight)))
+                           .first;
+            }
+            painter.drawImage(static_cast<int>(box.left), 0, tile->second);
+        }
+        painter.setOpacity(WALL_PHOTO_DIM);
+        painter.fillRect(0, 0, width, height, Qt::black);
+        painter.setOpacity(1);
+    }
+    drawLayer(painter, text, width, height);
+    painter.end();
+    return canvas;
+}
+
+QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
+    const bool withPhoto = input.photo && photo != nullptr;
+    ScreenPlacement placement;
+    placement.text = screenTextBoxWithoutPhoto();
+    if (withPhoto) {
+        placement = screenPlacement(input.photo->width, input.photo->height, input.layout);
+    }
+    // The text layer first: its working images are gone before the canvas exists.
+    const auto text = renderText(input.message, placement.text, input.style);
+    QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    QPainter painter(&canvas);
+    if (withPhoto) {
+        const Box& rect = placement.photo;
+        PlanarMask mask{
+            {}, rect.width + 2 * PHOTO_SHADOW_MARGIN, rect.height + 2 * PHOTO_SHADOW_MARGIN};
+        mask.pixels.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+        for (int y = 0; y < rect.height; ++y) {
+            std::fill_n(mask.pixels.data() +
+                            static_cast<std::size_t>(y + PHOTO_SHADOW_MARGIN) * mask.width +
+                            PHOTO_SHADOW_MARGIN,
+                        rect.width, static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA));
+        }
+        const TextLayer shadow{imageFromMask(tentBlur(mask, PHOTO_SHADOW_SIGMA), 0, 0, 0),
+                               rect.x + PHOTO_SHADOW_DX, rect.y + PHOTO_SHADOW_DY};
+        drawLayer(painter, shadow, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+        painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
+    }
+    drawLayer(painter, text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    painter.end();
+    return canvas;
+}
+
+QImage thumbnailOf(const QImage& card, int width) {
+    const double scale = static_cast<double>(width) / card.width();
+    const int height = std::max(static_cast<int>(std::lround(card.height() * scale)), 1);
+    return scaledSmooth(card, width, height);
+}
+
+} // namespace ambertide::detail

@@ -1,0 +1,39 @@
+#pragma once
+// Where a card set lives and the transparent clear card. Stateless: every function runs on the
+// caller's thread and may run on any thread at once.
+
+#include "core/enums.hpp"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace ambertide {
+
+struct CardFilesWithThumbs {
+    std::map<SurfaceId, std::string> files;
+    std::string wallThumb;
+    std::string screenThumb;
+
+    bool operator==(const CardFilesWithThumbs&) const = default;
+};
+
+// Every card file name matches this; other components recognise card files by it.
+inline constexpr std::string_view CARD_FILE_PATTERN =
+    R"(^card-[0-9a-f]{16}-(wall|screen)(-thumb)?\.png$)";
+inline constexpr std::string_view CLEAR_CARD_NAME = "ambertide-clear.png";
+inline constexpr int SCREEN_CARD_WIDTH = 3840;
+inline constexpr int SCREEN_CARD_HEIGHT = 2160;
+inline constexpr int CARD_THUMB_WIDTH = 960;
+
+// The four paths of a set, whether or not the files exist.
+CardFilesWithThumbs cardFiles(const std::filesystem::path& cardsDir, std::string_view key);
+// True only when both cards and both thumbnails exist as files.
+bool cardFilesExist(const CardFilesWithThumbs& files);
+// Whether a bare file name matches CARD_FILE_PATTERN.
+bool isCardFileName(std::string_view name);
+// The clear card's path, written (64 x 64, fully transparent) when missing.
+std::string ensureClearCard(const std::filesystem::path& cardsDir);
+
+} // namespace ambertide

@@ -1,0 +1,175 @@
+#include "render/card_renderer.hpp"
+
+#include "core/errors.hpp"
+#include "core/json_text.hpp"
+#include "render/atomic_write.hpp"
+#include "render/card_drawing.hpp"
+#include "render/image_io_utils.hpp"
+#include "render/line_candidates.hpp"
+#include "render/memory_policy.hpp"
+
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace ambertide {
+
+namespace {
+
+constexpr int KEY_VERSION = 3;
+constexpr std::size_t KEY_LENGTH = 16;
+
+// Initial tilde expanded, empty and dot components dropped, parent references resolved.
+std::string normalisedPath(const std::string& path) {
+    std::string expanded = path;
+    if (expanded.starts_with("~")) {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr && (expanded.size() == 1 || expanded[1] == '/')) {
+            expanded = std::string(home) + expanded.substr(1);
+        }
+    }
+    auto normal = std::filesystem::path(expanded).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::optional<QImage> loadPhotoOf(const CardRenderInput& input) {
+    if (!input.photo) {
+        return std::nullopt;
+    }
+    return CardRenderer::loadUprightPhoto(input.photo->path);
+}
+
+struct EncodedCard {
+    std::string png;
+    std::string thumbnail;
+};
+
+EncodedCard encodedCard(const QImage& card) {
+    return {pngData(card), pngData(detail::thumbnailOf(card, CARD_THUMB_WIDTH))};
+}
+
+} // namespace
+
+std::string cardKeyText(const CardRenderInput& input) {
+    std::ostringstream text;
+    text << "{\"v\":" << KEY_VERSION << ",\"message\":" << jsonEscape(cardText(input.message))
+         << ",\"photo\":";
+    if (input.photo) {
+        text << '[' << jsonEscape(normalisedPath(input.photo->path)) << ',' << input.photo->width
+             << ',' << input.photo->height << ']';
+    } else {
+        text << "null";
+    }
+    const auto layout = input.photo ? input.layout : CardLayout::Auto;
+    text << ",\"layout\":" << jsonEscape(toText(layout)) << ",\"wall\":[" << input.wallWidth << ','
+         << input.wallHeight << "],\"screen\":[" << SCREEN_CARD_WIDTH << ',' << SCREEN_CARD_HEIGHT
+         << "],\"style\":[" << jsonEscape(cardText(input.style.textColor)) << ','
+         << jsonEscape(toText(input.style.textOutline)) << "]}";
+    return text.str();
+}
+
+std::string cardKey(const CardRenderInput& input) {
+    const auto text = cardKeyText(input);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+        QCryptographicHash::Sha256);
+    return digest.toHex().left(KEY_LENGTH).toStdString();
+}
+
+CardRenderer::CardRenderer() {
+    releaseLargeBuffersPromptly();
+}
+
+RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
+                                        const CardRenderInput& input) {
+    RenderedCards result{cardKey(input), {}};
+    result.files = cardFiles(cardsDir, result.key);
+    if (cardFilesExist(result.files)) {
+        return result;
+    }
+    auto job = queue_.submit([cardsDir, input, result] {
+        // Another job for the same key may have finished while this one waited.
+        if (cardFilesExist(result.files)) {
+            return result;
+        }
+        std::filesystem::create_directories(cardsDir);
+        const auto photo = loadPhotoOf(input);
+        const QImage* photoImage = photo ? &*photo : nullptr;
+        // The two cards are independent: the wall is drawn and encoded beside the screen.
+        // Thumbnails are scaled from the drawn cards, which hold what the files hold.
+        auto wall = std::async(std::launch::async, [&] {
+            return encodedCard(detail::drawWallCard(input, photoImage));
+        });
+        const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photoImage));
+        const EncodedCard wallCard = wall.get();
+        writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
+        writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
+        writeAtomic(result.files.wallThumb, wallCard.thumbnail);
+        writeAtomic(result.files.screenThumb, screen.thumbnail);
+        return result;
+    });
+    return job.get();
+}
+
+QImage CardRenderer::renderWallCard(const CardRenderInput& input) {
+    const auto photo = loadPhotoOf(input);
+    return detail::drawWallCard(input, photo ? &*photo : nullptr);
+}
+
+QImage CardRenderer::renderScreenCard(const CardRenderInput& input) {
+    const auto photo = loadPhotoOf(input);
+    return detail::drawScreenCard(input, photo ? &*photo : nullptr);
+}
+
+std::optional<TextLayer> CardRenderer::clipToCanvas(const TextLayer& layer, int canvasWidth,
+                                                    int canvasHeight) {
+    const int w = layer.image.width();
+    const int h = layer.image.height();
+    const int x0 = std::max(layer.left, 0);
+    const int x1 = std::min(layer.left + w, canvasWidth);
+    const int y0 = std::max(layer.top, 0);
+    const int y1 = std::min(layer.top + h, canvasHeight);
+    if (x0 >= x1 || y0 >= y1) {
+        return std::nullopt;
+    }
+    if (x0 == layer.left && y0 == layer.top && x1 == layer.left + w && y1 == layer.top + h) {
+        return layer;
+    }
+    return TextLayer{layer.image.copy(x0 - layer.left, y0 - layer.top, x1 - x0, y1 - y0), x0, y0};
+}
+
+QImage CardRenderer::loadUprightPhoto(const std::string& path) {
+    const std::string data = readFile(path);
+    if (data.empty()) {
+        throw UnsupportedImageError::unreadable();
+    }
+    return decodeUpright(data, 0);
+}
+
+std::string CardRenderer::thumbnailData(const std::string& fromFile, int width) {
+    QImageReader reader(QString::fromStdString(fromFile));
+    QImage card;
+    if (!reader.read(&card) || card.isNull() || width < 1) {
+        throw ShowError::internalError("Could not read card PNG for thumbnail: " + fromFile);
+    }
+    card.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return pngData(detail::thumbnailOf(card, width));
+}
+
+} // namespace ambertide

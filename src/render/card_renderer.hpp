@@ -1,0 +1,54 @@
+#pragma once
+// Draws a message's wall and screen cards and writes them with their thumbnails. One renderer
+// owns one serial render queue: renders run there one at a time; `renderCards` may be called
+// from any thread and blocks its caller until the set exists. The static drawing functions keep
+// no state and may run on any thread. A QGuiApplication must exist (for fonts).
+
+#include "core/records.hpp"
+#include "render/card_files.hpp"
+#include "render/serial_queue.hpp"
+#include "render/text_layout.hpp"
+
+#include <QImage>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace ambertide {
+
+// The exact text whose SHA-256 names a card set.
+std::string cardKeyText(const CardRenderInput& input);
+// 16 lower-case hexadecimal characters.
+std::string cardKey(const CardRenderInput& input);
+
+struct RenderedCards {
+    std::string key;
+    CardFilesWithThumbs files;
+
+    bool operator==(const RenderedCards&) const = default;
+};
+
+class CardRenderer {
+public:
+    CardRenderer();
+
+    // Renders and writes the set unless all four files already exist. Fails with
+    // UnsupportedImageError (unreadable photo), ShowError internalError or a file-system error.
+    RenderedCards renderCards(const std::filesystem::path& cardsDir, const CardRenderInput& input);
+
+    static QImage renderWallCard(const CardRenderInput& input);
+    static QImage renderScreenCard(const CardRenderInput& input);
+    // The part of the layer inside the canvas, or nothing when none of it is.
+    static std::optional<TextLayer> clipToCanvas(const TextLayer& layer, int canvasWidth,
+                                                 int canvasHeight);
+    // Fails with UnsupportedImageError unreadable.
+    static QImage loadUprightPhoto(const std::string& path);
+    // PNG bytes of the card file scaled to `width`.
+    static std::string thumbnailData(const std::string& fromFile, int width);
+
+private:
+    SerialQueue queue_;
+};
+
+} // namespace ambertide

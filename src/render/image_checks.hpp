@@ -1,0 +1,41 @@
+#pragma once
+// Upload types accepted at the door and the error for photos that cannot be used. Stateless:
+// callable from any thread.
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ambertide {
+
+class UnsupportedImageError : public std::runtime_error {
+public:
+    enum class Kind { Heic, Unreadable };
+
+    static UnsupportedImageError heic(const std::string& message) { return {Kind::Heic, message}; }
+    static UnsupportedImageError unreadable() {
+        return {Kind::Unreadable, "That file isn't a readable image"};
+    }
+
+    Kind kind() const { return kind_; }
+
+private:
+    UnsupportedImageError(Kind kind, const std::string& message)
+        : std::runtime_error(message), kind_(kind) {}
+    Kind kind_;
+};
+
+// Upload MIME types let through; HEIC and HEIF are decided later by the photo intake.
+extern const std::set<std::string, std::less<>> allowedMimes;
+
+// HEIC or HEIF by MIME type, by file name, or by the `ftyp` box of the data.
+bool looksLikeHeic(std::string_view mimeType, std::string_view originalName, std::string_view data);
+
+// ASCII letters lower-cased; every other byte, non-ASCII included, unchanged.
+std::string asciiLower(std::string_view text);
+
+// Whether the data opens with an ISO base media `ftyp` box of a HEIF brand.
+bool hasHeifBrand(std::string_view data);
+
+} // namespace ambertide

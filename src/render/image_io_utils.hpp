@@ -1,0 +1,54 @@
+#pragma once
+// Decoding photos the right way up, PNG and JPEG encoding, and masks from and to images.
+// Stateless: every operation may run on any thread concurrently with others. Images created
+// here are 8-bit premultiplied (QImage::Format_ARGB32_Premultiplied; opaque photos RGB32).
+
+#include "render/atomic_write.hpp"
+#include "render/image_checks.hpp"
+#include "render/planar_mask.hpp"
+
+#include <QImage>
+#include <string>
+#include <string_view>
+
+namespace ambertide {
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const PixelSize&) const = default;
+};
+
+// Size after EXIF orientation, from the header only; fails with UnsupportedImageError.
+PixelSize readUprightSize(std::string_view data);
+
+// EXIF orientation of the first image (1 when absent), from the header only.
+int readOrientation(std::string_view data);
+
+// The image turned by EXIF orientation 2..8 (above 8 counts as 8) onto opaque black; below 2
+// the same image is returned.
+QImage drawUpright(const QImage& image, int orientation);
+
+// The first image, upright, reduced so that its longer edge is at most `maxEdge`; fails with
+// UnsupportedImageError.
+QImage decodeUpright(std::string_view data, int maxEdge);
+
+// Fails with ShowError internalError.
+std::string pngData(const QImage& image);
+std::string jpegData(const QImage& image, int quality);
+
+PlanarMask alphaMask(const QImage& image);
+// Mask bytes as alpha over one colour (components 0..1), premultiplied.
+QImage imageFromMask(const PlanarMask& mask, double red, double green, double blue);
+
+// `image` scaled with high-quality interpolation to exactly width x height.
+QImage scaledSmooth(const QImage& image, int width, int height);
+
+// `image` cover-fitted into width x height: scaled to cover it, centred, the rest cropped.
+QImage coverFitted(const QImage& image, int width, int height);
+
+// The image over opaque black: transparent areas become black.
+QImage flattenedOnBlack(const QImage& image);
+
+} // namespace ambertide

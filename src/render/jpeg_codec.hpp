@@ -1,0 +1,21 @@
+#pragma once
+// libjpeg-turbo decoding with DCT scaling and encoding straight from 32-bit pixels. Stateless.
+
+#include <QImage>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ambertide::detail {
+
+bool isJpeg(std::string_view data);
+
+// The image decoded at the smallest DCT scale (n/8) whose longer edge still reaches `minEdge`,
+// turned upright by EXIF orientation `orientation` while decoding, as RGB32; nothing when
+// libjpeg cannot decode it.
+std::optional<QImage> decodeJpegUpright(std::string_view data, int minEdge, int orientation);
+
+// Baseline JPEG of an opaque RGB32/ARGB32 image; empty on failure.
+std::optional<std::string> encodeJpeg(const QImage& image, int quality);
+
+} // namespace ambertide::detail

@@ -1,0 +1,26 @@
+#pragma once
+// PNG encoding of premultiplied 8-bit pixels with libpng. Stateless: callable from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ambertide {
+
+// Byte order of one pixel in memory.
+enum class PixelOrder { RGBA, BGRA };
+
+struct PremultipliedPixels {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+    PixelOrder order = PixelOrder::RGBA;
+};
+
+// An 8-bit RGBA PNG (straight alpha, as the format stores it). Tuned for cards, which are
+// mostly transparent: one fixed filter (SUB) and run-length compression at the lowest level,
+// tall images compressed in bands on several threads. Fails with ShowError internalError.
+std::string encodePng(const PremultipliedPixels& pixels);
+
+} // namespace ambertide

@@ -1,0 +1,268 @@
+#include "render/text_layout.hpp"
+
+#include "render/font_provider.hpp"
+#include "render/image_io_utils.hpp"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ambertide {
+
+namespace {
+
+constexpr double SIZE_STEP = 0.144;
+constexpr double QUARTER = 0.25;
+constexpr int MAX_QUARTER_SIZE = 512;
+constexpr int MIN_QUARTER_SIZE = 2;
+constexpr double PREFERENCE = 1.04;
+constexpr int SHRINK_FLOOR = 20;
+constexpr double SHRINK = 0.97;
+constexpr double LAYOUT_HEIGHT = 1'000'000;
+// 72 dots per inch, so that a font's point size is its pixel size.
+constexpr int DOTS_PER_METER_72DPI = 2835;
+
+long roundHalfAway(double v) {
+    return std::lround(v);
+}
+
+const QImage& metricsDevice() {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+        image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+        return image;
+    }();
+    return device;
+}
+
+// The paragraph in the card face at `fontPx`, centred, laid out `wrapWidth` wide from the top.
+struct Paragraph {
+    std::unique_ptr<QTextLayout> layout;
+    TextExtent extent;
+};
+
+Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
+    QFont font = FontProvider::shared().font();
+    font.setPointSizeF(std::max(fontPx, 0.01));
+    QString qtext = QString::fromStdString(text);
+    qtext.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    Paragraph p{std::make_unique<QTextLayout>(qtext, font, &metricsDevice()), {}};
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p.layout->setTextOption(option);
+    const double width = std::max(wrapWidth, 1.0);
+    double y = 0;
+    p.layout->beginLayout();
+    for (QTextLine line = p.layout->createLine(); line.isValid(); line = p.layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (y > LAYOUT_HEIGHT) {
+            break;
+        }
+    }
+    p.layout->endLayout();
+    const int count = p.layout->lineCount();
+    if (count == 0) {
+        return p;
+    }
+    double widest = 0;
+    double minX = 0;
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = p.layout->lineAt(i);
+        const double x = line.naturalTextRect().x();
+        widest = std::max(widest, static_cast<double>(line.naturalTextWidth()));
+        minX = i == 0 ? x : std::min(minX, x);
+    }
+    const QTextLine first = p.layout->lineAt(0);
+    const QTextLine last = p.layout->lineAt(count - 1);
+    const double top = first.y();
+    const double bottom = last.y() + last.ascent() + last.descent() + std::max(last.leading(), 0.0);
+    p.extent = {widest, bottom - top, minX, top};
+    return p;
+}
+
+QImage transparentImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        throw std::runtime_error("Could not create a text image");
+    }
+    image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+    image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+bool fitsQuarter(const std::string& text, int size, int wq, int hq) {
+    const auto e = typeset(text, size, wq).extent;
+    return e.width <= wq + 0.5 && e.height <= hq + 0.5;
+}
+
+int quarterSize(const std::string& text, int wq, int hq) {
+    if (fitsQuarter(text, MAX_QUARTER_SIZE, wq, hq)) {
+        return MAX_QUARTER_SIZE;
+    }
+    int lo = MIN_QUARTER_SIZE;
+    int hi = MAX_QUARTER_SIZE;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fitsQuarter(text, mid, wq, hq)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+// The glyph alpha at (pad, pad) in a field of the canvas size.
+PlanarMask effectMask(const QImage& glyphs, int pad, int width, int height) {
+    PlanarMask mask{std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 0), width,
+                    height};
+    const PlanarMask alpha = alphaMask(glyphs);
+    for (int y = 0; y < alpha.height; ++y) {
+        std::copy_n(alpha.pixels.data() + static_cast<std::size_t>(y) * alpha.width, alpha.width,
+                    mask.pixels.data() + static_cast<std::size_t>(y + pad) * width + pad);
+    }
+    return mask;
+}
+
+unsigned over(unsigned top, unsigned below) {
+    return top + (below * (255 - top) + 127) / 255;
+}
+
+// Shadow (black, shifted by dx, dy), then the stroke rim (black), then the glyphs at (pad, pad),
+// each composited source-over onto a transparent canvas the size of the masks. Black layers
+// only add alpha, so the three draws reduce to one pass.
+QImage composeOutlined(const QImage& glyphs, int pad, const PlanarMask& shadow, int dx, int dy,
+                       const PlanarMask* rim) {
+    const int width = shadow.width;
+    const int height = shadow.height;
+    QImage canvas = transparentImage(width, height);
+    const int gw = glyphs.width();
+    const int gh = glyphs.height();
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const int sy = y - dy;
+        const std::uint8_t* shadowRow =
+            sy >= 0 && sy < height ? shadow.pixels.data() + static_cast<std::size_t>(sy) * width
+                                   : nullptr;
+        const std::uint8_t* rimRow =
+            rim != nullptr ? rim->pixels.data() + static_cast<std::size_t>(y) * width : nullptr;
+        const int gy = y - pad;
+        const QRgb* glyphRow =
+            gy >= 0 && gy < gh ? reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy)) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const int sx = x - dx;
+            unsigned alpha = shadowRow != nullptr && sx >= 0 && sx < width ? shadowRow[sx] : 0;
+            if (rimRow != nullptr) {
+                alpha = over(rimRow[x], alpha);
+            }
+            const int gx = x - pad;
+            const QRgb glyph = glyphRow != nullptr && gx >= 0 && gx < gw ? glyphRow[gx] : 0;
+            const unsigned ga = qAlpha(glyph);
+            out[x] = ga == 0 ? qRgba(0, 0, 0, static_cast<int>(alpha))
+                             : (glyph & 0x00FFFFFFu) | (over(ga, alpha) << 24);
+        }
+    }
+    return canvas;
+}
+} // namespace
+
+TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth) {
+    return typeset(text, fontPx, wrapWidth).extent;
+}
+
+QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth) {
+    const Paragraph p = typeset(text, fontPx, wrapWidth);
+    QImage image = transparentImage(std::max(static_cast<int>(std::ceil(p.extent.width)), 1),
+                                    std::max(static_cast<int>(std::ceil(p.extent.height)) + 2, 1));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::white);
+    p.layout->draw(&painter, QPointF(-p.extent.minX, -p.extent.top));
+    painter.end();
+    return image;
+}
+
+namespace detail {
+
+bool beatsBest(double score, double bestScore) {
+    return score > PREFERENCE * bestScore;
+}
+
+std::optional<TextFit> fitText(const std::string& message, const Box& box) {
+    if (box.width < 1 || box.height < 1 || cardText(message).empty()) {
+        return std::nullopt;
+    }
+    const auto candidates = lineLayoutCandidates(message);
+    const int wq = std::max(static_cast<int>(std::floor(box.width * QUARTER)), 1);
+    const int hq = std::max(static_cast<int>(std::floor(box.height * QUARTER)), 1);
+    std::size_t best = 0;
+    double bestScore = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const double score = quarterSize(candidates[i], wq, hq) * 4 / SIZE_STEP;
+        if (i == 0 || beatsBest(score, bestScore)) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    int index = static_cast<int>(std::floor(bestScore));
+    if (index < 2) {
+        return std::nullopt;
+    }
+    const auto& text = candidates[best];
+    TextExtent extent = layoutExtent(text, SIZE_STEP * index, box.width);
+    while (!(extent.width <= box.width && extent.height <= box.height) && index >= SHRINK_FLOOR) {
+        index = static_cast<int>(std::floor(SHRINK * index));
+        extent = layoutExtent(text, SIZE_STEP * index, box.width);
+    }
+    return TextFit{text, index, extent};
+}
+
+} // namespace detail
+
+std::optional<TextLayer> renderText(const std::string& message, const Box& box,
+                                    const CardStyle& style) {
+    const auto fit = detail::fitText(message, box);
+    if (!fit) {
+        return std::nullopt;
+    }
+    const double fontPx = SIZE_STEP * fit->sizeIndex;
+    const QImage glyphs = drawGlyphs(fit->text, fontPx, box.width);
+    const double w = fit->extent.width;
+    const double h = fit->extent.height;
+    const int r = std::max(static_cast<int>(roundHalfAway(std::max(fontPx, 10.0) * 0.085)), 2);
+    const bool outlined = style.textOutline != TextOutline::None;
+    const int pad = outlined ? 4 * r : 0;
+    const int width = std::max(static_cast<int>(std::ceil(w)), 1) + 2 * pad;
+    const int height = std::max(static_cast<int>(std::ceil(h)) + 2, 1) + 2 * pad;
+
+    TextLayer layer;
+    layer.left = static_cast<int>(roundHalfAway(box.x + (box.width - w) / 2)) - pad;
+    layer.top = static_cast<int>(roundHalfAway(box.y + (box.height - h) / 2)) - pad;
+    if (!outlined) {
+        layer.image = glyphs;
+        return layer;
+    }
+    const bool stroke = style.textOutline == TextOutline::Stroke;
+    // The stroke's blur and the shadow's first blur share a sigma with `stroke`: made once.
+    // Masks are consumed as soon as they are used, so a large layer holds few at a time.
+    PlanarMask rim =
+        tentBlur(effectMask(glyphs, pad, width, height), std::max((stroke ? 0.5 : 0.25) * r, 0.5));
+    const std::optional<PlanarMask> rimLayer =
+        stroke ? std::optional(saturateMultiply(rim, 20)) : std::nullopt;
+    const PlanarMask shadow = saturateMultiply(
+        tentBlur(saturateMultiply(std::move(rim), 12), std::max(1.4 * r, 0.5)), 0.75);
+    layer.image =
+        composeOutlined(glyphs, pad, shadow, static_cast<int>(roundHalfAway(0.6 * r)),
+                        static_cast<int>(roundHalfAway(0.9 * r)), rimLayer ? &*rimLayer : nullptr);
+    return layer;
+}
+
+} // namespace ambertide

@@ -1,0 +1,64 @@
+#pragma once
+// Fitting a message into a rectangle of a card as large as it goes, with its outline or shadow.
+// Pure functions of their inputs and the shared card face: any thread may call them; the card
+// renderer calls them on its serial render queue.
+
+#include "core/enums.hpp"
+#include "core/records.hpp"
+#include "render/line_candidates.hpp"
+
+#include <QImage>
+#include <optional>
+#include <string>
+
+namespace ambertide {
+
+// A rectangle of a card in pixels, origin top-left, y downward.
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const Box&) const = default;
+};
+
+// An image and where its top-left corner goes on the card (may lie outside the card).
+struct TextLayer {
+    QImage image;
+    int left = 0;
+    int top = 0;
+};
+
+// The typeset block: widest line's advance, height from the first line's top to the last line's
+// bottom (descent and leading included), the widest line's left edge and the top of the block.
+struct TextExtent {
+    double width = 0;
+    double height = 0;
+    double minX = 0;
+    double top = 0;
+};
+
+// Centred lines wrapped at words (inside a word when one word is too wide) in the card face.
+TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth);
+
+// White glyphs on transparency, the widest line touching both side edges; two spare rows below.
+QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth);
+
+// The message fitted into `box`; nothing when the box is empty or there is no visible text.
+std::optional<TextLayer> renderText(const std::string& message, const Box& box,
+                                    const CardStyle& style);
+
+namespace detail {
+// What the fitter chose, for inspection.
+struct TextFit {
+    std::string text;
+    int sizeIndex = 0; // font size = 0.144 x sizeIndex
+    TextExtent extent;
+};
+std::optional<TextFit> fitText(const std::string& message, const Box& box);
+// Whether a later candidate's score replaces the best one.
+bool beatsBest(double score, double bestScore);
+} // namespace detail
+
+} // namespace ambertide

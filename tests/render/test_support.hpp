@@ -1,0 +1,59 @@
+#pragma once
+// Helpers shared by the render tests: a temporary directory and colour comparison.
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace ambertide::testing {
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (auto& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        dir_ = std::filesystem::temp_directory_path() /
+               ("ambertide-render-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path dir_;
+};
+
+inline std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void writeAll(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Colours equal within `tolerance` per channel (JPEG is lossy).
+inline ::testing::AssertionResult near(QRgb actual, QRgb expected, int tolerance = 12) {
+    const int d = std::max(
+        {std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
+         std::abs(qBlue(actual) - qBlue(expected)), std::abs(qAlpha(actual) - qAlpha(expected))});
+    if (d <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << QColor::fromRgba(actual).name(QColor::HexArgb).toStdString() << " is not near "
+           << QColor::fromRgba(expected).name(QColor::HexArgb).toStdString();
+}
+
+} // namespace ambertide::testing

@@ -1,0 +1,156 @@
+#include "render/font_provider.hpp"
+#include "render/text_layout.hpp"
+
+#include <QFontInfo>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace ambertide {
+namespace {
+
+constexpr const char* MESSAGE = "Happy birthday Johanna! Love from the whole crew";
+
+TEST(FontProvider, LoadsTheCardFaceOnceForEveryThread) {
+    std::vector<std::future<QString>> askers;
+    for (int i = 0; i < 4; ++i) {
+        askers.push_back(
+            std::async(std::launch::async, [] { return FontProvider::shared().font().family(); }));
+    }
+    const QString family = FontProvider::shared().font().family();
+    for (auto& asker : askers) {
+        EXPECT_EQ(asker.get(), family);
+    }
+    if (std::filesystem::exists("/usr/local/share/ambertide/fonts/Anton_400Regular.ttf")) {
+        EXPECT_EQ(family, QStringLiteral("Anton"));
+        EXPECT_EQ(FontProvider::shared().source(),
+                  "/usr/local/share/ambertide/fonts/Anton_400Regular.ttf");
+    }
+}
+
+TEST(TextLayout, GlyphImageSpansTheExtentInWhite) {
+    const auto extent = layoutExtent("HELLO\nWORLD", 80, 1000);
+    EXPECT_GT(extent.width, 0);
+    EXPECT_GT(extent.height, 80);
+    const QImage glyphs = drawGlyphs("HELLO\nWORLD", 80, 1000);
+    EXPECT_EQ(glyphs.width(), static_cast<int>(std::ceil(extent.width)));
+    EXPECT_EQ(glyphs.height(), static_cast<int>(std::ceil(extent.height)) + 2);
+    bool any = false;
+    for (int y = 0; y < glyphs.height(); ++y) {
+        for (int x = 0; x < glyphs.width(); ++x) {
+            const QRgb p = glyphs.pixel(x, y);
+            ASSERT_TRUE(qRed(p) == qAlpha(p) && qGreen(p) == qAlpha(p) && qBlue(p) == qAlpha(p));
+            any = any || qAlpha(p) > 0;
+        }
+    }
+    EXPECT_TRUE(any);
+    // Two lines are taller than one, and wrapping narrows the block.
+    EXPECT_GT(extent.height, layoutExtent("HELLO WORLD", 80, 1000).height * 1.5);
+    EXPECT_LE(layoutExtent("HELLO WORLD", 80, 200).width, 200.5 + 80);
+    EXPECT_EQ(layoutExtent("", 80, 1000).width, 0);
+}
+
+TEST(TextFitting, ChosenSizeFitsTheBoxInSteps) {
+    const Box boxes[] = {
+        {105, 73, 3290, 764}, {192, 195, 3456, 1771}, {2010, 110, 1720, 1940}, {0, 0, 300, 40}};
+    for (const auto& message : {std::string(MESSAGE), std::string("Hi"),
+                                std::string("one\ntwo\nthree"), std::string("A B C D E F G")}) {
+        for (const auto& box : boxes) {
+            const auto fit = detail::fitText(message, box);
+            ASSERT_TRUE(fit.has_value());
+            EXPECT_GE(fit->sizeIndex, 19);
+            EXPECT_LE(fit->sizeIndex, 14222);
+            const auto extent = layoutExtent(fit->text, 0.144 * fit->sizeIndex, box.width);
+            EXPECT_DOUBLE_EQ(extent.width, fit->extent.width);
+            EXPECT_LE(extent.width, box.width) << message << " in " << box.width;
+            EXPECT_LE(extent.height, box.height) << message << " in " << box.height;
+        }
+    }
+}
+
+TEST(TextFitting, LaterCandidateNeedsMoreThanFourPercent) {
+    EXPECT_FALSE(detail::beatsBest(1.04 * 1000, 1000));
+    EXPECT_TRUE(detail::beatsBest(1.0401 * 1000, 1000));
+    EXPECT_FALSE(detail::beatsBest(900, 1000));
+    // A long message in a wide, low box still prefers the two-line text to the single line
+    // unless the single line is clearly larger.
+    const auto fit = detail::fitText("hello world", {0, 0, 2000, 2000});
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->text, "HELLO\nWORLD");
+}
+
+TEST(TextFitting, OverflowingTextIsDrawnAtTheSmallestSize) {
+    const std::string long_(400, 'W');
+    const auto fit = detail::fitText(long_, {0, 0, 10, 10});
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->sizeIndex, 19);
+    EXPECT_TRUE(renderText(long_, {0, 0, 10, 10}, {}).has_value());
+}
+
+TEST(TextFitting, NothingToDraw) {
+    const CardStyle style;
+    EXPECT_FALSE(renderText(MESSAGE, {10, 10, 0, 100}, style));
+    EXPECT_FALSE(renderText(MESSAGE, {10, 10, 100, 0}, style));
+    EXPECT_FALSE(renderText(MESSAGE, {10, 10, -5, 100}, style));
+    EXPECT_FALSE(renderText(" \n\t ", {10, 10, 100, 100}, style));
+    EXPECT_FALSE(renderText("", {10, 10, 100, 100}, style));
+}
+
+int alphaSum(const QImage& image) {
+    long sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qAlpha(image.pixel(x, y));
+        }
+    }
+    return static_cast<int>(sum / 255);
+}
+
+TEST(TextOutlines, MarginsLayersAndCentring) {
+    const Box box{100, 50, 1200, 400};
+    const auto fit = detail::fitText("Hello", box);
+    ASSERT_TRUE(fit.has_value());
+    const double fontPx = 0.144 * fit->sizeIndex;
+    const int r = std::max(static_cast<int>(std::lround(std::max(fontPx, 10.0) * 0.085)), 2);
+    const QImage glyphs = drawGlyphs(fit->text, fontPx, box.width);
+    const int left = static_cast<int>(std::lround(box.x + (box.width - fit->extent.width) / 2));
+    const int top = static_cast<int>(std::lround(box.y + (box.height - fit->extent.height) / 2));
+
+    const auto plain = renderText("Hello", box, {"#FFFFFF", TextOutline::None});
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->image, glyphs);
+    EXPECT_EQ(plain->left, left);
+    EXPECT_EQ(plain->top, top);
+
+    const auto stroke = renderText("Hello", box, {"#FFFFFF", TextOutline::Stroke});
+    const auto shadow = renderText("Hello", box, {"#FFFFFF", TextOutline::Shadow});
+    for (const auto& layer : {stroke, shadow}) {
+        ASSERT_TRUE(layer.has_value());
+        EXPECT_EQ(layer->image.width(), glyphs.width() + 8 * r);
+        EXPECT_EQ(layer->image.height(), glyphs.height() + 8 * r);
+        EXPECT_EQ(layer->left, left - 4 * r);
+        EXPECT_EQ(layer->top, top - 4 * r);
+        // The glyphs sit on top, unchanged where they are opaque.
+        const QRgb centre =
+            layer->image.pixel(4 * r + glyphs.width() / 2, 4 * r + glyphs.height() / 2);
+        if (qAlpha(glyphs.pixel(glyphs.width() / 2, glyphs.height() / 2)) == 255) {
+            EXPECT_EQ(centre, qRgba(255, 255, 255, 255));
+        }
+    }
+    // The stroke adds a hard rim all round; the shadow alone darkens less, and mostly down-right.
+    EXPECT_GT(alphaSum(stroke->image), alphaSum(shadow->image));
+    EXPECT_GT(alphaSum(shadow->image), alphaSum(glyphs));
+    const QImage& s = shadow->image;
+    const int edge = 4 * r - r / 2;
+    int aboveLeft = 0;
+    int belowRight = 0;
+    for (int x = 0; x < s.width(); ++x) {
+        aboveLeft += qAlpha(s.pixel(x, edge));
+        belowRight += qAlpha(s.pixel(x, s.height() - 1 - edge));
+    }
+    EXPECT_GT(belowRight, aboveLeft);
+}
+
+} // namespace
+} // namespace ambertide

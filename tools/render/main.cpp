@@ -1,0 +1,10 @@
+#include "render/offscreen.hpp"
+#include "render_cli.hpp"
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+    ambertide::preferOffscreenPlatform();
+    QGuiApplication app(argc, argv);
+    return ambertide::runRenderCli(QGuiApplication::arguments());
+}
