@@ -139,8 +139,8 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     return upload;
 }
 
-std::future<ProcessedUpload> PhotoProcessor::processPhotoUpload(PhotoUploadInput input) {
-    return std::async(std::launch::async, [input = std::move(input)] {
+Task<ProcessedUpload> PhotoProcessor::processPhotoUpload(PhotoUploadInput input) {
+    return spawn([input = std::move(input)] {
         return processSync(input.uploadsDir, input.processedDir, input.thumbnailsDir,
                            input.originalName, input.mimeType, input.data, input.sizeBytes);
     });

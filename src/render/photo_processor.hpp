@@ -3,9 +3,10 @@
 // Stateless: `processSync` blocks and touches only its own new files, so any number may run at
 // once; `processPhotoUpload` runs it on its own background thread.
 
+#include "core/concurrency.hpp"
+
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -64,8 +65,8 @@ public:
                                        const std::string& originalName, const std::string& mimeType,
                                        std::string_view data, std::int64_t sizeBytes);
 
-    // Runs `processSync` on its own thread; the result or error arrives through the future.
-    static std::future<ProcessedUpload> processPhotoUpload(PhotoUploadInput input);
+    // Runs `processSync` as a task of its own; its `get` gives the result or the error.
+    static Task<ProcessedUpload> processPhotoUpload(PhotoUploadInput input);
 };
 
 } // namespace ambertide
