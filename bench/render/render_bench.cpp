@@ -18,6 +18,8 @@ namespace ambertide::bench {
 namespace {
 
 constexpr const char* MESSAGE = "HAPPY BIRTHDAY JOHANNA! LOVE FROM THE WHOLE CREW";
+// Letters the card face lacks, set in the bold fallback face.
+constexpr const char* MIXED_SCRIPT_MESSAGE = "Привет всем! Ελλάδα — Straße 🎉";
 
 std::filesystem::path scratch() {
     static const auto dir = [] {
@@ -65,10 +67,10 @@ private:
     double peak_ = 0;
 };
 
-void renderSet(benchmark::State& state, const BenchPhoto* photo) {
+void renderSet(benchmark::State& state, const BenchPhoto* photo, const char* message = MESSAGE) {
     CardRenderer renderer;
     CardRenderInput input;
-    input.message = MESSAGE;
+    input.message = message;
     if (photo != nullptr) {
         const auto& path = photoFile(*photo);
         input.photo = CardPhoto{path, photo->width, photo->height};
@@ -110,6 +112,9 @@ void intake(benchmark::State& state, const BenchPhoto& photo) {
 void BM_TextOnlySet(benchmark::State& state) {
     renderSet(state, nullptr);
 }
+void BM_MixedScriptTextSet(benchmark::State& state) {
+    renderSet(state, nullptr, MIXED_SCRIPT_MESSAGE);
+}
 void BM_LandscapePhotoSet(benchmark::State& state) {
     renderSet(state, &LANDSCAPE_12MP);
 }
@@ -124,6 +129,7 @@ void BM_Intake48MPOrientation6(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TextOnlySet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MixedScriptTextSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LandscapePhotoSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PortraitPhotoSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Intake12MPOrientation6)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,9 @@
 #include "render/font_provider.hpp"
 
 #include <QFontDatabase>
-#include <QString>
 #include <QStringList>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace ambertide {
 namespace {
 
 constexpr const char* FONT_FILES[] = {"Anton_400Regular.ttf", "Anton-Regular.ttf"};
+const QString EMOJI_FAMILY = QStringLiteral("Noto Color Emoji");
+// Coverage queries ask for a character map only; the size does not matter.
+constexpr double COVERAGE_PX = 16;
 
 std::vector<std::filesystem::path> searchDirectories() {
     std::vector<std::filesystem::path> dirs;
@@ -28,10 +32,31 @@ std::vector<std::filesystem::path> searchDirectories() {
 
 // Emoji come from the colour face first, so they never fall to a monochrome outline face.
 QFont prepared(QFont font) {
-    font.setFamilies({font.family(), QStringLiteral("Noto Color Emoji")});
+    font.setFamilies({font.family(), EMOJI_FAMILY});
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+// A face as fontconfig resolves it, or nothing when the family is not installed.
+QRawFont installedFace(const QString& family) {
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(COVERAGE_PX));
+    QRawFont raw = QRawFont::fromFont(font);
+    return raw.isValid() && raw.familyName() == family ? raw : QRawFont();
+}
+
+bool isSpacing(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -57,7 +82,84 @@ std::string FontProvider::source() {
     return source_;
 }
 
+QFont FontProvider::fallbackFont() {
+    const std::lock_guard guard(lock_);
+    if (!cached_) {
+        loadLocked();
+    }
+    return fallback_;
+}
+
+std::vector<TextSpan> FontProvider::spansNeedingFallback(const QString& text) {
+    const std::lock_guard guard(lock_);
+    if (!cached_) {
+        loadLocked();
+    }
+    struct Cluster {
+        int start;
+        int end;
+        QChar::Script script;
+        bool lacking;
+    };
+    std::vector<Cluster> clusters;
+    // A script the card face lacks letters of is set wholly in the fallback face, so a word
+    // never mixes the two designs (Anton has a Greek delta but no lambda).
+    std::vector<QChar::Script> lackingScripts;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    for (int start = 0, end = 0; start < text.size(); start = end) {
+        end = static_cast<int>(boundaries.toNextBoundary());
+        if (end <= start) {
+            end = static_cast<int>(text.size());
+        }
+        const QString cluster = text.mid(start, end - start);
+        const auto script = QChar::script(cluster.toUcs4().value(0));
+        const bool lacking = !drawnWithoutFallbackLocked(cluster);
+        clusters.push_back({start, end, script, lacking});
+        if (lacking && script > QChar::Script_Latin) {
+            lackingScripts.push_back(script);
+        }
+    }
+    std::vector<TextSpan> spans;
+    for (const auto& c : clusters) {
+        if (!c.lacking && std::find(lackingScripts.begin(), lackingScripts.end(), c.script) ==
+                              lackingScripts.end()) {
+            continue;
+        }
+        if (!spans.empty() && spans.back().start + spans.back().length == c.start) {
+            spans.back().length = c.end - spans.back().start;
+        } else {
+            spans.push_back({c.start, c.end - c.start});
+        }
+    }
+    return spans;
+}
+
+bool FontProvider::drawnWithoutFallbackLocked(const QString& cluster) const {
+    const auto points = cluster.toUcs4();
+    if (points.isEmpty()) {
+        return true;
+    }
+    // Emoji sequences (modifiers, joiners, keycaps) go to the colour face whole, as does
+    // anything asking for emoji presentation.
+    constexpr char32_t EMOJI_PRESENTATION = 0xFE0F;
+    if (points.contains(EMOJI_PRESENTATION) ||
+        (!cardFace_.supportsCharacter(points.front()) && emojiFace_.isValid() &&
+         emojiFace_.supportsCharacter(points.front()))) {
+        return true;
+    }
+    return std::all_of(points.begin(), points.end(), [this](char32_t c) {
+        return isSpacing(c) || cardFace_.supportsCharacter(c);
+    });
+}
+
 void FontProvider::loadLocked() {
+    emojiFace_ = installedFace(EMOJI_FAMILY);
+    fallback_.setFamilies(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), EMOJI_FAMILY});
+    fallback_.setStyleHint(QFont::SansSerif);
+    fallback_.setWeight(QFont::Bold);
+    fallback_.setHintingPreference(QFont::PreferNoHinting);
+    fallback_.setStyleStrategy(QFont::PreferAntialias);
     for (const auto& dir : searchDirectories()) {
         for (const char* name : FONT_FILES) {
             const auto path = dir / name;
@@ -69,6 +171,8 @@ void FontProvider::loadLocked() {
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (id >= 0 && !families.isEmpty()) {
                 cached_ = prepared(QFont(families.first()));
+                cardFace_ = QRawFont(QString::fromStdString(path.string()), COVERAGE_PX,
+                                     QFont::PreferNoHinting);
                 source_ = path.string();
                 return;
             }
@@ -84,6 +188,8 @@ void FontProvider::loadLocked() {
         source_ = "bold sans-serif";
     }
     fallback.setWeight(QFont::Bold);
+    fallback.setPixelSize(static_cast<int>(COVERAGE_PX));
+    cardFace_ = QRawFont::fromFont(fallback);
     cached_ = prepared(fallback);
 }
 

@@ -4,11 +4,22 @@
 // the cached copy.
 
 #include <QFont>
+#include <QRawFont>
+#include <QString>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ambertide {
+
+// A run of text in UTF-16 code units.
+struct TextSpan {
+    int start = 0;
+    int length = 0;
+
+    bool operator==(const TextSpan&) const = default;
+};
 
 class FontProvider {
 public:
@@ -19,14 +30,26 @@ public:
     QFont font();
     // Where the face came from: a file path, or the fallback family's name.
     std::string source();
+    // A heavy sans for the letters the card face lacks (Cyrillic, Greek, Arabic, Hebrew, ...),
+    // so they stand as bold as the card face beside it instead of at a system face's regular
+    // weight. Real bold faces: Liberation Sans Bold, then DejaVu Sans Bold.
+    QFont fallbackFont();
+    // Whole grapheme clusters of `text` that neither the card face nor the colour emoji face
+    // draws; white space and format characters stay with the card face.
+    std::vector<TextSpan> spansNeedingFallback(const QString& text);
 
 private:
     FontProvider() = default;
     void loadLocked();
+    bool drawnWithoutFallbackLocked(const QString& cluster) const;
 
     std::mutex lock_;
     std::optional<QFont> cached_;
     std::string source_;
+    QFont fallback_;
+    // Character coverage of the card face and the emoji face; used only under the lock.
+    QRawFont cardFace_;
+    QRawFont emojiFace_;
 };
 
 } // namespace ambertide

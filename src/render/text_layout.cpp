@@ -4,6 +4,7 @@
 #include "render/image_io_utils.hpp"
 
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,24 @@ const QImage& metricsDevice() {
     return device;
 }
 
+// Letters the card face lacks are set in the heavy fallback face, not the system's regular one.
+// The measure and the drawing share this, so the fitted size holds for what is drawn.
+QList<QTextLayout::FormatRange> fallbackFormats(const QString& text, double pointSize) {
+    QList<QTextLayout::FormatRange> formats;
+    const auto spans = FontProvider::shared().spansNeedingFallback(text);
+    if (spans.empty()) {
+        return formats;
+    }
+    QFont font = FontProvider::shared().fallbackFont();
+    font.setPointSizeF(pointSize);
+    QTextCharFormat format;
+    format.setFont(font);
+    for (const auto& span : spans) {
+        formats.append({span.start, span.length, format});
+    }
+    return formats;
+}
+
 // The paragraph in the card face at `fontPx`, centred, laid out `wrapWidth` wide from the top.
 struct Paragraph {
     std::unique_ptr<QTextLayout> layout;
@@ -50,6 +69,7 @@ Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
     QString qtext = QString::fromStdString(text);
     qtext.replace(QLatin1Char('\n'), QChar::LineSeparator);
     Paragraph p{std::make_unique<QTextLayout>(qtext, font, &metricsDevice()), {}};
+    p.layout->setFormats(fallbackFormats(qtext, font.pointSizeF()));
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.layout->setTextOption(option);
@@ -191,6 +211,10 @@ QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth) {
 }
 
 namespace detail {
+
+QList<QGlyphRun> glyphRuns(const std::string& text, double fontPx, double wrapWidth) {
+    return typeset(text, fontPx, wrapWidth).layout->glyphRuns();
+}
 
 bool beatsBest(double score, double bestScore) {
     return score > PREFERENCE * bestScore;

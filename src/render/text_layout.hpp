@@ -7,7 +7,9 @@
 #include "core/records.hpp"
 #include "render/line_candidates.hpp"
 
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 #include <optional>
 #include <string>
 
@@ -59,6 +61,8 @@ struct TextFit {
 std::optional<TextFit> fitText(const std::string& message, const Box& box);
 // Whether a later candidate's score replaces the best one.
 bool beatsBest(double score, double bestScore);
+// The glyph runs of the typeset paragraph, each with the face it is drawn in.
+QList<QGlyphRun> glyphRuns(const std::string& text, double fontPx, double wrapWidth);
 } // namespace detail
 
 } // namespace ambertide

@@ -22,6 +22,10 @@ class RenderCli : public testing::TempDirTest {
 protected:
     CliResult run(const QStringList& arguments) {
         QProcess process;
+        // Root shells and CI often have no session runtime directory.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(AMBERTIDE_RENDER_CLI), arguments);
         process.waitForFinished(120000);
         return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -41,6 +45,7 @@ TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
              QStringLiteral("1920x1080"), QStringLiteral("--outline"), QStringLiteral("shadow"),
              QStringLiteral("--color"), QStringLiteral("#ffcc00"), QStringLiteral("Hello there")});
     ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     const auto json = nlohmann::json::parse(result.out);
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.items()) {

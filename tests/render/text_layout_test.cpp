@@ -2,6 +2,9 @@
 #include "render/text_layout.hpp"
 
 #include <QFontInfo>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -49,6 +52,82 @@ TEST(TextLayout, GlyphImageSpansTheExtentInWhite) {
     EXPECT_GT(extent.height, layoutExtent("HELLO WORLD", 80, 1000).height * 1.5);
     EXPECT_LE(layoutExtent("HELLO WORLD", 80, 200).width, 200.5 + 80);
     EXPECT_EQ(layoutExtent("", 80, 1000).width, 0);
+}
+
+// Total glyph coverage: how much light the letters give on the wall.
+double ink(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            sum += qAlpha(row[x]);
+        }
+    }
+    return sum / 255;
+}
+
+// The same text in the card face list alone, where fontconfig picks a regular-weight face for
+// the letters the card face lacks.
+QImage regularWeightGlyphs(const QString& text, double fontPx) {
+    QFont font = FontProvider::shared().font();
+    font.setPointSizeF(fontPx);
+    QImage image(4000, 1000, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    image.fill(Qt::transparent);
+    QTextLayout layout(text, font, &image);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(4000);
+    layout.endLayout();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::white);
+    layout.draw(&painter, QPointF(0, 0));
+    return image;
+}
+
+TEST(ScriptFallback, LettersTheCardFaceLacksAreSetInARealBoldFace) {
+    for (const char* text : {"ПРИВЕТ", "ΧΡΌΝΙΑ", "مرحبا", "שלום"}) {
+        const auto runs = detail::glyphRuns(text, 100, 4000);
+        ASSERT_FALSE(runs.isEmpty()) << text;
+        for (const auto& run : runs) {
+            EXPECT_GE(run.rawFont().weight(), QFont::Bold)
+                << text << " in " << run.rawFont().familyName().toStdString();
+            EXPECT_NE(run.rawFont().familyName(), FontProvider::shared().font().family()) << text;
+        }
+    }
+    // The card face keeps its own weight: never a synthesised bold of it.
+    for (const auto& run : detail::glyphRuns("STRASSE ПРИВЕТ", 100, 4000)) {
+        if (run.rawFont().familyName() == FontProvider::shared().font().family() &&
+            FontProvider::shared().font().family() != QStringLiteral("Liberation Sans")) {
+            EXPECT_LT(run.rawFont().weight(), QFont::Bold);
+        }
+    }
+}
+
+// A bold face gives about a third more ink than a regular one at the same size.
+TEST(ScriptFallback, CyrillicIsAsHeavyAsABoldFace) {
+    const double bold = ink(drawGlyphs("ПРИВЕТ ВСЕМ", 100, 4000));
+    const double regular = ink(regularWeightGlyphs(QStringLiteral("ПРИВЕТ ВСЕМ"), 100));
+    EXPECT_GT(bold, 1.2 * regular);
+}
+
+TEST(ScriptFallback, SpansCoverWholeClustersOfLackingScripts) {
+    if (FontProvider::shared().font().family() != QStringLiteral("Anton")) {
+        GTEST_SKIP() << "coverage cases are written for the Anton card face";
+    }
+    const std::pair<QString, std::vector<TextSpan>> cases[] = {
+        {QStringLiteral("STRASSE ÉTÉ 2026!"), {}},
+        {QStringLiteral("PARTY 🎉 👍🏽 ❤️ 1\uFE0F\u20E3"), {}},
+        {QStringLiteral("ПРИВЕТ ВСЕМ!"), {{0, 6}, {7, 4}}},
+        // Greek delta is in the card face, but the word stays in one design.
+        {QStringLiteral("ΔΛ Δ"), {{0, 2}, {3, 1}}},
+        {QStringLiteral("HI \u0418\u0306"), {{3, 2}}}, // letter and combining breve: one cluster
+        {QStringLiteral("A\u2028Б"), {{2, 1}}},
+    };
+    for (const auto& [text, spans] : cases) {
+        EXPECT_EQ(FontProvider::shared().spansNeedingFallback(text), spans) << text.toStdString();
+    }
 }
 
 TEST(TextFitting, ChosenSizeFitsTheBoxInSteps) {
