@@ -1,5 +1,7 @@
 #include "render/line_candidates.hpp"
 
+#include "core/text.hpp"
+
 #include <limits>
 #include <memory>
 #include <unicode/brkiter.h>
@@ -17,22 +19,6 @@ std::string utf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
-}
-
-bool isSpace(UChar32 c) {
-    return u_isUWhiteSpace(c);
-}
-
-icu::UnicodeString trimmed(const icu::UnicodeString& text) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && isSpace(text.char32At(start))) {
-        start = text.moveIndex32(start, 1);
-    }
-    while (end > start && isSpace(text.char32At(text.moveIndex32(end, -1)))) {
-        end = text.moveIndex32(end, -1);
-    }
-    return icu::UnicodeString(text, start, end - start);
 }
 
 // "[ \t]*\n[ \t]*" becomes "\n".
@@ -99,7 +85,7 @@ private:
 } // namespace
 
 std::string cardText(const std::string& message) {
-    auto text = trimmed(icu::UnicodeString::fromUTF8(message));
+    auto text = icu::UnicodeString::fromUTF8(trimWhitespace(message));
     text.toUpper(icu::Locale::getRoot());
     return utf8(text);
 }
@@ -117,7 +103,7 @@ std::vector<std::string> lineLayoutCandidates(const std::string& text) {
     std::vector<std::string> words;
     int32_t start = 0;
     for (int32_t i = 0; i <= u.length();) {
-        if (i == u.length() || isSpace(u.char32At(i))) {
+        if (i == u.length() || u_isUWhiteSpace(u.char32At(i))) {
             if (i > start) {
                 words.push_back(utf8(u.tempSubStringBetween(start, i)));
             }

@@ -2,6 +2,7 @@
 
 #include "core/concurrency.hpp"
 #include "core/errors.hpp"
+#include "core/text.hpp"
 #include "resolume/curl_session.hpp"
 #include "resolume/file_url.hpp"
 #include "resolume/resolume_wire.hpp"
@@ -49,12 +50,6 @@ std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t* codeP
     return length;
 }
 
-bool isSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 // The first characters of a body that is valid UTF-8; nothing for any other body.
 std::string excerpt(std::string_view body, std::size_t characters) {
     std::size_t cut = 0;
@@ -71,31 +66,6 @@ std::string excerpt(std::string_view body, std::size_t characters) {
         i += length;
     }
     return std::string(body.substr(0, cut));
-}
-
-// Trims white space and line breaks at both ends of valid UTF-8 text.
-std::string trimmed(const std::string& text) {
-    std::vector<std::pair<std::size_t, bool>> starts; // offset, is space
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        auto length = sequenceLength(text, i, &c);
-        starts.emplace_back(i, length != 0 && isSpace(c));
-        i += length == 0 ? 1 : length;
-    }
-    std::size_t first = 0;
-    while (first < starts.size() && starts[first].second) {
-        ++first;
-    }
-    std::size_t last = starts.size();
-    while (last > first && starts[last - 1].second) {
-        --last;
-    }
-    if (first == last) {
-        return {};
-    }
-    auto begin = starts[first].first;
-    auto end = last < starts.size() ? starts[last].first : text.size();
-    return text.substr(begin, end - begin);
 }
 
 bool representable(const json& value) {
@@ -170,9 +140,9 @@ ResolumeResponse ResolumeRestClient::request(const std::string& method, const st
     }
     if (result.status < 200 || result.status > 299) {
         auto status = static_cast<int>(result.status);
-        throw ResolumeHttpError(trimmed("Resolume " + method + " " + path +
-                                        " failed: " + std::to_string(status) + " " +
-                                        excerpt(result.body, EXCERPT_CHARACTERS)),
+        throw ResolumeHttpError(trimWhitespace("Resolume " + method + " " + path +
+                                               " failed: " + std::to_string(status) + " " +
+                                               excerpt(result.body, EXCERPT_CHARACTERS)),
                                 status);
     }
     return {std::move(result.body), std::move(result.contentType)};
