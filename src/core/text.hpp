@@ -1,6 +1,7 @@
 #pragma once
 // Unicode text rules shared by configuration and rendering, all through ICU.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,15 @@ namespace ambertide {
 
 // Removes Unicode white space (line breaks included) from both ends.
 std::string trimWhitespace(std::string_view text);
+
+// Decodes the UTF-8 sequence at `pos` into `codePoint` and returns its length, or 0 when it is
+// malformed (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t decodeUTF8At(std::string_view bytes, std::size_t pos, char32_t& codePoint);
+bool isValidUTF8(std::string_view bytes);
+
+// ASCII letters changed; every other byte, non-ASCII included, unchanged.
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
 
 // Whether an ICU regular expression finds a match in the text; `\d` and `\s` are Unicode-aware.
 bool regexMatches(std::string_view pattern, std::string_view text);

@@ -1,5 +1,7 @@
 #include "render/image_checks.hpp"
 
+#include "core/text.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -7,14 +9,6 @@ namespace ambertide {
 
 const std::set<std::string, std::less<>> allowedMimes{"image/jpeg", "image/png", "image/webp",
                                                       "image/heic", "image/heif"};
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 bool hasHeifBrand(std::string_view data) {
     static constexpr std::array<std::string_view, 6> BRANDS{"heic", "heix", "hevc",

@@ -32,9 +32,6 @@ extern const std::set<std::string, std::less<>> allowedMimes;
 // HEIC or HEIF by MIME type, by file name, or by the `ftyp` box of the data.
 bool looksLikeHeic(std::string_view mimeType, std::string_view originalName, std::string_view data);
 
-// ASCII letters lower-cased; every other byte, non-ASCII included, unchanged.
-std::string asciiLower(std::string_view text);
-
 // Whether the data opens with an ISO base media `ftyp` box of a HEIF brand.
 bool hasHeifBrand(std::string_view data);
 

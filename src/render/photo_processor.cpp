@@ -1,6 +1,7 @@
 #include "render/photo_processor.hpp"
 
 #include "core/ids.hpp"
+#include "core/text.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/memory_policy.hpp"
 

@@ -22,41 +22,13 @@ constexpr int SET_LAYER_TIMEOUT_MS = 1500;
 constexpr int THUMBNAIL_TIMEOUT_MS = 3000;
 constexpr std::size_t EXCERPT_CHARACTERS = 200;
 
-// The length of the UTF-8 sequence starting at text[i], 0 when it is not valid UTF-8.
-std::size_t sequenceLength(std::string_view text, std::size_t i, char32_t* codePoint) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size()) {
-        return 0;
-    }
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t MIN_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < MIN_FOR_LENGTH[length] || value > 0x10FFFF ||
-        (value >= 0xD800 && value <= 0xDFFF)) {
-        return 0;
-    }
-    *codePoint = value;
-    return length;
-}
-
 // The first characters of a body that is valid UTF-8; nothing for any other body.
 std::string excerpt(std::string_view body, std::size_t characters) {
     std::size_t cut = 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < body.size();) {
         char32_t c = 0;
-        auto length = sequenceLength(body, i, &c);
+        auto length = decodeUTF8At(body, i, c);
         if (length == 0) {
             return {};
         }

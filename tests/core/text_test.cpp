@@ -1,0 +1,56 @@
+#include "core/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ambertide {
+namespace {
+
+TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"  \t\n", ""},
+        {"\u00a0\u2003host\u3000\r\n", "host"},
+        {" a b ", "a b"},
+        {"\u200bzero-width\u200b", "\u200bzero-width\u200b"},
+        {"\xff  ", "\xff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimWhitespace(c.input), c.expected) << c.input;
+    }
+}
+
+TEST(Text, DecodesAndValidatesUTF8) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain", true},         {"Grüße 👋", true},           {"\xc0\xaf", false},
+        {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xe2\x82", false},
+        {"\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
+    }
+    char32_t codePoint = 0;
+    EXPECT_EQ(decodeUTF8At("a👋", 1, codePoint), 4u);
+    EXPECT_EQ(codePoint, U'👋');
+}
+
+TEST(Text, AsciiCaseLeavesOtherBytesAlone) {
+    EXPECT_EQ(asciiLower("Image/JPEG Ä"), "image/jpeg Ä");
+    EXPECT_EQ(asciiUpper("get ß"), "GET ß");
+}
+
+TEST(Text, RegexDigitsAndSpacesAreUnicode) {
+    EXPECT_TRUE(regexMatches("^\\d{4}$", "١٢٣٤"));
+    EXPECT_FALSE(regexMatches("^\\d{4}$", "12a4"));
+    EXPECT_TRUE(regexMatches("\\s", "a\u2003b"));
+}
+
+} // namespace
+} // namespace ambertide
