@@ -135,8 +135,9 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
             response.body.clear();
             response.file = BodyFile::open(request.path() == "/large" ? largePath : emptyPath);
         }
-        reply->respond(std::move(response));
+        // Counted first: the test may end as soon as the last answer arrives.
         signal.update([&] { ++answered; });
+        reply->respond(std::move(response));
     });
     {
         LoopbackClient client(port);
@@ -156,7 +157,7 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
         EXPECT_TRUE(bodyOf(*fourth) == large);
     }
     {
-        // Gone with most of a file unsent: the write fails without taking the process down.
+        // Gone with most of a file unsent: the failed write ends that connection only.
         LoopbackClient leaving(port);
         leaving.send(get("/large"));
         ASSERT_TRUE(signal.waitFor([&] { return answered == 5; }));
