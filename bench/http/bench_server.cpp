@@ -1,10 +1,9 @@
 // A tiny server on the HTTP library for the comparison with nginx: GET /card.png answers the
-// given file, GET /status a small JSON object. Prints "port N" and serves until stdin closes.
+// given file, opened per request and sent from the page cache as an asset route does, GET
+// /status a small JSON object. Prints "port N" and serves until stdin closes.
 #include "http/http_server.hpp"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -12,15 +11,15 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0] << " FILE PORT\n";
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    const std::string card((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
+    const std::string card = argv[1];
     const nlohmann::json status = {{"resolume", "online"}, {"wall", "live"}, {"queue", 3}};
     ambertide::NWHTTPServer server(
         static_cast<std::uint16_t>(std::stoi(argv[2])),
         [&](ambertide::HTTPRequest request, std::shared_ptr<ambertide::HTTPReply> reply) {
             if (request.path() == "/card.png") {
-                reply->respond(ambertide::HTTPResponse{200, {{"Content-Type", "image/png"}}, card});
+                ambertide::HTTPResponse response{200, {{"Content-Type", "image/png"}}, {}};
+                response.file = ambertide::BodyFile::open(card);
+                reply->respond(std::move(response));
             } else if (request.path() == "/status") {
                 reply->respond(ambertide::HTTPResponse::json(200, status));
             } else {

@@ -77,7 +77,7 @@ std::string statusText(int status) {
 
 std::string serialize(const HTTPResponse& response, bool keepAlive) {
     std::string message = serializeHead(response, keepAlive);
-    message += response.body;
+    message += response.file ? response.file->read() : response.body;
     return message;
 }
 
@@ -95,7 +95,7 @@ std::string serializeHead(const HTTPResponse& response, bool keepAlive) {
     if (!hasContentType) {
         head += "Content-Type: text/plain\r\n";
     }
-    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    head += "Content-Length: " + std::to_string(response.bodySize()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     return head;
 }

@@ -2,8 +2,11 @@
 // Plain values and pure functions: safe to use from any thread.
 #pragma once
 
+#include "http/body_file.hpp"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -34,6 +37,10 @@ struct HTTPResponse {
     int status = 200;
     HeaderList headers; // written in this order; never Content-Length or Connection
     std::string body;
+    // When set, the body is this file's bytes instead of `body` (which stays empty).
+    std::shared_ptr<const BodyFile> file = nullptr;
+
+    std::uint64_t bodySize() const { return file ? file->size() : body.size(); }
 
     // Content-Type application/json, then `extraHeaders`; the body is the compact JSON text.
     static HTTPResponse json(int status, const nlohmann::json& object,
@@ -46,7 +53,7 @@ struct HTTPResponse {
 std::string statusText(int status);
 
 // Status line, headers in order, a text/plain Content-Type when none is given, Content-Length and
-// Connection, blank line, body.
+// Connection, blank line, body (a file body read in).
 std::string serialize(const HTTPResponse& response, bool keepAlive);
 // The part of `serialize` before the body.
 std::string serializeHead(const HTTPResponse& response, bool keepAlive);

@@ -27,7 +27,8 @@ void HTTPReply::respond(HTTPResponse response) {
         completion = onClose;
     }
     std::string head = serializeHead(response, keepAlive);
-    sender->send(std::move(head), std::move(response.body), std::move(completion));
+    sender->send({std::move(head), std::move(response.body), std::move(response.file)},
+                 std::move(completion));
 }
 
 std::shared_ptr<SSEConnection> HTTPReply::startStream(std::string_view contentType) {

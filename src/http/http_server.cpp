@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <csignal>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -38,10 +40,28 @@ struct ConnectedState {
 
 } // namespace
 
+// sendfile has no MSG_NOSIGNAL: a peer gone mid-answer would raise SIGPIPE. The server's threads
+// are started with it blocked (they inherit the mask); the caller's own mask is restored.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    }
+    void restore() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+
+private:
+    sigset_t previous{};
+};
+
 // The threads behind one server: the receive thread (`delegateQueue`) and the handler pool.
+// Every write of a file body happens on them.
 struct ServerRuntime {
     ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS) {
         receiveThread = std::thread([this] { delegateQueue.run(); });
+        whileStarting.restore();
     }
     ~ServerRuntime() { halt(); }
 
@@ -57,6 +77,7 @@ struct ServerRuntime {
     bool onReceiveThread() const { return receiveThread.get_id() == std::this_thread::get_id(); }
     bool onOwnThread() { return onReceiveThread() || pool.get_executor().running_in_this_thread(); }
 
+    SigpipeBlocked whileStarting;
     asio::io_context delegateQueue{1};
     asio::executor_work_guard<asio::io_context::executor_type> work;
     asio::thread_pool pool;
@@ -276,7 +297,7 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
         case Parser::Outcome::Kind::refused: {
             std::string head = serializeHead(outcome.response, false);
             connection->write(
-                std::move(head), std::move(outcome.response.body),
+                {std::move(head), std::move(outcome.response.body), nullptr},
                 [weak = weak_from_this(), connection] {
                     if (auto self = weak.lock()) {
                         self->drop(connection, true);
@@ -293,7 +314,7 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 
 SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& server,
                                              const std::weak_ptr<Connection>& connection) {
-    return [server, connection](std::string head, std::string body, std::function<void()> done) {
+    return [server, connection](OutgoingMessage message, std::function<void()> done) {
         // Holding the server for the write keeps its receive queue alive until the write is done.
         auto self = server.lock();
         auto target = connection.lock();
@@ -301,8 +322,7 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
             done();
             return;
         }
-        target->write(std::move(head), std::move(body), std::move(done),
-                      self->runtime.onOwnThread());
+        target->write(std::move(message), std::move(done), self->runtime.onOwnThread());
     };
 }
 

@@ -7,13 +7,13 @@ std::shared_ptr<SerialSender> SerialSender::create(Perform perform) {
 }
 
 void SerialSender::send(std::string bytes, std::function<void()> completion) {
-    send(std::move(bytes), {}, std::move(completion));
+    send(OutgoingMessage{std::move(bytes), {}, nullptr}, std::move(completion));
 }
 
-void SerialSender::send(std::string head, std::string body, std::function<void()> completion) {
+void SerialSender::send(OutgoingMessage message, std::function<void()> completion) {
     {
         std::lock_guard hold(lock);
-        _pending.push_back({std::move(head), std::move(body), std::move(completion)});
+        _pending.push_back({std::move(message), std::move(completion)});
         if (_busy) {
             return;
         }
@@ -33,7 +33,7 @@ void SerialSender::pumpNext() {
         item = std::move(_pending.front());
         _pending.pop_front();
     }
-    perform(std::move(item.head), std::move(item.body),
+    perform(std::move(item.message),
             // The write in flight keeps the sender, so bytes queued behind it are never lost
             // when the reply's owner lets go early.
             [self = shared_from_this(), completion = std::move(item.completion)] {

@@ -3,6 +3,8 @@
 // `perform`, done-callbacks and completions run outside the sender's lock.
 #pragma once
 
+#include "http/body_file.hpp"
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -11,22 +13,27 @@
 
 namespace ambertide {
 
+// One whole message: the head, then the body's bytes or its file.
+struct OutgoingMessage {
+    std::string head;
+    std::string body;
+    std::shared_ptr<const BodyFile> file;
+};
+
 class SerialSender : public std::enable_shared_from_this<SerialSender> {
 public:
-    // Writes head then body as one message and calls done once they were processed, written or
-    // not. Two parts let a large body go out without being copied behind its head.
-    using Perform =
-        std::function<void(std::string head, std::string body, std::function<void()> done)>;
+    // Writes the message whole and calls done once it was processed, written or not. Separate
+    // parts let a large body go out without being copied behind its head.
+    using Perform = std::function<void(OutgoingMessage message, std::function<void()> done)>;
 
     static std::shared_ptr<SerialSender> create(Perform perform);
 
     void send(std::string bytes, std::function<void()> completion = {});
-    void send(std::string head, std::string body, std::function<void()> completion);
+    void send(OutgoingMessage message, std::function<void()> completion);
 
 private:
     struct Item {
-        std::string head;
-        std::string body;
+        OutgoingMessage message;
         std::function<void()> completion;
     };
     struct Passkey {};

@@ -2,6 +2,7 @@
 
 #include <asio/post.hpp>
 #include <cerrno>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -10,15 +11,14 @@ namespace ambertide::detail {
 Connection::Connection(asio::ip::tcp::socket socket, Offload offload)
     : socket(std::move(socket)), fd(this->socket.native_handle()), offload(std::move(offload)) {}
 
-void Connection::write(std::string head, std::string body, std::function<void()> done,
-                       bool writeHere) {
+void Connection::write(OutgoingMessage message, std::function<void()> done, bool writeHere) {
     std::unique_lock hold(writeLock);
     if (_closed) {
         hold.unlock();
         done();
         return;
     }
-    _writes.push_back({std::move(head), std::move(body), std::move(done)});
+    _writes.push_back({std::move(message), std::move(done)});
     if (_flushing || _awaitingWritable) {
         return;
     }
@@ -31,12 +31,35 @@ void Connection::write(std::string head, std::string body, std::function<void()>
     }
 }
 
-// Head and body leave in one system call.
+namespace {
+
+std::size_t totalSize(const OutgoingMessage& message) {
+    return message.head.size() + message.body.size() +
+           (message.file ? static_cast<std::size_t>(message.file->size()) : 0);
+}
+
+} // namespace
+
+// Head and body bytes leave in one system call; a file body follows straight from the page cache,
+// the head held back until then so both share the first packets.
 ssize_t Connection::sendRest(const Write& write) const {
+    const OutgoingMessage& message = write.message;
+    const std::size_t inMemory = message.head.size() + message.body.size();
+    if (write.sent >= inMemory) {
+        auto offset = static_cast<off_t>(write.sent - inMemory);
+        const ssize_t sent =
+            ::sendfile(fd, message.file->descriptor(), &offset, totalSize(message) - write.sent);
+        if (sent == 0) {
+            errno = EIO; // the file became shorter than its announced length
+            return -1;
+        }
+        return sent;
+    }
+    const bool fileFollows = message.file && message.file->size() > 0;
     iovec parts[2];
     int count = 0;
     std::size_t skip = write.sent;
-    for (const std::string* part : {&write.head, &write.body}) {
+    for (const std::string* part : {&message.head, &message.body}) {
         if (skip >= part->size()) {
             skip -= part->size();
             continue;
@@ -46,10 +69,10 @@ ssize_t Connection::sendRest(const Write& write) const {
         skip = 0;
         ++count;
     }
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = static_cast<std::size_t>(count);
-    return ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    msghdr wire{};
+    wire.msg_iov = parts;
+    wire.msg_iovlen = static_cast<std::size_t>(count);
+    return ::sendmsg(fd, &wire, MSG_NOSIGNAL | MSG_DONTWAIT | (fileFollows ? MSG_MORE : 0));
 }
 
 // Runs on the thread that claimed `_flushing`. Completions that write again only queue, so the
@@ -60,9 +83,14 @@ void Connection::flush() {
     while (!_closed && !_writes.empty()) {
         Write& front = _writes.front(); // stays valid: others only append
         hold.unlock();
-        const std::size_t total = front.head.size() + front.body.size();
+        const std::size_t total = totalSize(front.message);
         const ssize_t sent = sendRest(front);
         const int error = sent < 0 ? errno : 0;
+        if (sent < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
+            // The answer cannot be finished (peer gone, file cut short): ending the connection
+            // here lets the receive thread drop it instead of the client waiting for the rest.
+            ::shutdown(fd, SHUT_RDWR);
+        }
         if (sent >= 0) {
             front.sent += static_cast<std::size_t>(sent);
         }

@@ -7,6 +7,8 @@
 #ifndef ASIO_STANDALONE
 #define ASIO_STANDALONE
 #endif
+#include "http/serial_sender.hpp"
+
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <deque>
@@ -29,7 +31,7 @@ public:
     // closed, on whichever thread finished the write. With `writeHere` the calling thread writes
     // (a server thread); otherwise it only queues, so a publisher feeding hundreds of streams
     // never waits on their sockets.
-    void write(std::string head, std::string body, std::function<void()> done, bool writeHere);
+    void write(OutgoingMessage message, std::function<void()> done, bool writeHere);
     // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
@@ -40,8 +42,7 @@ public:
 
 private:
     struct Write {
-        std::string head;
-        std::string body;
+        OutgoingMessage message;
         std::function<void()> done;
         std::size_t sent = 0; // touched only by the thread that flushes
     };

@@ -1,6 +1,9 @@
 #include "http/http_message.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ambertide {
 namespace {
@@ -14,6 +17,29 @@ TEST(HTTPMessageTest, SerializeWritesHeadersInOrderWithLengthAndConnection) {
     EXPECT_EQ(serialize(HTTPResponse{204, {}, ""}, false),
               "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
               "Connection: close\r\n\r\n");
+}
+
+TEST(HTTPMessageTest, FileBodyIsSerializedWithItsLengthAndOpenNamesThePathOnFailure) {
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("http-message-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory);
+    const auto path = (directory / "card.png").string();
+    std::ofstream(path, std::ios::binary) << std::string("\x89PNG\0tail", 9);
+    HTTPResponse response{200, {{"Content-Type", "image/png"}}, ""};
+    response.file = BodyFile::open(path);
+    EXPECT_EQ(response.bodySize(), 9u);
+    EXPECT_EQ(serialize(response, true), "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                                         "Content-Length: 9\r\nConnection: keep-alive\r\n\r\n" +
+                                             std::string("\x89PNG\0tail", 9));
+    for (const auto& bad : {(directory / "missing.png").string(), directory.string()}) {
+        try {
+            BodyFile::open(bad);
+            ADD_FAILURE() << bad;
+        } catch (const std::system_error& error) {
+            EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();
+        }
+    }
+    std::filesystem::remove_all(directory);
 }
 
 TEST(HTTPMessageTest, StatusTextTableAndFallback) {

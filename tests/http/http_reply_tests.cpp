@@ -16,12 +16,12 @@ struct FakeWire {
     int overlapping = 0;
 
     SerialSender::Perform perform() {
-        return [this](std::string head, std::string body, std::function<void()> done) {
+        return [this](OutgoingMessage message, std::function<void()> done) {
             std::lock_guard hold(lock);
             if (!inFlight.empty()) {
                 ++overlapping;
             }
-            written.push_back(head + body);
+            written.push_back(message.head + message.body);
             inFlight.push_back(std::move(done));
         };
     }

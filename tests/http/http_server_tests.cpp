@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -97,6 +99,87 @@ TEST_F(ServerFixture, AnswerLargerThanTheSocketTakesArrivesWholeThenTheNextOne) 
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(bodyOf(*first) == large);
     EXPECT_EQ(bodyOf(*second), "small");
+}
+
+// Files in a directory of the test's own, removed afterwards.
+struct FileFixture : ServerFixture {
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("http-files-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+    void SetUp() override { std::filesystem::create_directories(directory); }
+    void TearDown() override {
+        server.reset();
+        std::filesystem::remove_all(directory);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const auto path = (directory / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNothing) {
+    std::string large(8 << 20, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 4096) {
+        large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    }
+    const std::string largePath = write("large.png", large);
+    const std::string emptyPath = write("empty.png", "");
+    Signal signal;
+    int answered = 0;
+    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        HTTPResponse response{200, {{"Content-Type", "image/png"}}, "small"};
+        if (request.path() != "/small") {
+            response.body.clear();
+            response.file = BodyFile::open(request.path() == "/large" ? largePath : emptyPath);
+        }
+        // Counted first: the test may end as soon as the last answer arrives.
+        signal.update([&] { ++answered; });
+        reply->respond(std::move(response));
+    });
+    {
+        LoopbackClient client(port);
+        client.send(get("/large") + get("/empty") + get("/small") + get("/large"));
+        // Read only once all were handed over, so the first file fills the socket.
+        ASSERT_TRUE(signal.waitFor([&] { return answered == 4; }));
+        const auto first = client.readResponse();
+        const auto second = client.readResponse();
+        const auto third = client.readResponse();
+        const auto fourth = client.readResponse();
+        ASSERT_TRUE(first && second && third && fourth);
+        EXPECT_NE(first->find("Content-Length: 8388608\r\n"), std::string::npos);
+        EXPECT_TRUE(bodyOf(*first) == large);
+        EXPECT_NE(second->find("Content-Length: 0\r\n"), std::string::npos);
+        EXPECT_EQ(bodyOf(*second), "");
+        EXPECT_EQ(bodyOf(*third), "small");
+        EXPECT_TRUE(bodyOf(*fourth) == large);
+    }
+    {
+        // Gone with most of a file unsent: the failed write ends that connection only.
+        LoopbackClient leaving(port);
+        leaving.send(get("/large"));
+        ASSERT_TRUE(signal.waitFor([&] { return answered == 5; }));
+    }
+    LoopbackClient client(port);
+    client.send(get("/small"));
+    const auto after = client.readResponse();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(bodyOf(*after), "small");
+}
+
+TEST_F(FileFixture, FileCutShortEndsTheConnectionInsteadOfLeavingTheClientWaiting) {
+    const std::string path = write("card.png", std::string(1 << 20, 'c'));
+    serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+        HTTPResponse response{200, {}, ""};
+        response.file = BodyFile::open(path);
+        std::filesystem::resize_file(path, 100);
+        reply->respond(std::move(response));
+    });
+    LoopbackClient client(port);
+    client.send(get("/card.png"));
+    EXPECT_FALSE(client.readResponse());
 }
 
 TEST_F(ServerFixture, ListensOnIPv6Too) {
