@@ -310,17 +310,19 @@ void validateConfigLikePatch(const json& patch) {
         if (trimmed.empty()) {
             throw ConfigValidationError::outOfRange("resolumeHost: must not be empty");
         }
-        if (regexMatches("^[^:\\s]+:\\d+$", trimmed)) {
+        if (regexMatches("^[^:\\s]+:\\d+\\z", trimmed)) {
             throw ConfigValidationError::hostIncludesPort();
         }
     }
     if (const json* color = find(patch, "textColor"); color && color->is_string()) {
-        if (!regexMatches("^#[0-9a-fA-F]{6}$", color->get_ref<const std::string&>())) {
+        // "\z" and not "$": ICU's "$" also matches before a final line break, which would let
+        // "#FFFFFF\n" or a PIN "1234\n" through.
+        if (!regexMatches("^#[0-9a-fA-F]{6}\\z", color->get_ref<const std::string&>())) {
             throw ConfigValidationError::badColor();
         }
     }
     if (const json* pin = find(patch, "pin"); pin && pin->is_string()) {
-        if (!regexMatches("^\\d{4}$", pin->get_ref<const std::string&>())) {
+        if (!regexMatches("^\\d{4}\\z", pin->get_ref<const std::string&>())) {
             throw ConfigValidationError::pinNotFourDigits();
         }
     }
