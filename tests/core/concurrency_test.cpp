@@ -11,8 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: a cancelled wait must end far sooner, but a loaded machine must not fail the test.
-constexpr auto PROMPTLY = 5s;
+// Far beyond the test timeout: a cancellation that fails to wake a sleep leaves the test hanging
+// until CTest stops it, so no test needs to time the wake-up itself.
+constexpr auto FOREVER = 24h;
 
 // Spins (yielding) until the condition holds; the conditions here become true within moments.
 template <typename Condition> void waitUntil(Condition condition) {
@@ -98,19 +99,17 @@ TEST(SleepFor, CompletesWithoutStopAndEndsPromptlyWhenCancelled) {
     std::atomic<bool> sleeping = false;
     auto sleeper = spawn([&] {
         sleeping = true;
-        return sleepFor(10min);
+        return sleepFor(FOREVER);
     });
     waitUntil([&] { return sleeping.load(); });
-    auto cancelledAt = std::chrono::steady_clock::now();
     sleeper.cancel();
     EXPECT_FALSE(sleeper.get());
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, PROMPTLY);
 
     // Already stopped before the sleep begins.
     std::stop_source stopped;
     stopped.request_stop();
     StopTokenScope scope(stopped.get_token());
-    EXPECT_FALSE(sleepFor(10min));
+    EXPECT_FALSE(sleepFor(FOREVER));
 }
 
 TEST(Task, CarriesResultsAndFailuresAcrossThreads) {
@@ -155,7 +154,7 @@ TEST(Task, DestructionCancelsAndJoinsWithoutLeakingThreads) {
         auto sleeper = spawn([&] {
             threadExit.exited = &threadExited;
             sleeping = true;
-            sleepFor(10min);
+            sleepFor(FOREVER);
             workEnded = true;
         });
         waitUntil([&] { return sleeping.load(); });
@@ -193,11 +192,10 @@ TEST(RunParallel, FirstFailureCancelsSiblingsAndIsRethrown) {
     std::atomic<int> cancelledSiblings = 0;
     auto sibling = [&] {
         allStarted.count_down();
-        if (!sleepFor(10min)) {
+        if (!sleepFor(FOREVER)) {
             ++cancelledSiblings;
         }
     };
-    auto startedAt = std::chrono::steady_clock::now();
     try {
         runParallel({sibling, sibling, [&] {
                          allStarted.arrive_and_wait();
@@ -208,7 +206,6 @@ TEST(RunParallel, FirstFailureCancelsSiblingsAndIsRethrown) {
         EXPECT_STREQ(error.what(), "render failed");
     }
     EXPECT_EQ(cancelledSiblings, 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - startedAt, PROMPTLY);
 }
 
 TEST(RunParallel, RunsAllChildrenAtOnceAndFollowsTheCallersCancellation) {
@@ -227,7 +224,7 @@ TEST(RunParallel, RunsAllChildrenAtOnceAndFollowsTheCallersCancellation) {
     auto outer = spawn([&] {
         runParallel({[&] {
             started = true;
-            return static_cast<void>(sleepFor(10min));
+            return static_cast<void>(sleepFor(FOREVER));
         }});
         return currentStopToken().stop_requested();
     });
