@@ -155,6 +155,31 @@ TEST(DecodeUpright, ReducesToTheLongerEdge) {
     EXPECT_EQ(qAlpha(out.pixel(10, 10)), 0);
 }
 
+TEST(CoverFit, KeepsTheCentreOfWideAndExtremePhotos) {
+    // Thirds red, green, blue: covering a square or a wall strip shows only the green centre.
+    const auto thirds = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, w / 3, h, Qt::red);
+        painter.fillRect(w / 3, 0, w - 2 * (w / 3), h, Qt::green);
+        painter.fillRect(w - w / 3, 0, w / 3, h, Qt::blue);
+        return image;
+    };
+    struct Case {
+        int w, h, boxW, boxH;
+    };
+    // The last is a one-pixel-high strip: scaled whole it would be 90 million pixels wide.
+    for (const Case c :
+         {Case{300, 100, 100, 100}, Case{300, 100, 360, 360}, Case{100000, 1, 3500, 909}}) {
+        const QImage out = coverFitted(thirds(c.w, c.h), c.boxW, c.boxH);
+        ASSERT_EQ(out.size(), QSize(c.boxW, c.boxH)) << c.w << "x" << c.h;
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(c.boxW / 2, c.boxH / 2), QPoint(c.boxW - 1, c.boxH - 1)}) {
+            EXPECT_TRUE(near(out.pixel(p), QColor(Qt::green).rgb())) << c.w << "x" << c.h;
+        }
+    }
+}
+
 TEST(DecodeUpright, UnreadableDataFails) {
     for (const std::string& data : {std::string(), std::string("not an image at all"),
                                     std::string("\xFF\xD8\xFF\xE0 truncated", 14)}) {
