@@ -13,9 +13,6 @@ namespace ambertide {
 
 namespace {
 
-// Full decodes of 48-megapixel photos need more than the reader's default limit.
-constexpr int DECODE_LIMIT_MB = 1024;
-
 QByteArray borrowed(std::string_view data) {
     return QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
 }
@@ -94,7 +91,7 @@ std::optional<QImage> decodeWithQt(std::string_view data, int maxEdge) {
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(DECODE_LIMIT_MB);
+    reader.setAllocationLimit(detail::DECODE_LIMIT_MB);
     const int orientation = orientationOf(reader.transformation());
     QImage image;
     if (!reader.read(&image) || image.isNull()) {

@@ -251,6 +251,24 @@ TEST(Heic, RealHeicDecodesUpright) {
     EXPECT_TRUE(near(image.pixel(48, 24), qRgb(255, 255, 255), 40));
 }
 
+TEST(Heic, DeclaredHugeSizeIsRefusedBeforeDecoding) {
+    auto heic = encodeHeic(fixtures::quadrants(128, 64));
+    if (!heic) {
+        GTEST_SKIP() << "libheif here has no HEVC encoder to make a HEIC fixture";
+    }
+    // The image spatial extent says 30000 x 30000: 3.6 GB of pixels from a file of a few KB.
+    bool patched = false;
+    for (auto at = heic->find("ispe"); at != std::string::npos; at = heic->find("ispe", at + 4)) {
+        for (const std::size_t field : {at + 8, at + 12}) {
+            heic->replace(field, 4, std::string("\x00\x00\x75\x30", 4));
+        }
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    EXPECT_EQ(readUprightSize(*heic), (PixelSize{30000, 30000}));
+    EXPECT_THROW(decodeUpright(*heic, 16), UnsupportedImageError);
+}
+
 TEST(Encoding, PngKeepsPremultipliedPixels) {
     QImage image(4, 1, QImage::Format_ARGB32_Premultiplied);
     image.setPixel(0, 0, qRgba(0, 0, 0, 0));
