@@ -91,7 +91,7 @@ std::optional<QImage> decodeWithQt(std::string_view data, int maxEdge) {
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(detail::DECODE_LIMIT_MB);
+    reader.setAllocationLimit(DECODE_LIMIT_MB);
     const int orientation = orientationOf(reader.transformation());
     QImage image;
     if (!reader.read(&image) || image.isNull()) {

@@ -155,6 +155,20 @@ TEST(DecodeUpright, ReducesToTheLongerEdge) {
     EXPECT_EQ(qAlpha(out.pixel(10, 10)), 0);
 }
 
+TEST(DecodeUpright, JpegDeclaringAHugeSizeIsNotDecodedWhole) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    std::string jpeg = fixtures::jpegWithOrientation(image, 1, 60);
+    // The frame header now says 20000 x 15000: 1.2 GB of pixels at full size.
+    const auto sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, std::string("\x3A\x98\x4E\x20", 4));
+    EXPECT_EQ(readUprightSize(jpeg), (PixelSize{20000, 15000}));
+    EXPECT_THROW(decodeUpright(jpeg, 0), UnsupportedImageError);
+    // Reduced, it stays within bounds and decodes.
+    EXPECT_EQ(decodeUpright(jpeg, 400).size(), QSize(400, 300));
+}
+
 TEST(CoverFit, KeepsTheCentreOfWideAndExtremePhotos) {
     // Thirds red, green, blue: covering a square or a wall strip shows only the green centre.
     const auto thirds = [](int w, int h) {
