@@ -1,6 +1,7 @@
 #include "render/font_provider.hpp"
 
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -44,6 +45,25 @@ QRawFont installedFace(const QString& family) {
     font.setPixelSize(static_cast<int>(COVERAGE_PX));
     QRawFont raw = QRawFont::fromFont(font);
     return raw.isValid() && raw.familyName() == family ? raw : QRawFont();
+}
+
+// Every character of the basic and supplementary multilingual planes (all the card face and
+// the emoji face can hold) that `face` has a glyph for; empty for a face that did not load.
+std::vector<bool> coverageOf(const QRawFont& face) {
+    constexpr char32_t LAST = 0x1FFFF;
+    std::vector<bool> covered;
+    if (!face.isValid()) {
+        return covered;
+    }
+    covered.resize(LAST + 1);
+    for (char32_t c = 0; c <= LAST; ++c) {
+        covered[c] = face.supportsCharacter(c);
+    }
+    return covered;
+}
+
+bool covers(const std::vector<bool>& coverage, char32_t c) {
+    return c < coverage.size() && coverage[c];
 }
 
 bool isSpacing(char32_t c) {
@@ -143,17 +163,15 @@ bool FontProvider::drawnWithoutFallbackLocked(const QString& cluster) const {
     // anything asking for emoji presentation.
     constexpr char32_t EMOJI_PRESENTATION = 0xFE0F;
     if (points.contains(EMOJI_PRESENTATION) ||
-        (!cardFace_.supportsCharacter(points.front()) && emojiFace_.isValid() &&
-         emojiFace_.supportsCharacter(points.front()))) {
+        (!covers(cardCoverage_, points.front()) && covers(emojiCoverage_, points.front()))) {
         return true;
     }
-    return std::all_of(points.begin(), points.end(), [this](char32_t c) {
-        return isSpacing(c) || cardFace_.supportsCharacter(c);
-    });
+    return std::all_of(points.begin(), points.end(),
+                       [this](char32_t c) { return isSpacing(c) || covers(cardCoverage_, c); });
 }
 
 void FontProvider::loadLocked() {
-    emojiFace_ = installedFace(EMOJI_FAMILY);
+    emojiCoverage_ = coverageOf(installedFace(EMOJI_FAMILY));
     fallback_.setFamilies(
         {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), EMOJI_FAMILY});
     fallback_.setStyleHint(QFont::SansSerif);
@@ -171,8 +189,8 @@ void FontProvider::loadLocked() {
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (id >= 0 && !families.isEmpty()) {
                 cached_ = prepared(QFont(families.first()));
-                cardFace_ = QRawFont(QString::fromStdString(path.string()), COVERAGE_PX,
-                                     QFont::PreferNoHinting);
+                cardCoverage_ = coverageOf(QRawFont(QString::fromStdString(path.string()),
+                                                    COVERAGE_PX, QFont::PreferNoHinting));
                 source_ = path.string();
                 return;
             }
@@ -189,7 +207,7 @@ void FontProvider::loadLocked() {
     }
     fallback.setWeight(QFont::Bold);
     fallback.setPixelSize(static_cast<int>(COVERAGE_PX));
-    cardFace_ = QRawFont::fromFont(fallback);
+    cardCoverage_ = coverageOf(QRawFont::fromFont(fallback));
     cached_ = prepared(fallback);
 }
 

@@ -4,7 +4,6 @@
 // the cached copy.
 
 #include <QFont>
-#include <QRawFont>
 #include <QString>
 #include <mutex>
 #include <optional>
@@ -47,9 +46,11 @@ private:
     std::optional<QFont> cached_;
     std::string source_;
     QFont fallback_;
-    // Character coverage of the card face and the emoji face; used only under the lock.
-    QRawFont cardFace_;
-    QRawFont emojiFace_;
+    // Characters the card face and the emoji face draw, copied out of the faces while they are
+    // loaded: a raw font belongs to the thread that made it, and the first caller may be a
+    // short-lived worker whose font engines go with it. Used only under the lock.
+    std::vector<bool> cardCoverage_;
+    std::vector<bool> emojiCoverage_;
 };
 
 } // namespace ambertide

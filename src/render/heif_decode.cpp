@@ -1,5 +1,6 @@
 #include "render/heif_decode.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
@@ -56,6 +57,13 @@ std::optional<QImage> decodeHeif(std::string_view data) {
     const Context context(heif_context_alloc());
     const auto handle = primaryImage(context, data);
     if (!handle) {
+        return std::nullopt;
+    }
+    // The declared size bounds what the decoder allocates; check it before decoding.
+    const std::int64_t declared =
+        static_cast<std::int64_t>(heif_image_handle_get_width(handle.get())) *
+        heif_image_handle_get_height(handle.get()) * 4;
+    if (declared <= 0 || declared > static_cast<std::int64_t>(DECODE_LIMIT_MB) << 20) {
         return std::nullopt;
     }
     heif_image* decoded = nullptr;

@@ -13,9 +13,6 @@ namespace ambertide {
 
 namespace {
 
-// Full decodes of 48-megapixel photos need more than the reader's default limit.
-constexpr int DECODE_LIMIT_MB = 1024;
-
 QByteArray borrowed(std::string_view data) {
     return QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
 }
@@ -209,11 +206,17 @@ QImage scaledSmooth(const QImage& image, int width, int height) {
 }
 
 QImage coverFitted(const QImage& image, int width, int height) {
+    // Only the part of the photo that stays visible is scaled: scaling the whole photo first
+    // would make a huge image of a very wide or very tall one (a 4096 x 1 strip on the wall).
     const double s = std::max(static_cast<double>(width) / image.width(),
                               static_cast<double>(height) / image.height());
-    const int sw = std::max(static_cast<int>(std::lround(image.width() * s)), width);
-    const int sh = std::max(static_cast<int>(std::lround(image.height() * s)), height);
-    return scaledSmooth(image, sw, sh).copy((sw - width) / 2, (sh - height) / 2, width, height);
+    const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, image.width());
+    const int ch = std::clamp(static_cast<int>(std::lround(height / s)), 1, image.height());
+    const QImage visible =
+        cw == image.width() && ch == image.height()
+            ? image
+            : image.copy((image.width() - cw) / 2, (image.height() - ch) / 2, cw, ch);
+    return scaledSmooth(visible, width, height);
 }
 
 } // namespace ambertide

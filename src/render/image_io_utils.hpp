@@ -13,6 +13,10 @@
 
 namespace ambertide {
 
+// Decoding stops at images whose full-size pixels would take more than this (a 48-megapixel
+// photo takes about 200 MB): a small file can declare a picture of billions of pixels.
+inline constexpr int DECODE_LIMIT_MB = 1024;
+
 struct PixelSize {
     int width = 0;
     int height = 0;

@@ -1,5 +1,7 @@
 #include "render/jpeg_codec.hpp"
 
+#include "render/image_io_utils.hpp"
+
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -172,6 +174,10 @@ std::optional<QImage> decodeJpegUpright(std::string_view data, int minEdge, int 
     const bool ok = decodeInto(data, minEdge, orientation,
                                [&](int width, int height, unsigned char** pixels,
                                    std::ptrdiff_t* stride, unsigned char** stripRows) {
+                                   if (static_cast<std::int64_t>(width) * height * 4 >
+                                       static_cast<std::int64_t>(DECODE_LIMIT_MB) << 20) {
+                                       return false;
+                                   }
                                    image = quarter ? QImage(height, width, QImage::Format_RGB32)
                                                    : QImage(width, height, QImage::Format_RGB32);
                                    if (image.isNull()) {

@@ -155,6 +155,45 @@ TEST(DecodeUpright, ReducesToTheLongerEdge) {
     EXPECT_EQ(qAlpha(out.pixel(10, 10)), 0);
 }
 
+TEST(DecodeUpright, JpegDeclaringAHugeSizeIsNotDecodedWhole) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    std::string jpeg = fixtures::jpegWithOrientation(image, 1, 60);
+    // The frame header now says 20000 x 15000: 1.2 GB of pixels at full size.
+    const auto sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, std::string("\x3A\x98\x4E\x20", 4));
+    EXPECT_EQ(readUprightSize(jpeg), (PixelSize{20000, 15000}));
+    EXPECT_THROW(decodeUpright(jpeg, 0), UnsupportedImageError);
+    // Reduced, it stays within bounds and decodes.
+    EXPECT_EQ(decodeUpright(jpeg, 400).size(), QSize(400, 300));
+}
+
+TEST(CoverFit, KeepsTheCentreOfWideAndExtremePhotos) {
+    // Thirds red, green, blue: covering a square or a wall strip shows only the green centre.
+    const auto thirds = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, w / 3, h, Qt::red);
+        painter.fillRect(w / 3, 0, w - 2 * (w / 3), h, Qt::green);
+        painter.fillRect(w - w / 3, 0, w / 3, h, Qt::blue);
+        return image;
+    };
+    struct Case {
+        int w, h, boxW, boxH;
+    };
+    // The last is a one-pixel-high strip: scaled whole it would be 90 million pixels wide.
+    for (const Case c :
+         {Case{300, 100, 100, 100}, Case{300, 100, 360, 360}, Case{100000, 1, 3500, 909}}) {
+        const QImage out = coverFitted(thirds(c.w, c.h), c.boxW, c.boxH);
+        ASSERT_EQ(out.size(), QSize(c.boxW, c.boxH)) << c.w << "x" << c.h;
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(c.boxW / 2, c.boxH / 2), QPoint(c.boxW - 1, c.boxH - 1)}) {
+            EXPECT_TRUE(near(out.pixel(p), QColor(Qt::green).rgb())) << c.w << "x" << c.h;
+        }
+    }
+}
+
 TEST(DecodeUpright, UnreadableDataFails) {
     for (const std::string& data : {std::string(), std::string("not an image at all"),
                                     std::string("\xFF\xD8\xFF\xE0 truncated", 14)}) {
@@ -224,6 +263,24 @@ TEST(Heic, RealHeicDecodesUpright) {
     EXPECT_EQ(image.size(), QSize(64, 32));
     EXPECT_TRUE(near(image.pixel(16, 8), qRgb(255, 0, 0), 40));
     EXPECT_TRUE(near(image.pixel(48, 24), qRgb(255, 255, 255), 40));
+}
+
+TEST(Heic, DeclaredHugeSizeIsRefusedBeforeDecoding) {
+    auto heic = encodeHeic(fixtures::quadrants(128, 64));
+    if (!heic) {
+        GTEST_SKIP() << "libheif here has no HEVC encoder to make a HEIC fixture";
+    }
+    // The image spatial extent says 30000 x 30000: 3.6 GB of pixels from a file of a few KB.
+    bool patched = false;
+    for (auto at = heic->find("ispe"); at != std::string::npos; at = heic->find("ispe", at + 4)) {
+        for (const std::size_t field : {at + 8, at + 12}) {
+            heic->replace(field, 4, std::string("\x00\x00\x75\x30", 4));
+        }
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    EXPECT_EQ(readUprightSize(*heic), (PixelSize{30000, 30000}));
+    EXPECT_THROW(decodeUpright(*heic, 16), UnsupportedImageError);
 }
 
 TEST(Encoding, PngKeepsPremultipliedPixels) {

@@ -7,8 +7,8 @@
 #include <QTextLayout>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace ambertide {
 namespace {
@@ -16,19 +16,30 @@ namespace {
 constexpr const char* MESSAGE = "Happy birthday Johanna! Love from the whole crew";
 
 TEST(FontProvider, LoadsTheCardFaceOnceForEveryThread) {
-    std::vector<std::future<QString>> askers;
-    for (int i = 0; i < 4; ++i) {
-        askers.push_back(
-            std::async(std::launch::async, [] { return FontProvider::shared().font().family(); }));
+    // Whichever asker comes first loads the face; all of them have ended before it is used
+    // here, as a render worker ends after its job.
+    std::vector<QString> families(4);
+    std::vector<std::thread> askers;
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        askers.emplace_back(
+            [&families, i] { families[i] = FontProvider::shared().font().family(); });
+    }
+    for (auto& asker : askers) {
+        asker.join();
     }
     const QString family = FontProvider::shared().font().family();
-    for (auto& asker : askers) {
-        EXPECT_EQ(asker.get(), family);
+    for (const auto& asked : families) {
+        EXPECT_EQ(asked, family);
     }
     if (std::filesystem::exists("/usr/local/share/ambertide/fonts/Anton_400Regular.ttf")) {
         EXPECT_EQ(family, QStringLiteral("Anton"));
         EXPECT_EQ(FontProvider::shared().source(),
                   "/usr/local/share/ambertide/fonts/Anton_400Regular.ttf");
+    }
+    if (family == QStringLiteral("Anton")) {
+        // What the card face draws is still known after the loading thread has gone.
+        EXPECT_EQ(FontProvider::shared().spansNeedingFallback(QStringLiteral("STRASSE ПРИВЕТ")),
+                  (std::vector<TextSpan>{{8, 6}}));
     }
 }
 
