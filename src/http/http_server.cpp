@@ -35,7 +35,9 @@ struct ConnectedState {
     std::shared_ptr<Connection> connection;
     std::shared_ptr<Parser> parser;
     std::shared_ptr<HandlerQueue> handlerQueue;
-    std::shared_ptr<SSEConnection> sse;
+    // Usually one; a client may ask for a stream again on the same connection, and each one must
+    // close with it.
+    std::vector<std::shared_ptr<SSEConnection>> streams;
 };
 
 } // namespace
@@ -228,10 +230,11 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     {
         std::lock_guard hold(connectionLock);
         _connections.emplace(connection.get(),
-                             ConnectedState{connection, std::make_shared<Parser>(headRefusal),
+                             ConnectedState{connection,
+                                            std::make_shared<Parser>(headRefusal),
                                             std::make_shared<HandlerQueue>(
                                                 asio::make_strand(runtime.pool.get_executor())),
-                                            nullptr});
+                                            {}});
     }
     awaitReadable(connection);
 }
@@ -350,7 +353,7 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
             std::lock_guard hold(self->connectionLock);
             const auto found = self->_connections.find(target.get());
             if (found != self->_connections.end()) {
-                found->second.sse = sse;
+                found->second.streams.push_back(sse);
                 registered = true;
             }
         }
@@ -383,19 +386,19 @@ void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterA
         std::lock_guard hold(stateLock);
         std::erase(_openConnections, connection);
     }
-    std::shared_ptr<SSEConnection> sse;
+    std::vector<std::shared_ptr<SSEConnection>> streams;
     bool wasConnected = false;
     {
         std::lock_guard hold(connectionLock);
         const auto found = _connections.find(connection.get());
         if (found != _connections.end()) {
             wasConnected = true;
-            sse = std::move(found->second.sse);
+            streams = std::move(found->second.streams);
             _connections.erase(found);
         }
     }
-    if (sse) {
-        sse->close();
+    for (const auto& stream : streams) {
+        stream->close();
     }
     if (!wasConnected) {
         return;
