@@ -113,6 +113,8 @@ private:
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
+    static void dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
+                                const std::shared_ptr<Connection>& connection);
     void discardUntilClosed(const std::shared_ptr<Connection>& connection);
     void finishLinger(const std::shared_ptr<Connection>& connection);
     void closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer);
@@ -301,12 +303,7 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
             std::string head = serializeHead(outcome.response, false);
             connection->write(
                 {std::move(head), std::move(outcome.response.body), nullptr},
-                [weak = weak_from_this(), connection] {
-                    if (auto self = weak.lock()) {
-                        self->drop(connection, true);
-                    }
-                },
-                true);
+                [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
             return false;
         }
         case Parser::Outcome::Kind::incomplete:
@@ -335,14 +332,8 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     std::weak_ptr<Connection> weakConnection = connection;
     auto sender = SerialSender::create(performFor(weak, weakConnection));
     auto onClose = [weak, weakConnection] {
-        auto self = weak.lock();
-        auto target = weakConnection.lock();
-        if (self && target) {
-            asio::dispatch(self->runtime.delegateQueue, [weak, target] {
-                if (auto server = weak.lock()) {
-                    server->drop(target, true);
-                }
-            });
+        if (auto target = weakConnection.lock()) {
+            dropAfterAnswer(weak, target);
         }
     };
     auto registerSSE = [weak, weakConnection](std::shared_ptr<SSEConnection> sse) {
@@ -379,6 +370,20 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
             reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
         }
     });
+}
+
+// A write completes on whichever thread finished it (a pool thread when the answer was queued
+// behind another one, also when that write failed); the drop and the socket's closing belong to
+// the receive thread.
+void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
+                                 const std::shared_ptr<Connection>& connection) {
+    if (auto self = server.lock()) {
+        asio::dispatch(self->runtime.delegateQueue, [server, connection] {
+            if (auto core = server.lock()) {
+                core->drop(connection, true);
+            }
+        });
+    }
 }
 
 void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
