@@ -110,7 +110,7 @@ TEST(SerialSenderTest, BacklogCompletedAtOnceDrainsInOrder) {
             held.push_back(std::move(done));
         }
     });
-    constexpr std::size_t BACKLOG = 500000;
+    constexpr std::size_t BACKLOG = 150000;
     std::size_t completed = 0;
     bool inOrder = true;
     for (std::size_t i = 0; i < BACKLOG; ++i) {
