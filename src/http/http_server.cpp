@@ -35,7 +35,9 @@ struct ConnectedState {
     std::shared_ptr<Connection> connection;
     std::shared_ptr<Parser> parser;
     std::shared_ptr<HandlerQueue> handlerQueue;
-    std::shared_ptr<SSEConnection> sse;
+    // Usually one; a client may ask for a stream again on the same connection, and each one must
+    // close with it.
+    std::vector<std::shared_ptr<SSEConnection>> streams;
 };
 
 } // namespace
@@ -111,6 +113,8 @@ private:
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
+    static void dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
+                                const std::shared_ptr<Connection>& connection);
     void discardUntilClosed(const std::shared_ptr<Connection>& connection);
     void finishLinger(const std::shared_ptr<Connection>& connection);
     void closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer);
@@ -228,10 +232,11 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     {
         std::lock_guard hold(connectionLock);
         _connections.emplace(connection.get(),
-                             ConnectedState{connection, std::make_shared<Parser>(headRefusal),
+                             ConnectedState{connection,
+                                            std::make_shared<Parser>(headRefusal),
                                             std::make_shared<HandlerQueue>(
                                                 asio::make_strand(runtime.pool.get_executor())),
-                                            nullptr});
+                                            {}});
     }
     awaitReadable(connection);
 }
@@ -298,12 +303,7 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
             std::string head = serializeHead(outcome.response, false);
             connection->write(
                 {std::move(head), std::move(outcome.response.body), nullptr},
-                [weak = weak_from_this(), connection] {
-                    if (auto self = weak.lock()) {
-                        self->drop(connection, true);
-                    }
-                },
-                true);
+                [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
             return false;
         }
         case Parser::Outcome::Kind::incomplete:
@@ -332,14 +332,8 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     std::weak_ptr<Connection> weakConnection = connection;
     auto sender = SerialSender::create(performFor(weak, weakConnection));
     auto onClose = [weak, weakConnection] {
-        auto self = weak.lock();
-        auto target = weakConnection.lock();
-        if (self && target) {
-            asio::dispatch(self->runtime.delegateQueue, [weak, target] {
-                if (auto server = weak.lock()) {
-                    server->drop(target, true);
-                }
-            });
+        if (auto target = weakConnection.lock()) {
+            dropAfterAnswer(weak, target);
         }
     };
     auto registerSSE = [weak, weakConnection](std::shared_ptr<SSEConnection> sse) {
@@ -350,7 +344,7 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
             std::lock_guard hold(self->connectionLock);
             const auto found = self->_connections.find(target.get());
             if (found != self->_connections.end()) {
-                found->second.sse = sse;
+                found->second.streams.push_back(sse);
                 registered = true;
             }
         }
@@ -378,24 +372,38 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     });
 }
 
+// A write completes on whichever thread finished it (a pool thread when the answer was queued
+// behind another one, also when that write failed); the drop and the socket's closing belong to
+// the receive thread.
+void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
+                                 const std::shared_ptr<Connection>& connection) {
+    if (auto self = server.lock()) {
+        asio::dispatch(self->runtime.delegateQueue, [server, connection] {
+            if (auto core = server.lock()) {
+                core->drop(connection, true);
+            }
+        });
+    }
+}
+
 void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
     {
         std::lock_guard hold(stateLock);
         std::erase(_openConnections, connection);
     }
-    std::shared_ptr<SSEConnection> sse;
+    std::vector<std::shared_ptr<SSEConnection>> streams;
     bool wasConnected = false;
     {
         std::lock_guard hold(connectionLock);
         const auto found = _connections.find(connection.get());
         if (found != _connections.end()) {
             wasConnected = true;
-            sse = std::move(found->second.sse);
+            streams = std::move(found->second.streams);
             _connections.erase(found);
         }
     }
-    if (sse) {
-        sse->close();
+    for (const auto& stream : streams) {
+        stream->close();
     }
     if (!wasConnected) {
         return;

@@ -1,5 +1,7 @@
 #include "http/serial_sender.hpp"
 
+#include <atomic>
+
 namespace ambertide {
 
 std::shared_ptr<SerialSender> SerialSender::create(Perform perform) {
@@ -23,25 +25,35 @@ void SerialSender::send(OutgoingMessage message, std::function<void()> completio
 }
 
 void SerialSender::pumpNext() {
-    Item item;
-    {
-        std::lock_guard hold(lock);
-        if (_pending.empty()) {
-            _busy = false;
+    while (true) {
+        Item item;
+        {
+            std::lock_guard hold(lock);
+            if (_pending.empty()) {
+                _busy = false;
+                return;
+            }
+            item = std::move(_pending.front());
+            _pending.pop_front();
+        }
+        // A write that completes inside `perform` (a connection already gone) continues this loop
+        // instead of nesting one call per queued write; one that completes later pumps from there.
+        auto stage = std::make_shared<std::atomic<Stage>>(Stage::performing);
+        perform(std::move(item.message),
+                // The write in flight keeps the sender, so bytes queued behind it are never lost
+                // when the reply's owner lets go early.
+                [self = shared_from_this(), completion = std::move(item.completion), stage] {
+                    if (completion) {
+                        completion();
+                    }
+                    if (stage->exchange(Stage::done) == Stage::returned) {
+                        self->pumpNext();
+                    }
+                });
+        if (stage->exchange(Stage::returned) == Stage::performing) {
             return;
         }
-        item = std::move(_pending.front());
-        _pending.pop_front();
     }
-    perform(std::move(item.message),
-            // The write in flight keeps the sender, so bytes queued behind it are never lost
-            // when the reply's owner lets go early.
-            [self = shared_from_this(), completion = std::move(item.completion)] {
-                if (completion) {
-                    completion();
-                }
-                self->pumpNext();
-            });
 }
 
 } // namespace ambertide

@@ -37,6 +37,8 @@ private:
         std::function<void()> completion;
     };
     struct Passkey {};
+    // Where one write stands relative to the `perform` call that started it.
+    enum class Stage { performing, done, returned };
 
 public:
     SerialSender(Passkey, Perform perform) : perform(std::move(perform)) {}

@@ -96,6 +96,39 @@ TEST(SerialSenderTest, SendFromTheLastCompletionIsNotLost) {
     EXPECT_TRUE(secondDone);
 }
 
+// A connection that has gone completes every write at once; a long backlog (a stream to a phone
+// that stopped reading) must drain without one nested call per queued write.
+TEST(SerialSenderTest, BacklogCompletedAtOnceDrainsInOrder) {
+    std::vector<std::function<void()>> held;
+    bool gone = false;
+    std::size_t performed = 0;
+    auto sender = SerialSender::create([&](OutgoingMessage, std::function<void()> done) {
+        ++performed;
+        if (gone) {
+            done();
+        } else {
+            held.push_back(std::move(done));
+        }
+    });
+    constexpr std::size_t BACKLOG = 150000;
+    std::size_t completed = 0;
+    bool inOrder = true;
+    for (std::size_t i = 0; i < BACKLOG; ++i) {
+        sender->send("e", [&, i] {
+            inOrder = inOrder && completed == i;
+            ++completed;
+        });
+    }
+    ASSERT_EQ(held.size(), 1U);
+    gone = true;
+    held.front()();
+    EXPECT_EQ(performed, BACKLOG);
+    EXPECT_EQ(completed, BACKLOG);
+    EXPECT_TRUE(inOrder);
+    sender->send("later", {});
+    EXPECT_EQ(performed, BACKLOG + 1) << "the sender is idle again, not stuck busy";
+}
+
 struct ReplyFixture : ::testing::Test {
     FakeWire wire;
     int closes = 0;

@@ -424,6 +424,18 @@ TEST_F(StreamFixture, PeerLeavingClosesItsStream) {
     streams[0]->send("after", "{}"); // writes nothing, fails nothing
 }
 
+TEST_F(StreamFixture, EveryStreamOfOneConnectionClosesWhenItLeaves) {
+    serveStreams();
+    {
+        LoopbackClient client(port);
+        client.send(get("/events") + get("/events"));
+        ASSERT_TRUE(signal.waitFor([&] { return streams.size() == 2; }));
+    }
+    EXPECT_TRUE(signal.waitFor([&] { return closed == 2; }));
+    EXPECT_FALSE(streams[0]->isOpen());
+    EXPECT_FALSE(streams[1]->isOpen());
+}
+
 TEST(ServerPortTest, FixedPortIsReusableAndABusyPortFailsStart) {
     auto handler = [](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
         reply->respond(HTTPResponse{200, {}, ""});
