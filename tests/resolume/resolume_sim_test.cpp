@@ -150,7 +150,7 @@ TEST_F(ResolumeSimTest, OpenLoadsAsynchronouslyFromARawFileUrl) {
     EXPECT_EQ(clip["connected"]["index"], 1);
     EXPECT_EQ(clip["name"]["value"], "my card é");
     EXPECT_EQ(clip["video"]["fileinfo"]["path"], path);
-    EXPECT_EQ(clip["transport"]["position"]["value"], 0.0);
+    EXPECT_EQ(clip["transport"]["position"]["max"], 5000.0);
     // The thumbnail follows the file, one load delay later.
     EXPECT_EQ(clip["thumbnail"]["last_update"], "0");
     ASSERT_TRUE(waitFor([&] { return slow.clipJson(1, 1)["thumbnail"]["last_update"] != "0"; }));
@@ -275,14 +275,19 @@ TEST_F(ResolumeSimTest, ClearDisconnectsAfterTheFade) {
     ASSERT_TRUE(waitFor([&] { return connected(1, 1) == "Disconnected"; }));
 }
 
-TEST_F(ResolumeSimTest, PositionAdvancesWhileConnected) {
+// Arena's transport runs on every loaded clip, so a moving position does not mean "live".
+TEST_F(ResolumeSimTest, PositionAdvancesConnectedOrNot) {
     sim.loadNow(1, 1, dir.file("a.png"));
+    sim.loadNow(1, 2, dir.file("b.png"));
     sim.connectNow(1, 1);
-    double first = sim.clipJson(1, 1)["transport"]["position"]["value"];
-    ASSERT_TRUE(waitFor([&] {
-        return sim.clipJson(1, 1)["transport"]["position"]["value"].get<double>() > first;
-    }));
-    EXPECT_EQ(sim.clipJson(1, 1)["transport"]["position"]["max"], 5000.0);
+    auto position = [&](int clip) {
+        return sim.clipJson(1, clip)["transport"]["position"]["value"].get<double>();
+    };
+    for (int clip : {1, 2}) {
+        double first = position(clip);
+        ASSERT_TRUE(waitFor([&] { return position(clip) > first; })) << clip;
+    }
+    EXPECT_EQ(connected(1, 2), "Disconnected");
 }
 
 TEST_F(ResolumeSimTest, PutLayerAppliesWhatFitsAndIgnoresTheRest) {
