@@ -200,18 +200,23 @@ void ResolumeSim::listen(int port) {
         auto route = address(req.method, req.path).route;
         Reply reply;
         if (!waitLatency(route)) {
-            reply = {503, "The stand-in is shutting down", "text/plain"};
+            // Arena going away drops its connections without answering: the promised body never
+            // comes, so the client sees a broken transfer, not a status.
+            reply.status = 0;
+            res.set_content_provider(
+                1, "text/plain",
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         } else {
             try {
                 reply = dispatch(req.method, req.path, req.body, route);
             } catch (const std::exception& error) {
                 reply = {500, error.what(), "text/plain"};
             }
-        }
-        res.status = reply.status;
-        res.set_header("Access-Control-Allow-Origin", "*");
-        if (!reply.body.empty() || reply.status != 204) {
-            res.set_content(reply.body, reply.contentType.c_str());
+            res.status = reply.status;
+            res.set_header("Access-Control-Allow-Origin", "*");
+            if (!reply.body.empty() || reply.status != 204) {
+                res.set_content(reply.body, reply.contentType.c_str());
+            }
         }
         ResolumeSimRequest entry{req.method, req.path, route,           std::nullopt,
                                  req.body,   {},       req.remote_port, reply.status};

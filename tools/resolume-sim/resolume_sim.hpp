@@ -54,7 +54,7 @@ struct ResolumeSimRequest {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     int remotePort = 0;
-    int status = 0;
+    int status = 0; // 0 when the connection was dropped unanswered
 
     bool hasHeader(const std::string& name) const;
 };
