@@ -190,6 +190,10 @@ void ResolumeSim::acceptConnections() {
 }
 
 void ResolumeSim::listen(int port) {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = false;
+    }
     auto server = std::make_unique<SimServer>();
     // Idle keep-alive connections hold a worker each; leave room for many clients.
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -269,7 +273,7 @@ void ResolumeSim::shutDownServer() {
     }
     {
         std::lock_guard lock(_mutex);
-        ++_generation;
+        _stopping = true;
     }
     _wake.notify_all();
     _accepting = false;
@@ -293,8 +297,8 @@ bool ResolumeSim::waitLatency(const std::string& route) {
     if (latency.count() <= 0) {
         return true;
     }
-    auto generation = _generation;
-    return !_wake.wait_for(lock, latency, [&] { return _generation != generation; });
+    // A request that arrives while the server is stopping must not hold up its stop either.
+    return !_wake.wait_for(lock, latency, [&] { return _stopping; });
 }
 
 void ResolumeSim::setRouteLatency(const std::string& route, std::chrono::milliseconds latency) {
