@@ -419,7 +419,14 @@ TEST_F(ResolumeSimTest, RestartEmptiesTheCompositionWithNewIds) {
     // Right after a restart Arena shows a default composition of three layers for a while.
     EXPECT_EQ(get("/composition/layers/3")->status, 200);
     EXPECT_EQ(get("/composition/layers/4")->status, 404);
+    auto byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(4, 1));
+    EXPECT_EQ(get(byId)->status, 404);
+    EXPECT_EQ(get(byId + "/thumbnail")->status, 404);
+    EXPECT_EQ(post(byId + "/connect", "")->status, 404);
     sim.restart();
+    EXPECT_EQ(get(byId)->status, 404); // a restart gives new ids
+    byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(4, 1));
+    EXPECT_EQ(get(byId)->status, 200);
     EXPECT_EQ(get("/composition/layers/4")->status, 200);
 }
 

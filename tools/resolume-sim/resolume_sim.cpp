@@ -442,6 +442,18 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         now < _wrongUntil ? std::min(3, _composition->layerCount()) : _composition->layerCount();
     auto layerOk = a.layer >= 1 && a.layer <= layers;
     auto clipOk = layerOk && _composition->hasClip(a.layer, a.clip);
+    // By id, only the clips of the layers that answer are found.
+    auto byId = [&](int* layerIndex = nullptr) -> detail::SimClip* {
+        int found = 0;
+        auto* clip = _composition->clipById(a.clipId, &found);
+        if (clip == nullptr || found > layers) {
+            return nullptr;
+        }
+        if (layerIndex != nullptr) {
+            *layerIndex = found;
+        }
+        return clip;
+    };
 
     if (a.route == "product") {
         return jsonReply(
@@ -477,7 +489,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
     if (a.route == "clip" || a.route == "active-clip") {
         const detail::SimClip* clip = nullptr;
         if (a.clipId != 0) {
-            clip = _composition->clipById(a.clipId);
+            clip = byId();
         } else if (a.active && layerOk) {
             auto* layer = _composition->layer(a.layer);
             if (layer->active >= 0) {
@@ -507,7 +519,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
     if (a.route == "connect") {
         if (a.clipId != 0) {
             int layer = 0;
-            auto* clip = _composition->clipById(a.clipId, &layer);
+            auto* clip = byId(&layer);
             if (clip == nullptr) {
                 return notFound;
             }
@@ -532,7 +544,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         static const std::string DUMMY = detail::solidPng(32, 18, 40, 40, 40);
         const detail::SimClip* clip = nullptr;
         if (!a.dummy) {
-            clip = a.clipId != 0 ? _composition->clipById(a.clipId)
+            clip = a.clipId != 0 ? byId()
                    : clipOk
                        ? &_composition->layer(a.layer)->clips[static_cast<std::size_t>(a.clip - 1)]
                        : nullptr;
