@@ -188,6 +188,23 @@ TEST_F(ResolumeRestClientTest, TimeoutAndRefusalAreUnreachable) {
 
     sim.acceptConnections();
     EXPECT_TRUE(client.getLayer(1, 1000));
+
+    // Arena going away while a request waits drops it unanswered.
+    sim.setRouteLatency("layer", std::chrono::seconds(30));
+    std::optional<ResolumeUnreachableError> dropped;
+    std::thread waiting([&] {
+        try {
+            client.getLayer(1, 20000);
+        } catch (const ResolumeUnreachableError& error) {
+            dropped = error;
+        } catch (const std::exception&) {
+        }
+    });
+    EXPECT_TRUE(waitFor([&] { return sim.requestsInFlight() == 1; }));
+    sim.refuseConnections();
+    waiting.join();
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->kind(), ResolumeUnreachableError::Kind::Unreachable);
 }
 
 TEST(ResolumeRestClientTarget, UnparsableUrlFailsBeforeSending) {

@@ -150,7 +150,7 @@ TEST_F(ResolumeSimTest, OpenLoadsAsynchronouslyFromARawFileUrl) {
     EXPECT_EQ(clip["connected"]["index"], 1);
     EXPECT_EQ(clip["name"]["value"], "my card é");
     EXPECT_EQ(clip["video"]["fileinfo"]["path"], path);
-    EXPECT_EQ(clip["transport"]["position"]["value"], 0.0);
+    EXPECT_EQ(clip["transport"]["position"]["max"], 5000.0);
     // The thumbnail follows the file, one load delay later.
     EXPECT_EQ(clip["thumbnail"]["last_update"], "0");
     ASSERT_TRUE(waitFor([&] { return slow.clipJson(1, 1)["thumbnail"]["last_update"] != "0"; }));
@@ -275,14 +275,19 @@ TEST_F(ResolumeSimTest, ClearDisconnectsAfterTheFade) {
     ASSERT_TRUE(waitFor([&] { return connected(1, 1) == "Disconnected"; }));
 }
 
-TEST_F(ResolumeSimTest, PositionAdvancesWhileConnected) {
+// Arena's transport runs on every loaded clip, so a moving position does not mean "live".
+TEST_F(ResolumeSimTest, PositionAdvancesConnectedOrNot) {
     sim.loadNow(1, 1, dir.file("a.png"));
+    sim.loadNow(1, 2, dir.file("b.png"));
     sim.connectNow(1, 1);
-    double first = sim.clipJson(1, 1)["transport"]["position"]["value"];
-    ASSERT_TRUE(waitFor([&] {
-        return sim.clipJson(1, 1)["transport"]["position"]["value"].get<double>() > first;
-    }));
-    EXPECT_EQ(sim.clipJson(1, 1)["transport"]["position"]["max"], 5000.0);
+    auto position = [&](int clip) {
+        return sim.clipJson(1, clip)["transport"]["position"]["value"].get<double>();
+    };
+    for (int clip : {1, 2}) {
+        double first = position(clip);
+        ASSERT_TRUE(waitFor([&] { return position(clip) > first; })) << clip;
+    }
+    EXPECT_EQ(connected(1, 2), "Disconnected");
 }
 
 TEST_F(ResolumeSimTest, PutLayerAppliesWhatFitsAndIgnoresTheRest) {
@@ -414,7 +419,14 @@ TEST_F(ResolumeSimTest, RestartEmptiesTheCompositionWithNewIds) {
     // Right after a restart Arena shows a default composition of three layers for a while.
     EXPECT_EQ(get("/composition/layers/3")->status, 200);
     EXPECT_EQ(get("/composition/layers/4")->status, 404);
+    auto byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(4, 1));
+    EXPECT_EQ(get(byId)->status, 404);
+    EXPECT_EQ(get(byId + "/thumbnail")->status, 404);
+    EXPECT_EQ(post(byId + "/connect", "")->status, 404);
     sim.restart();
+    EXPECT_EQ(get(byId)->status, 404); // a restart gives new ids
+    byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(4, 1));
+    EXPECT_EQ(get(byId)->status, 200);
     EXPECT_EQ(get("/composition/layers/4")->status, 200);
 }
 

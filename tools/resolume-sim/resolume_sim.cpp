@@ -190,6 +190,10 @@ void ResolumeSim::acceptConnections() {
 }
 
 void ResolumeSim::listen(int port) {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = false;
+    }
     auto server = std::make_unique<SimServer>();
     // Idle keep-alive connections hold a worker each; leave room for many clients.
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -200,18 +204,23 @@ void ResolumeSim::listen(int port) {
         auto route = address(req.method, req.path).route;
         Reply reply;
         if (!waitLatency(route)) {
-            reply = {503, "The stand-in is shutting down", "text/plain"};
+            // Arena going away drops its connections without answering: the promised body never
+            // comes, so the client sees a broken transfer, not a status.
+            reply.status = 0;
+            res.set_content_provider(
+                1, "text/plain",
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         } else {
             try {
                 reply = dispatch(req.method, req.path, req.body, route);
             } catch (const std::exception& error) {
                 reply = {500, error.what(), "text/plain"};
             }
-        }
-        res.status = reply.status;
-        res.set_header("Access-Control-Allow-Origin", "*");
-        if (!reply.body.empty() || reply.status != 204) {
-            res.set_content(reply.body, reply.contentType.c_str());
+            res.status = reply.status;
+            res.set_header("Access-Control-Allow-Origin", "*");
+            if (!reply.body.empty() || reply.status != 204) {
+                res.set_content(reply.body, reply.contentType.c_str());
+            }
         }
         ResolumeSimRequest entry{req.method, req.path, route,           std::nullopt,
                                  req.body,   {},       req.remote_port, reply.status};
@@ -264,7 +273,7 @@ void ResolumeSim::shutDownServer() {
     }
     {
         std::lock_guard lock(_mutex);
-        ++_generation;
+        _stopping = true;
     }
     _wake.notify_all();
     _accepting = false;
@@ -288,8 +297,8 @@ bool ResolumeSim::waitLatency(const std::string& route) {
     if (latency.count() <= 0) {
         return true;
     }
-    auto generation = _generation;
-    return !_wake.wait_for(lock, latency, [&] { return _generation != generation; });
+    // A request that arrives while the server is stopping must not hold up its stop either.
+    return !_wake.wait_for(lock, latency, [&] { return _stopping; });
 }
 
 void ResolumeSim::setRouteLatency(const std::string& route, std::chrono::milliseconds latency) {
@@ -433,6 +442,18 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         now < _wrongUntil ? std::min(3, _composition->layerCount()) : _composition->layerCount();
     auto layerOk = a.layer >= 1 && a.layer <= layers;
     auto clipOk = layerOk && _composition->hasClip(a.layer, a.clip);
+    // By id, only the clips of the layers that answer are found.
+    auto byId = [&](int* layerIndex = nullptr) -> detail::SimClip* {
+        int found = 0;
+        auto* clip = _composition->clipById(a.clipId, &found);
+        if (clip == nullptr || found > layers) {
+            return nullptr;
+        }
+        if (layerIndex != nullptr) {
+            *layerIndex = found;
+        }
+        return clip;
+    };
 
     if (a.route == "product") {
         return jsonReply(
@@ -468,7 +489,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
     if (a.route == "clip" || a.route == "active-clip") {
         const detail::SimClip* clip = nullptr;
         if (a.clipId != 0) {
-            clip = _composition->clipById(a.clipId);
+            clip = byId();
         } else if (a.active && layerOk) {
             auto* layer = _composition->layer(a.layer);
             if (layer->active >= 0) {
@@ -498,7 +519,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
     if (a.route == "connect") {
         if (a.clipId != 0) {
             int layer = 0;
-            auto* clip = _composition->clipById(a.clipId, &layer);
+            auto* clip = byId(&layer);
             if (clip == nullptr) {
                 return notFound;
             }
@@ -523,7 +544,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         static const std::string DUMMY = detail::solidPng(32, 18, 40, 40, 40);
         const detail::SimClip* clip = nullptr;
         if (!a.dummy) {
-            clip = a.clipId != 0 ? _composition->clipById(a.clipId)
+            clip = a.clipId != 0 ? byId()
                    : clipOk
                        ? &_composition->layer(a.layer)->clips[static_cast<std::size_t>(a.clip - 1)]
                        : nullptr;

@@ -54,7 +54,7 @@ struct ResolumeSimRequest {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     int remotePort = 0;
-    int status = 0;
+    int status = 0; // 0 when the connection was dropped unanswered
 
     bool hasHeader(const std::string& name) const;
 };
@@ -140,7 +140,7 @@ private:
     bool _openNeverLoads = false;                        // guarded by _mutex
     std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by _mutex
     int _inFlight = 0;                                   // guarded by _mutex
-    std::uint64_t _generation = 0; // guarded by _mutex; bumped to end latency waits
+    bool _stopping = false; // guarded by _mutex; ends latency waits while the server stops
     std::condition_variable _wake;
 
     std::mutex _serverMutex; // serialises start, stop and the listen switches

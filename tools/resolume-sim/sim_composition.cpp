@@ -164,9 +164,10 @@ SimClip* SimComposition::clipById(std::int64_t id, int* layerIndex) {
     return nullptr;
 }
 
+// Arena runs a loaded clip's transport whether or not the clip is connected.
 double SimComposition::positionMs(const SimClip& clip, SimClock::time_point now) const {
-    if (clip.state != SimClipState::Connected) {
-        return clip.frozenPositionMs;
+    if (clip.state == SimClipState::Empty) {
+        return 0.0;
     }
     auto elapsed = std::chrono::duration<double, std::milli>(now - clip.playStart).count();
     return std::fmod(std::max(0.0, elapsed), clip.durationMs);
@@ -179,12 +180,11 @@ void SimComposition::settle(SimClock::time_point now) {
     }
 }
 
-void SimComposition::release(SimLayer& layer, int clip, SimClock::time_point at) {
+void SimComposition::release(SimLayer& layer, int clip) {
     auto& slot = layer.clips[static_cast<std::size_t>(clip)];
     if (layer.active == clip || slot.state != SimClipState::Connected) {
         return;
     }
-    slot.frozenPositionMs = positionMs(slot, at);
     slot.state = SimClipState::Disconnected;
 }
 
@@ -201,7 +201,7 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
         if (slot.state == SimClipState::Empty) {
             slot.state = SimClipState::Disconnected;
         }
-        slot.frozenPositionMs = 0.0;
+        slot.playStart = at;
         _events.emplace(at + event.thumbnailDelay,
                         Event{EventKind::Thumbnail, event.layer, event.clip, event.load});
         break;
@@ -234,7 +234,7 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
         }
         break;
     case EventKind::Release:
-        release(layer, event.clip, at);
+        release(layer, event.clip);
         break;
     }
 }

@@ -25,8 +25,7 @@ struct SimClip {
     std::optional<std::string> filePath; // what a file load put there
     bool isSource = false;               // a generator source, not a file
     double durationMs = 5000.0;
-    SimClock::time_point playStart{};
-    double frozenPositionMs = 0.0;
+    SimClock::time_point playStart{};  // the transport runs from here
     std::string thumbnailUpdate = "0"; // milliseconds timestamp as text, "0" = dummy
     std::string thumbnailPng;          // empty = dummy
 };
@@ -99,7 +98,7 @@ private:
     };
 
     void apply(const Event& event, SimClock::time_point at);
-    void release(SimLayer& layer, int clip, SimClock::time_point at);
+    void release(SimLayer& layer, int clip);
     void resetLayers();
     std::int64_t mintParams();
     double positionMs(const SimClip& clip, SimClock::time_point now) const;
