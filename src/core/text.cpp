@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <vector>
 
 namespace ambertide {
 
@@ -113,6 +114,19 @@ std::string asciiLower(std::string_view text) {
 
 std::string asciiUpper(std::string_view text) {
     return shiftLetters(text, 'a', 'z', 'A');
+}
+
+std::vector<std::string> splitText(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        auto end = text.find(separator, start);
+        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) {
+            return out;
+        }
+        start = end + 1;
+    }
 }
 
 bool regexMatches(std::string_view pattern, std::string_view text) {

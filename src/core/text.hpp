@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ambertide {
 
@@ -18,6 +19,9 @@ bool isValidUTF8(std::string_view bytes);
 // ASCII letters changed; every other byte, non-ASCII included, unchanged.
 std::string asciiLower(std::string_view text);
 std::string asciiUpper(std::string_view text);
+
+// The pieces between separators; n separators give n + 1 pieces, empty ones included.
+std::vector<std::string> splitText(const std::string& text, char separator);
 
 // Whether an ICU regular expression finds a match in the text; `\d` and `\s` are Unicode-aware.
 bool regexMatches(std::string_view pattern, std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "core/json_text.hpp"
+#include "core/paths.hpp"
 #include "render/atomic_write.hpp"
 #include "render/card_drawing.hpp"
 #include "render/image_io_utils.hpp"
@@ -21,22 +22,6 @@ namespace {
 
 constexpr int KEY_VERSION = 3;
 constexpr std::size_t KEY_LENGTH = 16;
-
-// Initial tilde expanded, empty and dot components dropped, parent references resolved.
-std::string normalisedPath(const std::string& path) {
-    std::string expanded = path;
-    if (expanded.starts_with("~")) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && (expanded.size() == 1 || expanded[1] == '/')) {
-            expanded = std::string(home) + expanded.substr(1);
-        }
-    }
-    auto normal = std::filesystem::path(expanded).lexically_normal().string();
-    while (normal.size() > 1 && normal.back() == '/') {
-        normal.pop_back();
-    }
-    return normal;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,7 +56,7 @@ std::string cardKeyText(const CardRenderInput& input) {
     text << "{\"v\":" << KEY_VERSION << ",\"message\":" << jsonEscape(cardText(input.message))
          << ",\"photo\":";
     if (input.photo) {
-        text << '[' << jsonEscape(normalisedPath(input.photo->path)) << ',' << input.photo->width
+        text << '[' << jsonEscape(standardizedPath(input.photo->path)) << ',' << input.photo->width
              << ',' << input.photo->height << ']';
     } else {
         text << "null";

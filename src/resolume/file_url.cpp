@@ -1,58 +1,12 @@
 #include "resolume/file_url.hpp"
 
+#include "core/paths.hpp"
+#include "core/text.hpp"
+
 #include <cstdlib>
 #include <vector>
 
 namespace ambertide {
-
-namespace {
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        auto end = text.find(separator, start);
-        out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) {
-            return out;
-        }
-        start = end + 1;
-    }
-}
-
-} // namespace
-
-std::string detail::normalizedPath(const std::string& path) {
-    std::string expanded = path;
-    if (path == "~" || path.rfind("~/", 0) == 0) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && *home != '\0') {
-            expanded = std::string(home) + path.substr(1);
-        }
-    }
-    bool absolute = !expanded.empty() && expanded.front() == '/';
-    std::vector<std::string> kept;
-    for (auto& part : split(expanded, '/')) {
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
-                continue;
-            }
-            if (absolute) {
-                continue; // the root's parent is the root
-            }
-        }
-        kept.push_back(std::move(part));
-    }
-    std::string out = absolute ? "/" : "";
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        out += (i > 0 ? "/" : "") + kept[i];
-    }
-    return out;
-}
 
 std::string percentEncodeSegment(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -71,13 +25,13 @@ std::string percentEncodeSegment(std::string_view text) {
 }
 
 std::string toFileUrl(const std::string& path) {
-    auto text = detail::normalizedPath(path);
+    auto text = standardizedPath(path);
     for (auto& c : text) {
         if (c == '\\') {
             c = '/';
         }
     }
-    auto segments = split(text, '/');
+    auto segments = splitText(text, '/');
     if (!segments.empty() && segments.front().empty()) {
         segments.erase(segments.begin());
     }

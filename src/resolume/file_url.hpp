@@ -13,9 +13,4 @@ std::string toFileUrl(const std::string& path);
 // UTF-8 bytes other than ASCII letters, digits and - _ . ! ~ * ' ( ) become %XX (upper case).
 std::string percentEncodeSegment(std::string_view text);
 
-namespace detail {
-// Initial tilde expanded from $HOME, empty and "." components removed, ".." resolved lexically.
-std::string normalizedPath(const std::string& path);
-} // namespace detail
-
 } // namespace ambertide

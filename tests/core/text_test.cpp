@@ -1,3 +1,4 @@
+#include "core/paths.hpp"
 #include "core/text.hpp"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,31 @@ TEST(Text, RegexDigitsAndSpacesAreUnicode) {
     EXPECT_TRUE(regexMatches("^\\d{4}$", "١٢٣٤"));
     EXPECT_FALSE(regexMatches("^\\d{4}$", "12a4"));
     EXPECT_TRUE(regexMatches("\\s", "a\u2003b"));
+}
+
+} // namespace
+} // namespace ambertide
+
+namespace ambertide {
+namespace {
+
+TEST(Paths, StandardizedLexically) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/a/./b//c/", "/a/b/c"},
+        {"/a/b/../c", "/a/c"},
+        {"/../x", "/x"},
+        {"a/../../b", "../b"},
+        {"", ""},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(standardizedPath(c.input), c.expected) << c.input;
+    }
+    EXPECT_EQ(splitText("a//b", '/'), (std::vector<std::string>{"a", "", "b"}));
 }
 
 } // namespace
