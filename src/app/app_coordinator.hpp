@@ -6,7 +6,7 @@
 
 #include "app/job_registry.hpp"
 #include "core/records.hpp"
-#include "core/show_state.hpp"
+#include "state/show_state.hpp"
 #include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/app_coordinator.hpp"
 #include "core/errors.hpp"
 #include "core/ids.hpp"
-#include "store/temp_dir.hpp"
+#include "test_support.hpp"
 
 #include <atomic>
 #include <filesystem>

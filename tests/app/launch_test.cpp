@@ -1,7 +1,7 @@
 // Runs the built program as a user would and watches its exit status and standard error.
 
 #include "store/storage.hpp"
-#include "store/temp_dir.hpp"
+#include "test_support.hpp"
 
 #include <chrono>
 #include <csignal>

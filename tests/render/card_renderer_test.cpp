@@ -3,7 +3,7 @@
 #include "render/card_geometry.hpp"
 #include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
-#include "test_support.hpp"
+#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

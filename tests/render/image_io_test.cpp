@@ -1,7 +1,7 @@
 #include "core/errors.hpp"
 #include "fixtures.hpp"
 #include "render/image_io_utils.hpp"
-#include "test_support.hpp"
+#include "render_test_support.hpp"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #include "fixtures.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/photo_processor.hpp"
-#include "test_support.hpp"
+#include "render_test_support.hpp"
 
 #include <QImage>
 #include <gmock/gmock.h>

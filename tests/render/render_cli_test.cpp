@@ -1,5 +1,5 @@
 #include "fixtures.hpp"
-#include "test_support.hpp"
+#include "render_test_support.hpp"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -4,7 +4,7 @@
 #include "resolume-sim/resolume_sim.hpp"
 #include "resolume/curl_session.hpp"
 #include "resolume/resolume_rest_client.hpp"
-#include "test_support.hpp"
+#include "resolume_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>

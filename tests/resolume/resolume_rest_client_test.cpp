@@ -4,7 +4,7 @@
 #include "resolume-sim/resolume_sim.hpp"
 #include "resolume/file_url.hpp"
 #include "resolume/resolume_rest_client.hpp"
-#include "test_support.hpp"
+#include "resolume_test_support.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +70,7 @@ TEST_F(ResolumeRestClientTest, ReadsTheProduct) {
 }
 
 TEST_F(ResolumeRestClientTest, ReadsLayersAndClips) {
-    auto path = dir.file("card.png");
+    auto path = dir.write("card.png");
     sim.loadNow(2, 1, path);
     sim.connectNow(2, 1);
     sim.patchLayerNow(
@@ -238,7 +238,7 @@ TEST_F(ResolumeRestClientTest, AsksTheTargetBeforeEveryRequest) {
 }
 
 TEST_F(ResolumeRestClientTest, OpenFileSendsTheFileUrlAsPlainText) {
-    auto path = dir.file("My Cards é.png");
+    auto path = dir.write("My Cards é.png");
     client.openFile(1, 2, path);
     auto open = sim.requests("open");
     ASSERT_EQ(open.size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(ResolumeRestClientTest, OpenFileSendsTheFileUrlAsPlainText) {
 }
 
 TEST_F(ResolumeRestClientTest, ConnectClipPostsNoBody) {
-    sim.loadNow(3, 2, dir.file("card.png"));
+    sim.loadNow(3, 2, dir.write("card.png"));
     client.connectClip(3, 2);
     auto connect = sim.requests("connect");
     ASSERT_EQ(connect.size(), 1u);
@@ -305,7 +305,7 @@ TEST_F(ResolumeRestClientTest, SetLayerRefusesPatchesJsonCannotCarry) {
 }
 
 TEST_F(ResolumeRestClientTest, FetchesClipThumbnails) {
-    sim.loadNow(1, 1, dir.file("card.png"));
+    sim.loadNow(1, 1, dir.write("card.png"));
     auto thumbnail = client.getClipThumbnail(sim.clipId(1, 1));
     EXPECT_EQ(thumbnail.contentType, "image/png");
     EXPECT_EQ(thumbnail.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));

@@ -2,7 +2,7 @@
 
 #include "resolume-sim/resolume_sim.hpp"
 #include "resolume-sim/sim_png.hpp"
-#include "test_support.hpp"
+#include "resolume_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -135,7 +135,7 @@ TEST_F(ResolumeSimTest, OpenLoadsAsynchronouslyFromARawFileUrl) {
     // A load delay long enough that the acknowledged state is seen before the loaded one.
     ResolumeSim slow(testing::smallComposition(400, 5));
     slow.start();
-    auto path = dir.file("my card é.png");
+    auto path = dir.write("my card é.png");
     auto url = "file://" + dir.path().string() + "/my%20card%20%C3%A9.png";
     auto res = httplib::Client(slow.host(), slow.port())
                    .Post("/api/v1/composition/layers/1/clips/1/open", url, "text/plain");
@@ -157,7 +157,7 @@ TEST_F(ResolumeSimTest, OpenLoadsAsynchronouslyFromARawFileUrl) {
 }
 
 TEST_F(ResolumeSimTest, OpenRefusesWhatArenaRefuses) {
-    auto path = dir.file("card.png");
+    auto path = dir.write("card.png");
     struct Case {
         std::string path;
         std::string body;
@@ -198,7 +198,7 @@ TEST_F(ResolumeSimTest, OpenLoadsSources) {
 }
 
 TEST_F(ResolumeSimTest, FileNamesThatAreNotUtf8KeepReadsWorking) {
-    dir.file("bad\xff.png");
+    dir.write("bad\xff.png");
     ASSERT_EQ(
         post("/composition/layers/1/clips/1/open", fileUrl(dir.path().string()) + "/bad%FF.png")
             ->status,
@@ -210,9 +210,9 @@ TEST_F(ResolumeSimTest, FileNamesThatAreNotUtf8KeepReadsWorking) {
 }
 
 TEST_F(ResolumeSimTest, ConnectClickPressAndRelease) {
-    sim.loadNow(1, 1, dir.file("a.png"));
-    sim.loadNow(1, 2, dir.file("b.png"));
-    sim.loadNow(2, 1, dir.file("c.png"));
+    sim.loadNow(1, 1, dir.write("a.png"));
+    sim.loadNow(1, 2, dir.write("b.png"));
+    sim.loadNow(2, 1, dir.write("c.png"));
 
     // A release alone does nothing; a later click elsewhere shows it has been handled.
     EXPECT_EQ(post("/composition/layers/1/clips/1/connect", "false", "application/json")->status,
@@ -240,8 +240,8 @@ TEST_F(ResolumeSimTest, ConnectClickPressAndRelease) {
 
 TEST_F(ResolumeSimTest, ConnectReleasesThePreviousClipAfterTheFade) {
     for (int layer : {1, 2}) {
-        sim.loadNow(layer, 1, dir.file("a.png"));
-        sim.loadNow(layer, 2, dir.file("b.png"));
+        sim.loadNow(layer, 1, dir.write("a.png"));
+        sim.loadNow(layer, 2, dir.write("b.png"));
         sim.connectNow(layer, 1);
     }
     sim.patchLayerNow(2, {{"transition", {{"duration", {{"value", 10.0}}}}}});
@@ -258,7 +258,7 @@ TEST_F(ResolumeSimTest, ConnectReleasesThePreviousClipAfterTheFade) {
 }
 
 TEST_F(ResolumeSimTest, ConnectOnAnEmptySlotChangesNothing) {
-    sim.loadNow(2, 1, dir.file("a.png"));
+    sim.loadNow(2, 1, dir.write("a.png"));
     EXPECT_EQ(post("/composition/layers/1/clips/3/connect", "")->status, 204);
     post("/composition/layers/2/clips/1/connect", "");
     ASSERT_TRUE(waitFor([&] { return connected(2, 1) == "Connected"; }));
@@ -267,7 +267,7 @@ TEST_F(ResolumeSimTest, ConnectOnAnEmptySlotChangesNothing) {
 }
 
 TEST_F(ResolumeSimTest, ClearDisconnectsAfterTheFade) {
-    sim.loadNow(1, 1, dir.file("a.png"));
+    sim.loadNow(1, 1, dir.write("a.png"));
     sim.connectNow(1, 1);
     sim.patchLayerNow(1, {{"transition", {{"duration", {{"value", 0.02}}}}}});
     EXPECT_EQ(post("/composition/layers/1/clear", "")->status, 204);
@@ -277,8 +277,8 @@ TEST_F(ResolumeSimTest, ClearDisconnectsAfterTheFade) {
 
 // Arena's transport runs on every loaded clip, so a moving position does not mean "live".
 TEST_F(ResolumeSimTest, PositionAdvancesConnectedOrNot) {
-    sim.loadNow(1, 1, dir.file("a.png"));
-    sim.loadNow(1, 2, dir.file("b.png"));
+    sim.loadNow(1, 1, dir.write("a.png"));
+    sim.loadNow(1, 2, dir.write("b.png"));
     sim.connectNow(1, 1);
     auto position = [&](int clip) {
         return sim.clipJson(1, clip)["transport"]["position"]["value"].get<double>();
@@ -328,8 +328,8 @@ TEST_F(ResolumeSimTest, PutLayerAppliesWhatFitsAndIgnoresTheRest) {
 }
 
 TEST_F(ResolumeSimTest, ThumbnailsByIdAndTimestamp) {
-    sim.loadNow(1, 1, dir.file("a.png", "first card"));
-    sim.loadNow(1, 2, dir.file("b.png", "second card"));
+    sim.loadNow(1, 1, dir.write("a.png", "first card"));
+    sim.loadNow(1, 2, dir.write("b.png", "second card"));
     auto id = std::to_string(sim.clipId(1, 1));
     std::string stamp = sim.clipJson(1, 1)["thumbnail"]["last_update"];
     ASSERT_NE(stamp, "0");
@@ -360,9 +360,9 @@ TEST_F(ResolumeSimTest, ThumbnailIsTheLoadedPictureScaledDown) {
         };
         return std::pair(u32(16), u32(20)); // IHDR width and height
     };
-    sim.loadNow(1, 1, dir.file("red.png", detail::solidPng(640, 360, 255, 0, 0)));
-    sim.loadNow(1, 2, dir.file("blue.png", detail::solidPng(640, 360, 0, 0, 255)));
-    sim.loadNow(1, 3, dir.file("tiny.png", detail::solidPng(20, 10, 0, 0, 255)));
+    sim.loadNow(1, 1, dir.write("red.png", detail::solidPng(640, 360, 255, 0, 0)));
+    sim.loadNow(1, 2, dir.write("blue.png", detail::solidPng(640, 360, 0, 0, 255)));
+    sim.loadNow(1, 3, dir.write("tiny.png", detail::solidPng(20, 10, 0, 0, 255)));
     auto red = get("/composition/layers/1/clips/1/thumbnail")->body;
     EXPECT_EQ(size(red), std::pair(160u, 90u));
     EXPECT_NE(get("/composition/layers/1/clips/2/thumbnail")->body, red);
@@ -403,7 +403,7 @@ TEST_F(ResolumeSimTest, StopEndsRequestsWaitingOnLatency) {
 }
 
 TEST_F(ResolumeSimTest, RestartEmptiesTheCompositionWithNewIds) {
-    sim.loadNow(1, 1, dir.file("a.png"));
+    sim.loadNow(1, 1, dir.write("a.png"));
     sim.connectNow(1, 1);
     sim.patchLayerNow(1, {{"name", {{"value", "Wide Wall"}}}});
     auto before = sim.layerJson(1);
@@ -431,8 +431,8 @@ TEST_F(ResolumeSimTest, RestartEmptiesTheCompositionWithNewIds) {
 }
 
 TEST_F(ResolumeSimTest, IgnoredConnectsAndStuckOpensAreAcknowledged) {
-    auto marker = dir.file("marker.png");
-    sim.loadNow(1, 1, dir.file("a.png"));
+    auto marker = dir.write("marker.png");
+    sim.loadNow(1, 1, dir.write("a.png"));
     sim.setConnectIgnored(true);
     sim.setOpenNeverLoads(true);
     EXPECT_EQ(post("/composition/layers/1/clips/1/connect", "")->status, 204);

@@ -1,6 +1,6 @@
 #include "core/ids.hpp"
 #include "store/sqlite_store.hpp"
-#include "temp_dir.hpp"
+#include "test_support.hpp"
 
 #include <atomic>
 #include <filesystem>

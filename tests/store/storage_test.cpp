@@ -1,5 +1,5 @@
 #include "store/storage.hpp"
-#include "temp_dir.hpp"
+#include "test_support.hpp"
 
 #include <cstdlib>
 #include <filesystem>

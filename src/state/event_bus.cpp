@@ -1,4 +1,4 @@
-#include "core/event_bus.hpp"
+#include "state/event_bus.hpp"
 
 #include "core/ids.hpp"
 

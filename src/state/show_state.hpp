@@ -6,7 +6,7 @@
 // it (the window's main thread) and never after the state is gone.
 
 #include "core/config.hpp"
-#include "core/event_bus.hpp"
+#include "state/event_bus.hpp"
 #include "core/records.hpp"
 #include "store/sqlite_store.hpp"
 

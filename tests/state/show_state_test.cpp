@@ -1,8 +1,8 @@
 #include "core/concurrency.hpp"
 #include "core/errors.hpp"
 #include "core/ids.hpp"
-#include "core/show_state.hpp"
-#include "store/temp_dir.hpp"
+#include "state/show_state.hpp"
+#include "test_support.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/show_state.hpp"
+#include "state/show_state.hpp"
 
 #include "core/errors.hpp"
 #include "core/json_text.hpp"

@@ -1,8 +1,6 @@
 #pragma once
-// Helpers shared by the Resolume tests: waiting on a condition, a small stand-in composition
-// and a scratch directory.
-
-#include "resolume-sim/resolume_sim.hpp"
+// Helpers every test suite shares: a scratch directory removed with its contents, and waiting on
+// a condition instead of sleeping on a guess.
 
 #include <chrono>
 #include <filesystem>
@@ -17,7 +15,7 @@ namespace ambertide::testing {
 
 // Polls the condition until it holds or the generous limit passes; returns whether it held.
 inline bool waitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until) {
@@ -28,21 +26,11 @@ inline bool waitFor(const std::function<bool()>& condition,
     return true;
 }
 
-// A small composition (four layers of three slots) with short load and connect delays.
-inline ResolumeSimOptions smallComposition(int loadDelayMs, int connectDelayMs) {
-    ResolumeSimOptions options;
-    options.layers = 4;
-    options.clips = 3;
-    options.loadDelayMs = loadDelayMs;
-    options.connectDelayMs = connectDelayMs;
-    return options;
-}
-
+// A fresh directory under the temporary directory, removed with everything in it.
 class TempDir {
 public:
     TempDir() {
-        auto pattern =
-            (std::filesystem::temp_directory_path() / "ambertide-resolume-XXXXXX").string();
+        auto pattern = (std::filesystem::temp_directory_path() / "ambertide-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
@@ -55,13 +43,15 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& path() const { return _path; }
+    // The path of a name below the directory; nothing is written.
+    std::string file(const std::string& name) const { return (_path / name).string(); }
     // Writes a file below the directory and returns its path.
-    std::string file(const std::string& name, const std::string& content = "card") const {
+    std::string write(const std::string& name, const std::string& content = "card") const {
         auto path = _path / name;
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
-    const std::filesystem::path& path() const { return _path; }
 
 private:
     std::filesystem::path _path;
