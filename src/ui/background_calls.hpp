@@ -8,7 +8,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-
 #include <exception>
 #include <functional>
 #include <memory>

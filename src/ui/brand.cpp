@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QVariantAnimation>
-
 #include <algorithm>
 
 namespace ambertide {
@@ -82,8 +81,7 @@ const QColor& Brand::grey() {
 }
 
 const QGradient& Brand::primaryGradient() {
-    static const QLinearGradient gradient =
-        objectLinear({0, 0}, {1, 0}, {lavender(), lavender()});
+    static const QLinearGradient gradient = objectLinear({0, 0}, {1, 0}, {lavender(), lavender()});
     return gradient;
 }
 const QGradient& Brand::cancelGradient() {
@@ -200,10 +198,10 @@ void BrandContentPanel::paintEvent(QPaintEvent*) {
 
 BrandButton::BrandButton(const QString& text, ButtonStyle style, QWidget* parent)
     : QPushButton(text, parent), buttonStyle(style), animation(new QVariantAnimation(this)) {
-    setFont(Brand::font(14, style == ButtonStyle::PrimaryGradient ||
-                                    style == ButtonStyle::Destructive
-                                ? QFont::Bold
-                                : QFont::DemiBold));
+    setFont(
+        Brand::font(14, style == ButtonStyle::PrimaryGradient || style == ButtonStyle::Destructive
+                            ? QFont::Bold
+                            : QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     animation->setDuration(PRESS_MS);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -252,7 +250,8 @@ void BrandButton::paintEvent(QPaintEvent*) {
     switch (buttonStyle) {
     case ButtonStyle::PrimaryGradient:
         label = enabled ? hex("#08131B") : Brand::alpha(Qt::white, 0.65);
-        fill = enabled ? QBrush(Brand::primaryGradient()) : QBrush(Brand::alpha(Brand::grey(), 0.35));
+        fill =
+            enabled ? QBrush(Brand::primaryGradient()) : QBrush(Brand::alpha(Brand::grey(), 0.35));
         break;
     case ButtonStyle::Secondary:
         label = Brand::alpha(Qt::white, enabled ? 0.95 : 0.4);

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
-
 #include <optional>
 
 class QApplication;

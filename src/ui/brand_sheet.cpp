@@ -32,8 +32,8 @@ BrandSheet::BrandSheet(const QString& title, QWidget* parent) : QDialog(parent) 
     errorLine->setContentsMargins(0, 0, 0, 0);
     errorLine->setSpacing(6);
     auto* icon = new QLabel(errorRow);
-    icon->setPixmap(brandIcon(BrandIcon::Warning, Brand::coral())
-                        .pixmap(QSize(16, 16), devicePixelRatioF()));
+    icon->setPixmap(
+        brandIcon(BrandIcon::Warning, Brand::coral()).pixmap(QSize(16, 16), devicePixelRatioF()));
     errorLine->addWidget(icon, 0, Qt::AlignTop);
     errorLabel = new QLabel(errorRow);
     errorLabel->setObjectName(QStringLiteral("errorText"));

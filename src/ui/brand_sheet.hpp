@@ -6,7 +6,6 @@
 #include "ui/background_calls.hpp"
 
 #include <QDialog>
-
 #include <optional>
 #include <string>
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-
 #include <string_view>
 #include <utility>
 
@@ -34,7 +33,8 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 
 QLabel* iconLabel(BrandIcon icon, const QColor& color, int size, QWidget* parent) {
     auto* result = new QLabel(parent);
-    result->setPixmap(brandIcon(icon, color).pixmap(QSize(size, size), result->devicePixelRatioF()));
+    result->setPixmap(
+        brandIcon(icon, color).pixmap(QSize(size, size), result->devicePixelRatioF()));
     result->setFixedSize(size, size);
     return result;
 }
@@ -115,8 +115,8 @@ void CardPreviewSlot::showImage() {
     }
     const double ratio = area->devicePixelRatioF();
     const QSize room = area->contentsRect().size().boundedTo(QSize(560, 10000)) - QSize(8, 8);
-    const QSize fitted = image->size().scaled(room.width(), std::max(room.height(), 132),
-                                              Qt::KeepAspectRatio);
+    const QSize fitted =
+        image->size().scaled(room.width(), std::max(room.height(), 132), Qt::KeepAspectRatio);
     QPixmap pixmap = QPixmap::fromImage(
         image->scaled(fitted * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);

@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <map>
 
@@ -55,7 +54,7 @@ int layoutIndex(CardLayout layout) {
 
 std::string mimeTypeForFile(const std::string& fileName) {
     static const std::map<std::string, std::string, std::less<>> MIME_BY_EXTENSION{
-        {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"png", "image/png"},
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},
         {"webp", "image/webp"}, {"heic", "image/heic"}, {"heif", "image/heif"},
     };
     const auto dot = fileName.find_last_of('.');
@@ -119,7 +118,8 @@ MessageEditor::MessageEditor(ShowOperations& operations,
     removePhoto->setObjectName(QStringLiteral("removePhotoButton"));
     removePhoto->setAutoDefault(false);
     photoRow->addWidget(removePhoto);
-    choosePhoto = new BrandButton(QStringLiteral("Choose photo\u2026"), ButtonStyle::Secondary, this);
+    choosePhoto =
+        new BrandButton(QStringLiteral("Choose photo\u2026"), ButtonStyle::Secondary, this);
     choosePhoto->setObjectName(QStringLiteral("choosePhotoButton"));
     choosePhoto->setIcon(brandIcon(BrandIcon::Photo, Qt::white));
     choosePhoto->setAutoDefault(false);
@@ -165,8 +165,8 @@ void MessageEditor::fitMessageHeight() {
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     }
     lines = std::clamp(lines, 3, 6);
-    const int frame = 2 * messageField->frameWidth() +
-                      int(2 * messageField->document()->documentMargin()) + 4;
+    const int frame =
+        2 * messageField->frameWidth() + int(2 * messageField->document()->documentMargin()) + 4;
     messageField->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 
@@ -304,13 +304,11 @@ void MessageEditor::startSave() {
     const std::string table = trimSpacesAndTabs(tableField->text().toStdString());
     const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
     calls.run(
-        [&show = operations, id = editingItemId, table, message, photo = photo,
-         layout = layout] {
+        [&show = operations, id = editingItemId, table, message, photo = photo, layout = layout] {
             std::string savedId;
             if (id) {
-                savedId = show.state()
-                              .updateItem(*id, table, message, PhotoUpdate(photo), layout)
-                              .id;
+                savedId =
+                    show.state().updateItem(*id, table, message, PhotoUpdate(photo), layout).id;
             } else {
                 savedId = show.state().createItem(table, message, photo, layout).id;
             }

@@ -7,7 +7,6 @@
 #include "ui/brand_sheet.hpp"
 
 #include <QImage>
-
 #include <optional>
 #include <string>
 

@@ -23,7 +23,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace ambertide {
@@ -113,10 +112,10 @@ QWidget* OperatorWindow::buildSidebar() {
     queueList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     queueList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     queueList->setSpacing(2);
-    queueList->setStyleSheet(QStringLiteral(
-        "QListWidget { background: transparent; padding: 6px; }"
-        "QListWidget::item, QListWidget::item:selected, QListWidget::item:hover "
-        "{ background: transparent; border: none; }"));
+    queueList->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; padding: 6px; }"
+                       "QListWidget::item, QListWidget::item:selected, QListWidget::item:hover "
+                       "{ background: transparent; border: none; }"));
     queueList->viewport()->installEventFilter(this);
     queueStack->addWidget(queueList);
     column->addWidget(queueStack, 1);
@@ -176,23 +175,23 @@ void OperatorWindow::buildActions() {
     toolbar->setFloatable(false);
     toolbar->setIconSize(QSize(22, 22));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->setStyleSheet(QStringLiteral(
-        "QToolBar { background: #0F161C; border: none; border-bottom: 1px solid "
-        "rgba(255, 255, 255, 25); padding: 4px 8px; spacing: 6px; }"
-        "QToolButton { border-radius: 8px; padding: 6px; }"
-        "QToolButton:hover { background: rgba(124, 197, 234, 40); }"
-        "QToolButton:pressed { background: rgba(124, 197, 234, 70); }"));
+    toolbar->setStyleSheet(
+        QStringLiteral("QToolBar { background: #0F161C; border: none; border-bottom: 1px solid "
+                       "rgba(255, 255, 255, 25); padding: 4px 8px; spacing: 6px; }"
+                       "QToolButton { border-radius: 8px; padding: 6px; }"
+                       "QToolButton:hover { background: rgba(124, 197, 234, 40); }"
+                       "QToolButton:pressed { background: rgba(124, 197, 234, 70); }"));
     addToolBar(Qt::TopToolBarArea, toolbar);
 
-    newMessage = toolbar->addAction(brandIcon(BrandIcon::Plus, Qt::white),
-                                    QStringLiteral("New message"));
+    newMessage =
+        toolbar->addAction(brandIcon(BrandIcon::Plus, Qt::white), QStringLiteral("New message"));
     newMessage->setObjectName(QStringLiteral("newMessageAction"));
     newMessage->setShortcut(QKeySequence::New);
     newMessage->setToolTip(QStringLiteral("New message (Ctrl+N)"));
     connect(newMessage, &QAction::triggered, this, [this] { openEditor(std::nullopt); });
 
-    settings = toolbar->addAction(brandIcon(BrandIcon::Gear, Qt::white),
-                                  QStringLiteral("Settings"));
+    settings =
+        toolbar->addAction(brandIcon(BrandIcon::Gear, Qt::white), QStringLiteral("Settings"));
     settings->setObjectName(QStringLiteral("settingsAction"));
     settings->setShortcut(QKeySequence::Preferences);
     connect(settings, &QAction::triggered, this, [this] { openSettings(); });
@@ -223,9 +222,8 @@ void OperatorWindow::buildActions() {
     auto* fullScreen = new QAction(QStringLiteral("Full screen"), this);
     fullScreen->setObjectName(QStringLiteral("fullScreenAction"));
     fullScreen->setShortcuts(QKeySequence::FullScreen);
-    connect(fullScreen, &QAction::triggered, this, [this] {
-        setWindowState(windowState() ^ Qt::WindowFullScreen);
-    });
+    connect(fullScreen, &QAction::triggered, this,
+            [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
     addActions({quit, closeWindow, fullScreen});
 }
 

@@ -7,7 +7,6 @@
 #include "ui/background_calls.hpp"
 
 #include <QMainWindow>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +25,7 @@ class ShowOperations;
 
 class OperatorWindow : public QMainWindow {
 public:
-    explicit OperatorWindow(std::shared_ptr<ShowOperations> operations,
-                            QWidget* parent = nullptr);
+    explicit OperatorWindow(std::shared_ptr<ShowOperations> operations, QWidget* parent = nullptr);
     ~OperatorWindow() override;
 
     // Redraws everything from the show state's snapshot.

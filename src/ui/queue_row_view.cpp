@@ -148,8 +148,7 @@ void QueueRowView::setSelected(bool value) {
 
 QString QueueRowView::summary() const {
     QString text = QStringLiteral("Table ") + qt(shown.tableNumber) + QStringLiteral(", ") +
-                   qt(std::string(toText(shown.status))) + QStringLiteral(": ") +
-                   qt(shown.message);
+                   qt(std::string(toText(shown.status))) + QStringLiteral(": ") + qt(shown.message);
     if (shown.lastError) {
         text += QStringLiteral(". ") + qt(*shown.lastError);
     }

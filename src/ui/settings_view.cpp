@@ -11,7 +11,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
 #include <array>
 #include <charconv>
 #include <limits>
@@ -93,8 +92,8 @@ SettingsView::SettingsView(ShowOperations& operations, QWidget* parent)
     auto addRow = [](QWidget* panel, const QString& caption, QWidget* widget) {
         static_cast<QFormLayout*>(panel->layout())->addRow(sheetCaption(caption, panel), widget);
     };
-    auto fieldRow = [this](QWidget* panel, std::initializer_list<std::pair<const char*, QString>>
-                                               parts) {
+    auto fieldRow = [this](QWidget* panel,
+                           std::initializer_list<std::pair<const char*, QString>> parts) {
         auto* row = new QWidget(panel);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -113,7 +112,8 @@ SettingsView::SettingsView(ShowOperations& operations, QWidget* parent)
     };
 
     QWidget* resolume = section(QStringLiteral("Resolume"));
-    addRow(resolume, QStringLiteral("Host"), field("resolumeHost", QStringLiteral("127.0.0.1"), 220));
+    addRow(resolume, QStringLiteral("Host"),
+           field("resolumeHost", QStringLiteral("127.0.0.1"), 220));
     addRow(resolume, QStringLiteral("REST port"),
            field("resolumeRestPort", QStringLiteral("8080"), 120));
     auto* note = new QLabel(

@@ -5,9 +5,8 @@
 #include "core/config.hpp"
 #include "ui/brand_sheet.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -1,6 +1,5 @@
-#include "ui/brand.hpp"
-
 #include "test_support.hpp"
+#include "ui/brand.hpp"
 
 #include <QTest>
 #include <gtest/gtest.h>
