@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -159,6 +160,22 @@ bool Brand::reduceMotion() {
 
 void Brand::setReduceMotion(std::optional<bool> value) {
     reduceMotionOverride() = value;
+}
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    widget.setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(color.alpha()));
+}
+
+QLabel* brandLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(*label, color);
+    return label;
 }
 
 void paintBrandPanel(QPainter& painter, const QRectF& rect, const BrandPanelLook& look) {

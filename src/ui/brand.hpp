@@ -14,6 +14,7 @@
 #include <optional>
 
 class QApplication;
+class QLabel;
 class QPainter;
 class QVariantAnimation;
 
@@ -54,6 +55,11 @@ public:
     static bool reduceMotion();
     static void setReduceMotion(std::optional<bool> value);
 };
+
+// Sets the text colour in a way that style sheets of the widget's parents do not override.
+void setTextColor(QWidget& widget, const QColor& color);
+// A plain-text label in the given font and colour.
+QLabel* brandLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 
 // A rounded panel filled with the card tint, a 1-pixel border and an optional outer glow.
 struct BrandPanelLook {

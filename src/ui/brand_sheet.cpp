@@ -14,6 +14,11 @@ namespace ambertide {
 BrandSheet::BrandSheet(const QString& title, QWidget* parent) : QDialog(parent) {
     setModal(true);
     setWindowTitle(title);
+    setStyleSheet(QStringLiteral(
+        "QLineEdit, QPlainTextEdit { background: rgba(0, 0, 0, 102); color: white; "
+        "border: 1px solid rgba(124, 197, 234, 90); border-radius: 6px; padding: 5px 8px; "
+        "selection-background-color: #006E96; }"
+        "QLineEdit:focus, QPlainTextEdit:focus { border-color: #38B6FF; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(14);
@@ -39,9 +44,7 @@ BrandSheet::BrandSheet(const QString& title, QWidget* parent) : QDialog(parent) 
     errorLabel->setObjectName(QStringLiteral("errorText"));
     errorLabel->setWordWrap(true);
     errorLabel->setTextFormat(Qt::PlainText);
-    QPalette coral = errorLabel->palette();
-    coral.setColor(QPalette::WindowText, Brand::coral());
-    errorLabel->setPalette(coral);
+    setTextColor(*errorLabel, Brand::coral());
     errorLine->addWidget(errorLabel, 1);
     errorRow->hide();
     column->addWidget(errorRow);
@@ -112,15 +115,12 @@ void BrandSheet::paintEvent(QPaintEvent*) {
     gradient.setCenter(QRectF(rect()).center());
     gradient.setFocalPoint(QRectF(rect()).center());
     painter.fillRect(rect(), gradient);
+    painter.setPen(QPen(Brand::alpha(Brand::magenta(), 0.3), 1.0));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 QLabel* sheetCaption(const QString& text, QWidget* parent) {
-    auto* caption = new QLabel(text, parent);
-    caption->setFont(Brand::font(13, QFont::DemiBold));
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, Brand::supporting());
-    caption->setPalette(palette);
-    return caption;
+    return brandLabel(text, Brand::font(13, QFont::DemiBold), Brand::supporting(), parent);
 }
 
 } // namespace ambertide

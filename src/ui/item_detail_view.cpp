@@ -21,16 +21,6 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    result->setTextFormat(Qt::PlainText);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
-
 QLabel* iconLabel(BrandIcon icon, const QColor& color, int size, QWidget* parent) {
     auto* result = new QLabel(parent);
     result->setPixmap(
@@ -60,14 +50,14 @@ CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, QWid
     column->setSpacing(6);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    auto* titleLabel = label(title, Brand::font(14, QFont::Bold), Brand::magenta(), this);
+    auto* titleLabel = brandLabel(title, Brand::font(14, QFont::Bold), Brand::magenta(), this);
     titleLabel->setObjectName(QStringLiteral("previewTitle"));
     heading->addWidget(titleLabel);
-    heading->addWidget(label(size, Brand::font(11), Brand::supporting(), this));
+    heading->addWidget(brandLabel(size, Brand::font(11), Brand::supporting(), this));
     heading->addStretch(1);
     column->addLayout(heading);
 
-    area = label(placeholderText(), Brand::font(11), Brand::supporting(), this);
+    area = brandLabel(placeholderText(), Brand::font(11), Brand::supporting(), this);
     area->setObjectName(QStringLiteral("previewArea"));
     area->setAlignment(Qt::AlignCenter);
     area->setMinimumHeight(140);
@@ -76,12 +66,13 @@ CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, QWid
     area->setWordWrap(true);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     area->setAutoFillBackground(false);
-    area->setStyleSheet(QStringLiteral("QLabel#previewArea { background: rgba(0, 0, 0, 217); "
-                                       "border: 1px solid rgba(56, 182, 255, 89); }"));
+    area->setStyleSheet(QStringLiteral(
+        "QLabel#previewArea { color: rgba(255, 255, 255, 166); background: rgba(0, 0, 0, 217); "
+        "border: 1px solid rgba(56, 182, 255, 89); }"));
     area->setAccessibleName(title + QStringLiteral(" card preview"));
     column->addWidget(area);
 
-    url = label(QString(), Brand::font(11), Brand::supporting(), this);
+    url = brandLabel(QString(), Brand::font(11), Brand::supporting(), this);
     url->setObjectName(QStringLiteral("previewUrl"));
     url->setTextInteractionFlags(Qt::TextSelectableByMouse);
     url->hide();
@@ -133,7 +124,7 @@ ItemDetailView::ItemDetailView(ShowOperations& operations,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    message = label(QString(), Brand::font(28, QFont::Bold), Qt::white, this);
+    message = brandLabel(QString(), Brand::font(28, QFont::Bold), Qt::white, this);
     message->setObjectName(QStringLiteral("detailMessage"));
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -142,14 +133,14 @@ ItemDetailView::ItemDetailView(ShowOperations& operations,
     auto* meta = new QHBoxLayout;
     meta->setSpacing(8);
     meta->addWidget(iconLabel(BrandIcon::Table, Brand::supporting(), 16, this));
-    table = label(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
+    table = brandLabel(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
     table->setObjectName(QStringLiteral("detailTable"));
     meta->addWidget(table);
-    layout = label(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
+    layout = brandLabel(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
     layout->setObjectName(QStringLiteral("detailLayout"));
     meta->addSpacing(8);
     meta->addWidget(layout);
-    sent = label(QString(), Brand::font(14), Brand::supporting(), this);
+    sent = brandLabel(QString(), Brand::font(14), Brand::supporting(), this);
     sent->setObjectName(QStringLiteral("detailSent"));
     meta->addSpacing(8);
     meta->addWidget(sent);
@@ -162,7 +153,7 @@ ItemDetailView::ItemDetailView(ShowOperations& operations,
     errorLine->setSpacing(6);
     errorLine->addWidget(iconLabel(BrandIcon::Warning, Brand::coral(), 16, errorRow), 0,
                          Qt::AlignTop);
-    error = label(QString(), Brand::font(16), Brand::coral(), errorRow);
+    error = brandLabel(QString(), Brand::font(16), Brand::coral(), errorRow);
     error->setObjectName(QStringLiteral("detailError"));
     error->setWordWrap(true);
     errorLine->addWidget(error, 1);

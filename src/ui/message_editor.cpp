@@ -176,9 +176,7 @@ void MessageEditor::inputChanged() {
     counter->setText(QStringLiteral("Characters: %1 / 1000").arg(length));
     const bool over = length > MESSAGE_LIMIT;
     counter->setProperty("warning", over);
-    QPalette palette = counter->palette();
-    palette.setColor(QPalette::WindowText, over ? Brand::coral() : Brand::supporting());
-    counter->setPalette(palette);
+    setTextColor(*counter, over ? Brand::coral() : Brand::supporting());
     fitMessageHeight();
     updateSaveButton();
 }

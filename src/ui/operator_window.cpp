@@ -99,9 +99,7 @@ QWidget* OperatorWindow::buildSidebar() {
     empty->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     empty->setMargin(16);
     empty->setFont(Brand::font(16));
-    QPalette supporting = empty->palette();
-    supporting.setColor(QPalette::WindowText, Brand::supporting());
-    empty->setPalette(supporting);
+    setTextColor(*empty, Brand::supporting());
     queueStack->addWidget(empty);
 
     queueList = new QListWidget(queueStack);
@@ -303,7 +301,7 @@ void OperatorWindow::select(const std::string& id) {
 
 void OperatorWindow::showAlert(const std::string& text) {
     if (!alert) {
-        alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ambertide"), QString(),
+        alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Ambertide"), QString(),
                                 QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("alert"));
         auto* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);

@@ -20,9 +20,6 @@ StatusBadge::StatusBadge(QueueItemStatus status, QWidget* parent)
     : QLabel(qt(std::string(toText(status))), parent), tone(color(status)) {
     setObjectName(QStringLiteral("statusBadge"));
     setFont(Brand::font(11, QFont::Bold));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, tone);
-    setPalette(palette);
     setAlignment(Qt::AlignCenter);
     setAccessibleName(QStringLiteral("Status: ") + text());
 }
@@ -104,9 +101,7 @@ QueueRowView::QueueRowView(const QueueItem& item, bool selected, QWidget* parent
     auto* table = new QLabel(qt(item.tableNumber), this);
     table->setObjectName(QStringLiteral("rowTable"));
     table->setFont(Brand::font(14, QFont::Bold));
-    QPalette magenta = table->palette();
-    magenta.setColor(QPalette::WindowText, Brand::magenta());
-    table->setPalette(magenta);
+    setTextColor(*table, Brand::magenta());
     top->addWidget(table);
     if (item.status == QueueItemStatus::Live) {
         auto* dot = new Dot(8, Brand::green(), this);
@@ -132,9 +127,7 @@ QueueRowView::QueueRowView(const QueueItem& item, bool selected, QWidget* parent
         error->setFont(Brand::font(11));
         error->setWordWrap(true);
         error->setTextFormat(Qt::PlainText);
-        QPalette coral = error->palette();
-        coral.setColor(QPalette::WindowText, Brand::coral());
-        error->setPalette(coral);
+        setTextColor(*error, Brand::coral());
         column->addWidget(error);
     }
 }

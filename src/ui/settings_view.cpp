@@ -121,9 +121,7 @@ SettingsView::SettingsView(ShowOperations& operations, QWidget* parent)
         resolume);
     note->setWordWrap(true);
     note->setFont(Brand::font(12));
-    QPalette supporting = note->palette();
-    supporting.setColor(QPalette::WindowText, Brand::supporting());
-    note->setPalette(supporting);
+    setTextColor(*note, Brand::supporting());
     static_cast<QFormLayout*>(resolume->layout())->addRow(note);
     column->addWidget(resolume);
 
@@ -196,9 +194,7 @@ QWidget* SettingsView::section(const QString& title) {
     form->setVerticalSpacing(8);
     auto* heading = new QLabel(title, panel);
     heading->setFont(Brand::font(15, QFont::Bold));
-    QPalette magenta = heading->palette();
-    magenta.setColor(QPalette::WindowText, Brand::magenta());
-    heading->setPalette(magenta);
+    setTextColor(*heading, Brand::magenta());
     form->addRow(heading);
     return panel;
 }

@@ -13,16 +13,6 @@ namespace ambertide {
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    result->setTextFormat(Qt::PlainText);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
-
 void showDot(Dot& dot, const ServerStatus& status) {
     const QString text = QString::fromStdString(resolumeStatusText(status));
     dot.setColor(resolumeDotColor(status.resolume));
@@ -38,8 +28,8 @@ OperatorHeader::OperatorHeader(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(16, 14, 16, 10);
     column->setSpacing(8);
     column->addWidget(new BrandWordmarkView(28, 220, this));
-    column->addWidget(label(QStringLiteral("Queue \u2192 Send to LED"),
-                            Brand::font(12, QFont::DemiBold), Brand::supporting(), this));
+    column->addWidget(brandLabel(QStringLiteral("Queue \u2192 Send to LED"),
+                                 Brand::font(12, QFont::DemiBold), Brand::supporting(), this));
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 31);"));
@@ -49,7 +39,7 @@ OperatorHeader::OperatorHeader(QWidget* parent) : QWidget(parent) {
     dot = new Dot(9, Brand::orange(), this);
     dot->setObjectName(QStringLiteral("headerDot"));
     resolume->addWidget(dot);
-    line = label(QString(), Brand::font(12, QFont::DemiBold), Qt::white, this);
+    line = brandLabel(QString(), Brand::font(12, QFont::DemiBold), Qt::white, this);
     line->setObjectName(QStringLiteral("headerResolume"));
     resolume->addWidget(line, 1);
     column->addLayout(resolume);
@@ -69,17 +59,17 @@ ResolumeStatusBar::ResolumeStatusBar(QWidget* parent) : QWidget(parent) {
     dot = new Dot(9, Brand::orange(), this);
     dot->setObjectName(QStringLiteral("statusDot"));
     row->addWidget(dot);
-    text = label(QString(), Brand::font(12), Qt::white, this);
+    text = brandLabel(QString(), Brand::font(12), Qt::white, this);
     text->setObjectName(QStringLiteral("statusText"));
     row->addWidget(text);
-    version = label(QString(), Brand::font(12), Brand::supporting(), this);
+    version = brandLabel(QString(), Brand::font(12), Brand::supporting(), this);
     version->setObjectName(QStringLiteral("statusVersion"));
     row->addWidget(version);
     row->addStretch(1);
-    wall = label(QString(), Brand::font(12), Brand::supporting(), this);
+    wall = brandLabel(QString(), Brand::font(12), Brand::supporting(), this);
     wall->setObjectName(QStringLiteral("wallSurface"));
     row->addWidget(wall);
-    screen = label(QString(), Brand::font(12), Brand::supporting(), this);
+    screen = brandLabel(QString(), Brand::font(12), Brand::supporting(), this);
     screen->setObjectName(QStringLiteral("screenSurface"));
     row->addWidget(screen);
 }
@@ -112,13 +102,14 @@ EmptyStateView::EmptyStateView(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
     auto* wordmark = new BrandWordmarkView(40, 320, this);
     column->addWidget(wordmark, 0, Qt::AlignHCenter);
-    auto* prompt = label(QStringLiteral("Select a message, or use New Message (Ctrl+N)"),
-                         Brand::font(15, QFont::DemiBold), Brand::magenta(), this);
+    auto* prompt = brandLabel(QStringLiteral("Select a message, or use New Message (Ctrl+N)"),
+                              Brand::font(15, QFont::DemiBold), Brand::magenta(), this);
     prompt->setObjectName(QStringLiteral("emptyPrompt"));
     column->addWidget(prompt, 0, Qt::AlignHCenter);
-    auto* note = label(QStringLiteral("This computer renders the wall and 4K cards and puts them "
-                                      "into Resolume."),
-                       Brand::font(12), Brand::supporting(), this);
+    auto* note =
+        brandLabel(QStringLiteral("This computer renders the wall and 4K cards and puts them "
+                                  "into Resolume."),
+                   Brand::font(12), Brand::supporting(), this);
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

@@ -26,18 +26,6 @@ void logLine(const std::string& text) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    result->setTextFormat(Qt::PlainText);
-    result->setAlignment(Qt::AlignCenter);
-    result->setWordWrap(true);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
-
 bool hasDisplay() {
     return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
            std::getenv("WAYLAND_DISPLAY");
@@ -74,13 +62,16 @@ FailurePanel::FailurePanel(const std::optional<std::string>& launchError, QWidge
     column->setSpacing(8);
     column->addStretch(1);
     column->addWidget(new BrandWordmarkView(20, 320, this), 0, Qt::AlignHCenter);
-    auto* title = label(QStringLiteral("Ambertide could not start"),
-                        Brand::font(16, QFont::DemiBold), Qt::white, this);
+    auto* title = brandLabel(QStringLiteral("Ambertide could not start"),
+                             Brand::font(16, QFont::DemiBold), Qt::white, this);
     title->setObjectName(QStringLiteral("failureTitle"));
+    title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* error = label(QString::fromStdString(launchError.value_or("Unknown error")),
-                        Brand::font(12), Brand::supporting(), this);
+    auto* error = brandLabel(QString::fromStdString(launchError.value_or("Unknown error")),
+                             Brand::font(12), Brand::supporting(), this);
     error->setObjectName(QStringLiteral("failureText"));
+    error->setAlignment(Qt::AlignCenter);
+    error->setWordWrap(true);
     error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(error);
     column->addStretch(1);
