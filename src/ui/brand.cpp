@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QProcess>
 #include <QRadialGradient>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QVariantAnimation>
@@ -37,6 +39,33 @@ QLinearGradient objectLinear(QPointF from, QPointF to, const QList<QColor>& stop
 std::optional<bool>& reduceMotionOverride() {
     static std::optional<bool> value;
     return value;
+}
+
+// The desktop's own switch for animations: GNOME's enable-animations, or KDE's animation speed
+// set to instant. Read once; a desktop that says nothing leaves motion on.
+bool desktopAnimationsOff() {
+    const QString kdeGlobals =
+        QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
+    if (!kdeGlobals.isEmpty()) {
+        const QSettings kde(kdeGlobals, QSettings::IniFormat);
+        const QVariant factor = kde.value(QStringLiteral("KDE/AnimationDurationFactor"));
+        if (factor.isValid() && factor.toDouble() == 0.0) {
+            return true;
+        }
+    }
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty()) {
+        return false;
+    }
+    QProcess query;
+    query.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                            QStringLiteral("enable-animations")});
+    if (!query.waitForFinished(500)) {
+        query.kill();
+        query.waitForFinished(100);
+        return false;
+    }
+    return query.readAllStandardOutput().trimmed() == "false";
 }
 
 constexpr double PRESSED_SCALE = 0.96;
@@ -155,7 +184,8 @@ bool Brand::reduceMotion() {
     if (reduceMotionOverride()) {
         return *reduceMotionOverride();
     }
-    return !QApplication::isEffectEnabled(Qt::UI_General);
+    static const bool desktopSaysOff = desktopAnimationsOff();
+    return desktopSaysOff;
 }
 
 void Brand::setReduceMotion(std::optional<bool> value) {
