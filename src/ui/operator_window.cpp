@@ -200,15 +200,9 @@ void OperatorWindow::buildActions() {
     clearBoth->setToolTip(QStringLiteral("Clear both surfaces (connects the transparent clips)"));
     connect(clearBoth, &QAction::triggered, this, [this] { clearSurfaces(); });
 
-    for (const QString& name : {QStringLiteral("New message"), QStringLiteral("Settings"),
-                                QStringLiteral("Clear both surfaces")}) {
-        for (QAction* action : toolbar->actions()) {
-            if (action->text() == name) {
-                if (QWidget* button = toolbar->widgetForAction(action)) {
-                    button->setAccessibleName(name);
-                }
-            }
-        }
+    // Screen readers name the icon buttons after their actions.
+    for (QAction* action : {newMessage, settings, clearBoth}) {
+        toolbar->widgetForAction(action)->setAccessibleName(action->text());
     }
 
     auto* quit = new QAction(QStringLiteral("Quit"), this);
@@ -317,15 +311,12 @@ void OperatorWindow::showAlert(const std::string& text) {
 }
 
 void OperatorWindow::openEditor(const std::optional<std::string>& id) {
-    auto* editor = new MessageEditor(*operations, id, this);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->open();
+    // Sheets delete themselves once closed and their last call has answered.
+    (new MessageEditor(*operations, id, this))->open();
 }
 
 void OperatorWindow::openSettings() {
-    auto* sheet = new SettingsView(*operations, this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    (new SettingsView(*operations, this))->open();
 }
 
 void OperatorWindow::clearSurfaces() {

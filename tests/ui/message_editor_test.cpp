@@ -105,6 +105,15 @@ TEST_F(MessageEditorTest, SavingANewMessageTrimsSpacesAndRendersIt) {
     EXPECT_EQ(show->calls().back(), "render " + items[0].id);
 }
 
+TEST_F(MessageEditorTest, EscapeCancelsWithoutSaving) {
+    auto editor = open();
+    type(*editor, QStringLiteral("DESK"), QStringLiteral("Never mind"));
+    QTest::keyClick(child<QLineEdit>(editor, "tableField"), Qt::Key_Escape);
+    ASSERT_TRUE(closed(editor));
+    EXPECT_TRUE(show->state().snapshot().items.empty());
+    EXPECT_EQ(show->calls(), std::vector<std::string>{});
+}
+
 TEST_F(MessageEditorTest, ReturnSavesAndShiftReturnStartsANewLine) {
     auto editor = open();
     auto* message = child<QPlainTextEdit>(editor, "messageField");
