@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -157,6 +158,23 @@ TEST_F(OperatorWindowTest, FailedSendShowsTheAlertAndLeavesTheButtonsUsable) {
     // Dismissing clears the alert.
     QTest::keyClick(alert(), Qt::Key_Escape);
     EXPECT_TRUE(settled([&] { return alert() == nullptr; }));
+}
+
+TEST_F(OperatorWindowTest, EditOpensTheEditorOnTheItemAndDeleteRemovesIt) {
+    QueueItem item = show->add("8", "Fix my typo");
+    window->select(item.id);
+    QTest::mouseClick(button("editButton"), Qt::LeftButton);
+    auto* editor = find<MessageEditor>("messageEditor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(testing::child<QLabel>(editor, "sheetTitle")->text(), QStringLiteral("Edit Message"));
+    EXPECT_EQ(testing::child<QPlainTextEdit>(editor, "messageField")->toPlainText(),
+              QStringLiteral("Fix my typo"));
+    editor->reject();
+
+    QTest::mouseClick(button("deleteButton"), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return detailPage() == find("emptyState"); }));
+    EXPECT_EQ(show->store().getQueueItem(item.id)->status, QueueItemStatus::Deleted);
+    EXPECT_EQ(alert(), nullptr);
 }
 
 TEST_F(OperatorWindowTest, WindowAnswersWhileASendWaits) {
