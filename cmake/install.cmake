@@ -12,9 +12,12 @@ set(AMBERTIDE_CARD_FONT_DIR /usr/local/share/ambertide/fonts CACHE PATH
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
 
+# Everything an install copies, so a package build need not build the tests and benchmarks.
+add_custom_target(ambertide_installed)
 foreach(program IN ITEMS ambertide ambertide-resolume-sim ambertide-render)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        add_dependencies(ambertide_installed ${program})
     endif()
 endforeach()
 
@@ -50,6 +53,7 @@ foreach(page IN LISTS AMBERTIDE_MAN_PAGES)
     install(FILES ${generated}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 add_custom_target(ambertide_desktop_files ALL DEPENDS ${outputs})
+add_dependencies(ambertide_installed ambertide_desktop_files)
 
 install(FILES ${resources}/${AMBERTIDE_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

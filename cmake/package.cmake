@@ -23,8 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Advertising on the LAN needs the daemon; emoji and letters the card face lacks need the fonts;
-# WebP photos need Qt's extra image plugins; a Wayland desktop is best served by Qt's own plugin.
+# WebP photos need Qt's extra image plugins.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji, fonts-liberation2, \
-fonts-dejavu-core, qt6-image-formats-plugins, qt6-wayland")
+fonts-dejavu-core, qt6-image-formats-plugins")
 
 include(CPack)
