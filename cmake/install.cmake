@@ -5,7 +5,6 @@ include(GNUInstallDirs)
 
 set(AMBERTIDE_APP_ID org.ambertide.Ambertide)
 set(AMBERTIDE_ICON_SIZES 16 22 24 32 48 64 128 256)
-set(AMBERTIDE_MAN_PAGES ambertide ambertide-resolume-sim ambertide-render)
 set(AMBERTIDE_CARD_FONT_DIR /usr/local/share/ambertide/fonts CACHE PATH
     "Where scripts/bootstrap put the card face and its licence; installed with the program")
 
@@ -13,11 +12,14 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
 
 # Everything an install copies, so a package build need not build the tests and benchmarks.
+# A build without Qt has no card tool.
 add_custom_target(ambertide_installed)
+set(AMBERTIDE_PROGRAMS)
 foreach(program IN ITEMS ambertide ambertide-resolume-sim ambertide-render)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
         add_dependencies(ambertide_installed ${program})
+        list(APPEND AMBERTIDE_PROGRAMS ${program})
     endif()
 endforeach()
 
@@ -42,7 +44,7 @@ foreach(size IN LISTS AMBERTIDE_ICON_SIZES)
 endforeach()
 
 # Man pages, compressed as Debian expects; -n keeps the archive free of names and dates.
-foreach(page IN LISTS AMBERTIDE_MAN_PAGES)
+foreach(page IN LISTS AMBERTIDE_PROGRAMS)
     add_custom_command(OUTPUT ${generated}/man/${page}.1.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
                 ${generated}/man/${page}.1

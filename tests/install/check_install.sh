@@ -2,12 +2,12 @@
 # Checks what `cmake --install` puts on a machine, one concern per call, with the desktop's own
 # validators. Usage:
 #   check_install.sh install BUILD_DIR ROOT    install the build into ROOT/usr (fresh each time)
-#   check_install.sh CHECK ROOT [ARG]          one check of the installed tree
+#   check_install.sh CHECK ROOT [ARG...]       one check of the installed tree; the programs
+#                                              and man checks take the programs' names
 # Every check prints what is wrong and exits non-zero; any validator output counts as wrong.
 set -euo pipefail
 
 APP_ID=org.ambertide.Ambertide
-PROGRAMS=(ambertide ambertide-resolume-sim ambertide-render)
 ICON_SIZES=(16 22 24 32 48 64 128 256)
 
 fail() {
@@ -37,7 +37,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 case "$check" in
 programs)
-    for program in "${PROGRAMS[@]}"; do
+    for program in "${@:3}"; do
         [ -x "$prefix/bin/$program" ] || fail "$program is not installed in $prefix/bin"
         "$prefix/bin/$program" --help >"$scratch/help" 2>&1 || fail "$program --help failed"
         grep -q "$program" "$scratch/help" || fail "$program --help does not name it"
@@ -87,7 +87,7 @@ icons)
     done
     ;;
 man)
-    for program in "${PROGRAMS[@]}"; do
+    for program in "${@:3}"; do
         page=$prefix/share/man/man1/$program.1.gz
         [ -s "$page" ] || fail "no man page for $program"
         zcat "$page" >"$scratch/page"
