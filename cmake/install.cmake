@@ -9,7 +9,7 @@ set(AMBERTIDE_CARD_FONT_DIR /usr/local/share/ambertide/fonts CACHE PATH
     "Where scripts/bootstrap put the card face and its licence; installed with the program")
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(GZIP gzip REQUIRED)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
 
 # Everything an install copies, so a package build need not build the tests and benchmarks.
 # A build without Qt has no card tool.
@@ -48,7 +48,7 @@ foreach(page IN LISTS AMBERTIDE_PROGRAMS)
     add_custom_command(OUTPUT ${generated}/man/${page}.1.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
                 ${generated}/man/${page}.1
-        COMMAND ${GZIP} -9nf ${generated}/man/${page}.1
+        COMMAND ${GZIP_EXECUTABLE} -9nf ${generated}/man/${page}.1
         DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
         VERBATIM)
     list(APPEND outputs ${generated}/man/${page}.1.gz)
