@@ -4,7 +4,8 @@
 #   check_install.sh install BUILD_DIR ROOT    install the build into ROOT/usr (fresh each time)
 #   check_install.sh CHECK ROOT [ARG...]       one check of the installed tree; the programs
 #                                              and man checks take the programs' names
-# Every check prints what is wrong and exits non-zero; any validator output counts as wrong.
+# Every check prints what is wrong and exits non-zero; a validator's warning counts as wrong.
+# CMAKE names the cmake that installs (the build's own, under CTest).
 set -euo pipefail
 
 APP_ID=org.ambertide.Ambertide
@@ -27,7 +28,7 @@ check=$1
 if [ "$check" = install ]; then
     build=$2 root=$(realpath -m "$3")
     rm -rf "$root"
-    cmake --install "$build" --prefix "$root/usr" >/dev/null
+    "${CMAKE:-cmake}" --install "$build" --prefix "$root/usr" >/dev/null
     exit 0
 fi
 root=$(realpath -m "$2")
