@@ -111,6 +111,8 @@ int runWindowApplication(int argc, char** argv, const WindowLaunch& launch) {
     const int stopSignals = blockStopSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ambertide"));
+    // The desktop entry's id, so that the desktop matches the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ambertide.Ambertide"));
     QApplication::setQuitOnLastWindowClosed(true);
     Brand::apply(application);
 
