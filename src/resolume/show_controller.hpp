@@ -60,6 +60,8 @@ public:
     // Pre-staging of an item's cards into a free pair of rotating slots, in the background.
     void scheduleStage(const std::string& itemId);
     void forgetStaged(const std::string& itemId);
+    // Returns once the item's newest staging job, if any, has finished.
+    void waitForStaging(const std::string& itemId);
 
     // `received` is when the send was asked for; the total time is measured from it.
     std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received);

@@ -73,16 +73,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     auto surfaces = surfacesFor(config);
     CardPaths cards = options.ensureCards(*item);
 
-    std::shared_ptr<Task<void>> job;
-    {
-        std::lock_guard guard(stagingJobsLock);
-        if (auto found = _stagingJobs.find(itemId); found != _stagingJobs.end()) {
-            job = found->second.task;
-        }
-    }
-    if (job) {
-        job->wait();
-    }
+    waitForStaging(itemId);
 
     auto stageStart = Clock::now();
     std::optional<std::int64_t> offset;

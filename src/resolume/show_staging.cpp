@@ -112,6 +112,19 @@ std::optional<ShowController::Staged> ShowController::stagedFor(const std::strin
     return std::nullopt;
 }
 
+void ShowController::waitForStaging(const std::string& itemId) {
+    std::shared_ptr<Task<void>> job;
+    {
+        std::lock_guard guard(stagingJobsLock);
+        if (auto found = _stagingJobs.find(itemId); found != _stagingJobs.end()) {
+            job = found->second.task;
+        }
+    }
+    if (job) {
+        job->wait();
+    }
+}
+
 void ShowController::forgetStaged(const std::string& itemId) {
     std::lock_guard guard(stagedLock);
     _staged.erase(itemId);
