@@ -313,6 +313,24 @@ TEST_F(ShowSend, ConcurrentSendsAreServedOneAtATime) {
     EXPECT_LT(lastOfSend, firstOfClear);
 }
 
+TEST_F(ShowSend, ASendNeverLoadsIntoAPairBeingStaged) {
+    connect();
+    auto staging = createItem("STAGING");
+    auto sent = createItem("SENT");
+    sim.setRouteLatency("open", std::chrono::milliseconds(100));
+    controller->scheduleStage(staging.id);
+    // The job has been given its offset once its loads are under way.
+    ASSERT_TRUE(waitFor([this] { return sim.requestsInFlight() > 0; }));
+    auto [live, timings] = send(sent.id);
+    controller->waitForStaging(staging.id);
+    auto staged = controller->stagedFor(staging.id);
+    ASSERT_TRUE(staged);
+    EXPECT_NE(*live.activeSlot, staged->offset);
+    auto slot = 1 + static_cast<int>(*live.activeSlot);
+    EXPECT_EQ(slotFile(1, slot), recorder->cardsFor(sent).wall);
+    EXPECT_EQ(slotFile(2, slot), recorder->cardsFor(sent).screen);
+}
+
 TEST_F(ShowSend, ClearingConnectsBothClearClips) {
     connect();
     std::string clear = cardsPath("ambertide-clear.png");
