@@ -35,7 +35,7 @@ struct ServerLimits {
     std::size_t maxConnections = 0;
     std::size_t maxConnectionsPerAddress = 256;
     // Bytes that unfinished request bodies may hold together; a body waits, unread, for its turn.
-    std::uint64_t maxBufferedBodyBytes = std::uint64_t{512} << 20;
+    std::uint64_t maxBufferedBodyBytes = std::uint64_t{256} << 20;
     // How long accepting pauses when the process has no descriptor left.
     std::chrono::milliseconds acceptPause{100};
 };
