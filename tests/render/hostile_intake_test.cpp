@@ -87,7 +87,8 @@ TEST_F(HostileIntake, RefusedWithAClearMessageAndNothingStored) {
 }
 
 // Peak resident memory of one intake through the render tool, in kilobytes; the tool's exit
-// status goes to `status`.
+// status goes to `status`. An upper bound: the kernel's figure for a child also counts this
+// test's own memory from before the exec.
 long intakePeakKb(const fs::path& file, const fs::path& out, int& status) {
     const std::string cli = AMBERTIDE_RENDER_CLI;
     std::vector<std::string> arguments = {cli, "--intake", file.string(), "--out", out.string()};
