@@ -156,9 +156,13 @@ TEST_F(LimitsFixture, ConnectionsPastTheLimitsWaitOrAreTurnedAwayUntilOthersLeav
     // Served as soon as the server has seen the first one leave.
     std::optional<std::string> served;
     ASSERT_TRUE(testing::waitFor([&] {
-        LoopbackClient fourth(port);
-        fourth.send(get("/4"));
-        served = fourth.readResponse();
+        try {
+            LoopbackClient fourth(port);
+            fourth.send(get("/4"));
+            served = fourth.readResponse();
+        } catch (const std::runtime_error&) {
+            served.reset(); // turned away with a reset
+        }
         return served.has_value();
     }));
     EXPECT_EQ(bodyOf(*served), "/4");
