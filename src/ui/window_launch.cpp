@@ -27,8 +27,13 @@ void logLine(const std::string& text) {
 }
 
 bool hasDisplay() {
-    return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
-           std::getenv("WAYLAND_DISPLAY");
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // SIGINT and SIGTERM end the window mode through the main loop, never in a handler. Blocked
@@ -102,7 +107,7 @@ std::unique_ptr<QWidget> launchContent(bool testHost, const WindowLaunch& launch
     }
 }
 
-int runWindowApplication(int argc, char** argv, const WindowLaunch& launch) {
+int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     if (!hasDisplay()) {
         logLine("Ambertide needs a display for its window. Run it with --headless to run the "
                 "show without one.");
@@ -123,8 +128,14 @@ int runWindowApplication(int argc, char** argv, const WindowLaunch& launch) {
         return EXIT_SUCCESS;
     }
 
+    if (testHost) {
+        logLine("Ambertide test host");
+    }
     std::unique_ptr<QWidget> window = launchContent(testHost, launch);
     auto* operatorWindow = dynamic_cast<OperatorWindow*>(window.get());
+    if (operatorWindow) {
+        logLine("Ambertide is running, data in " + launch.instanceKey + ".");
+    }
     if (!testHost) {
         instance.listen([&window] { bringForward(*window); });
     }
@@ -143,9 +154,11 @@ int runWindowApplication(int argc, char** argv, const WindowLaunch& launch) {
         operatorWindow->stopBackgroundCalls();
         launch.shutdown();
     }
+    const bool failed = !testHost && !operatorWindow;
     window.reset();
     ::close(stopSignals);
-    return status;
+    // A launch that failed says so in its exit status too, once its panel is closed.
+    return failed ? EXIT_FAILURE : status;
 }
 
 } // namespace ambertide

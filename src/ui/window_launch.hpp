@@ -44,7 +44,8 @@ struct WindowLaunch {
 // standard error as an "[APP] " line.
 std::unique_ptr<QWidget> launchContent(bool testHost, const WindowLaunch& launch);
 
-// The whole window mode; returns the process exit status.
-int runWindowApplication(int argc, char** argv, const WindowLaunch& launch);
+// The whole window mode; returns the process exit status. `argc` and `argv` outlive the call,
+// as Qt requires of its application object.
+int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch);
 
 } // namespace ambertide
