@@ -112,6 +112,7 @@ public:
     }
 
     void signal(int number) { kill(pid, number); }
+    pid_t id() const { return pid; }
     const std::string& text() const { return text_; }
 
 private:
@@ -180,9 +181,11 @@ TEST(Launch, HelpWindowAndUsageErrors) {
         std::string output;
     };
     const Case cases[] = {
-        {{"--help"}, 0, "--data-dir DIR"},
+        {{"--help"}, 0, "Usage: ambertide [options]\n"},
+        {{"--version"}, 0, std::string("ambertide ") + AMBERTIDE_VERSION + "\n"},
         {{}, 1, "Ambertide has no window yet. Run it with --headless"},
-        {{"--bogus"}, 2, "Unknown option: --bogus"},
+        {{"--bogus"}, 2, "ambertide: Unknown option 'bogus'."},
+        {{"--data-dir=", "--headless"}, 2, "ambertide: --data-dir needs a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -190,6 +193,43 @@ TEST(Launch, HelpWindowAndUsageErrors) {
         EXPECT_EQ(program.exitStatus(), c.status);
         EXPECT_NE(program.text().find(c.output), std::string::npos) << program.text();
     }
+}
+
+TEST(Launch, OneShowPerDataDirectoryUntilTheHolderEnds) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    auto first =
+        std::make_unique<Program>(std::vector<std::string>{"--headless", "--data-dir", root});
+    ASSERT_TRUE(first->waitForOutput("Press Ctrl+C to stop.")) << first->text();
+
+    Program second({"--headless", "--data-dir=" + root});
+    EXPECT_EQ(second.exitStatus(), 1);
+    EXPECT_NE(second.text().find("[APP] Another Ambertide (process " + std::to_string(first->id()) +
+                                 ") is already running the show in " + root + "."),
+              std::string::npos)
+        << second.text();
+    EXPECT_EQ(second.text().find("Press Ctrl+C"), std::string::npos) << second.text();
+
+    // A holder that dies without shutting down leaves nothing locked.
+    first->signal(SIGKILL);
+    EXPECT_EQ(first->exitStatus(), 128 + SIGKILL);
+    first.reset();
+    Program third({"--headless", "--data-dir", root});
+    ASSERT_TRUE(third.waitForOutput("Press Ctrl+C to stop.")) << third.text();
+    third.signal(SIGTERM);
+    EXPECT_EQ(third.exitStatus(), 0) << third.text();
+}
+
+TEST(Launch, DemoSaysWhereTheStandInListens) {
+    testing::TempDir dir;
+    Program program({"--headless", "--demo", "--data-dir", dir.file("demo")});
+    ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
+    EXPECT_NE(program.text().find("Demo mode: the Resolume stand-in is listening on "
+                                  "http://127.0.0.1:"),
+              std::string::npos)
+        << program.text();
+    program.signal(SIGINT);
+    EXPECT_EQ(program.exitStatus(), 0) << program.text();
 }
 
 TEST(Launch, TestHostBuildsNothing) {
