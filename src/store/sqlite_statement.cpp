@@ -134,6 +134,17 @@ int Statement::step() {
     return sqlite3_step(stmt_);
 }
 
+bool Statement::next() {
+    switch (step()) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        throw messages::stepFailed(db_);
+    }
+}
+
 std::optional<json> Statement::column(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
     case SQLITE_INTEGER:

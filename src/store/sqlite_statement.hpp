@@ -43,6 +43,9 @@ public:
     void bind(const SqlParams& params);
     // SQLite's result code of one step.
     int step();
+    // Steps to the next row: false once the rows are done; fails with the step error, so a
+    // failed listing never reads as a short one.
+    bool next();
     SqlRow row() const;
     // One column of the current row; absent when NULL.
     std::optional<nlohmann::json> column(int index) const;
