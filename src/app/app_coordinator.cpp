@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "render/card_files.hpp"
+#include "render/card_renderer.hpp"
 
 #include <filesystem>
 
@@ -21,6 +22,9 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->_monitorResolume = options.monitorResolume;
     coordinator->openStore(options);
     coordinator->createState();
+    coordinator->createRestClient(options);
+    coordinator->createShowController(options);
+    // The LAN server, when enabled, is built here.
     return coordinator;
 }
 
@@ -62,9 +66,11 @@ void AppCoordinator::createState() {
 }
 
 void AppCoordinator::shutdownSync() {
-    // Polling and the LAN server, once they exist, stop before this.
+    showController->requestStop();
+    // The LAN server stops here.
     _expiryTimers.cancelAll();
     _store->close();
+    // The Resolume client's connections close when the last task using it lets it go.
 }
 
 std::string AppCoordinator::describe(const std::exception_ptr& error) {

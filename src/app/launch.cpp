@@ -96,6 +96,7 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
         if (!show) {
             return EXIT_FAILURE;
         }
+        show->coordinator->startIfNeeded();
         logLine("Ambertide is running without a window, data in " + root +
                 ". Press Ctrl+C to stop.");
     }

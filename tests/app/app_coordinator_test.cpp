@@ -153,20 +153,18 @@ TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesThe
     auto coordinator = build();
     std::atomic<bool> cleared = false;
     std::atomic<bool> sleeping = false;
-    auto timer = std::make_shared<Task<void>>([&] {
+    coordinator->expiryTimers().start("live", [&](std::uint64_t) {
         sleeping = true;
         if (sleepFor(10min)) {
             cleared = true;
         }
     });
-    EXPECT_EQ(coordinator->expiryTimers().replace("live", timer), nullptr);
     while (!sleeping) {
         std::this_thread::yield();
     }
-    timer.reset();
 
     coordinator->shutdownSync();
-    EXPECT_EQ(coordinator->expiryTimers().take("live"), nullptr);
+    EXPECT_FALSE(coordinator->expiryTimers().pending("live"));
     try {
         coordinator->store().getQueueItem(newUUID());
         FAIL() << "expected the closed store to refuse";
