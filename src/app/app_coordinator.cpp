@@ -20,6 +20,7 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->layOutStorage(options);
     coordinator->_lanPortOverride = options.lanPort;
     coordinator->_monitorResolume = options.monitorResolume;
+    coordinator->expiryRetryMs = options.expiryRetryMs;
     coordinator->openStore(options);
     coordinator->createState();
     coordinator->createRestClient(options);

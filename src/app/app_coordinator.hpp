@@ -51,6 +51,8 @@ public:
         std::function<std::pair<std::string, int>()> resolumeTargetOverride;
         // When set, receives the show controller's log lines instead of standard error.
         std::function<void(const std::string&)> log;
+        // How soon a failed automatic clear is tried again.
+        std::int64_t expiryRetryMs = 5000;
     };
 
     // Builds everything in order: directories, store, path overrides, show state, Resolume
@@ -144,6 +146,7 @@ private:
     StorageDirectories _storage;
     bool _monitorResolume = true;
     std::optional<std::uint16_t> _lanPortOverride;
+    std::int64_t expiryRetryMs = 5000;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
     std::shared_ptr<CardRenderer> renderer;

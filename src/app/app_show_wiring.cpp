@@ -18,7 +18,6 @@ namespace ambertide {
 
 namespace {
 
-constexpr std::int64_t EXPIRY_RETRY_MS = 5000;
 constexpr const char* RENDER_FAILED = "Couldn't render the cards: ";
 constexpr const char* MAPPING_WHILE_LIVE =
     "Cancel the live message before changing Resolume layers, slots or fade.";
@@ -322,7 +321,9 @@ void AppCoordinator::scheduleAutoExpire(const QueueItem& item,
 }
 
 void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
-    _expiryTimers.finish(item.id, number);
+    // Held to the end: dropping the last handle of a task stops it, and the clear below must
+    // not be cut short.
+    const TaskHandle self = _expiryTimers.finish(item.id, number);
     std::optional<QueueItem> current;
     try {
         current = _store->getQueueItem(item.id);
@@ -336,13 +337,13 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
         showController->clearSurfaces();
     } catch (const std::exception&) {
         // Resolume did not take the clear: try again while the item stays live.
-        scheduleAutoExpire(item, EXPIRY_RETRY_MS);
+        scheduleAutoExpire(item, expiryRetryMs);
         return;
     }
     try {
         _state->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
     } catch (const std::exception&) {
-        scheduleAutoExpire(item, EXPIRY_RETRY_MS);
+        scheduleAutoExpire(item, expiryRetryMs);
     }
 }
 

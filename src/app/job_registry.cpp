@@ -80,15 +80,15 @@ void ExpiryTimers::start(const std::string& itemId, std::function<void(std::uint
     }
 }
 
-void ExpiryTimers::finish(const std::string& itemId, std::uint64_t number) {
-    // The erased handle is the calling timer's own; it is dropped after the lock is released.
-    Timer finished;
+TaskHandle ExpiryTimers::finish(const std::string& itemId, std::uint64_t number) {
     std::lock_guard guard(lock);
     auto found = _timers.find(itemId);
-    if (found != _timers.end() && found->second.number == number) {
-        finished = std::move(found->second);
-        _timers.erase(found);
+    if (found == _timers.end() || found->second.number != number) {
+        return nullptr;
     }
+    TaskHandle finished = std::move(found->second.task);
+    _timers.erase(found);
+    return finished;
 }
 
 bool ExpiryTimers::cancel(const std::string& itemId) {

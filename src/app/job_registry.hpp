@@ -62,8 +62,9 @@ public:
     // Starts the item's timer with its own number and stores it; the timer it replaces is
     // cancelled after the lock is released.
     void start(const std::string& itemId, std::function<void(std::uint64_t number)> work);
-    // Removes the item's entry only while it still holds timer `number`.
-    void finish(const std::string& itemId, std::uint64_t number);
+    // Removes the item's entry only while it still holds timer `number`, and hands its task to
+    // the caller (the timer itself), which keeps it until its work is done.
+    TaskHandle finish(const std::string& itemId, std::uint64_t number);
     // Removes the item's timer and cancels it; false when there was none.
     bool cancel(const std::string& itemId);
     bool pending(const std::string& itemId) const;
