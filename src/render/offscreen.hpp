@@ -2,6 +2,7 @@
 // Rendering needs no window or display: processes that render call these before creating their
 // Qt application object, from the main thread.
 
+#include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,18 @@ public:
 
 private:
     std::string path;
+};
+
+// Qt's application object for a program that renders without a window: the offscreen platform
+// unless another is chosen, and a private runtime directory when the session has none.
+class OffscreenApplication {
+public:
+    OffscreenApplication(int& argc, char** argv)
+        : application((preferOffscreenPlatform(), argc), argv) {}
+
+private:
+    PrivateRuntimeDirectory runtime;
+    QGuiApplication application;
 };
 
 } // namespace ambertide

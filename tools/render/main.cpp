@@ -1,11 +1,7 @@
 #include "render/offscreen.hpp"
 #include "render_cli.hpp"
 
-#include <QGuiApplication>
-
 int main(int argc, char** argv) {
-    const ambertide::PrivateRuntimeDirectory runtime;
-    ambertide::preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
+    const ambertide::OffscreenApplication app(argc, argv);
     return ambertide::runRenderCli(QGuiApplication::arguments());
 }
