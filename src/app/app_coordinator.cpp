@@ -18,8 +18,8 @@ const char THUMBNAIL_URL_PREFIX[] = "/api/v1/assets/thumbnails/";
 std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     auto coordinator = std::make_shared<AppCoordinator>(Passkey{});
     coordinator->layOutStorage(options);
-    coordinator->_lanPortOverride = options.lanPort;
-    coordinator->_monitorResolume = options.monitorResolume;
+    coordinator->lanPort = options.lanPort;
+    coordinator->monitoring = options.monitorResolume;
     coordinator->expiryRetryMs = options.expiryRetryMs;
     coordinator->openStore(options);
     coordinator->createState();
@@ -50,27 +50,28 @@ AppCoordinator::productionCoordinator(const std::optional<std::string>& storageR
 AppCoordinator::~AppCoordinator() = default;
 
 void AppCoordinator::layOutStorage(const Options& options) {
-    _storage = Storage::makeDirectories(options.storageRoot).directories();
+    directories = Storage::makeDirectories(options.storageRoot).directories();
 }
 
 void AppCoordinator::openStore(const Options& options) {
-    _store = std::make_shared<SQLiteStore>(options.dbPath);
-    _store->setPathOverride("uploadsDir", _storage.uploads);
-    _store->setPathOverride("cardsDir", _storage.cards);
+    sqliteStore = std::make_shared<SQLiteStore>(options.dbPath);
+    sqliteStore->setPathOverride("uploadsDir", directories.uploads);
+    sqliteStore->setPathOverride("cardsDir", directories.cards);
 }
 
 void AppCoordinator::createState() {
-    _state = std::make_shared<ShowState>(_store, [weak = weak_from_this()](const QueueItem& item) {
-        auto coordinator = weak.lock();
-        return coordinator ? coordinator->decorate(item) : item;
-    });
+    showState =
+        std::make_shared<ShowState>(sqliteStore, [weak = weak_from_this()](const QueueItem& item) {
+            auto coordinator = weak.lock();
+            return coordinator ? coordinator->decorate(item) : item;
+        });
 }
 
 void AppCoordinator::shutdownSync() {
     showController->requestStop();
     // The LAN server stops here.
-    _expiryTimers.cancelAll();
-    _store->close();
+    timers.cancelAll();
+    sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.
 }
 
@@ -99,7 +100,7 @@ QueueItem AppCoordinator::decorate(const QueueItem& item) const {
     }
     if (item.photoAssetId) {
         try {
-            auto asset = _store->getPhotoAsset(*item.photoAssetId);
+            auto asset = sqliteStore->getPhotoAsset(*item.photoAssetId);
             if (asset && asset->localThumbnailPath) {
                 decorated.photoThumbnailUrl =
                     THUMBNAIL_URL_PREFIX +
@@ -113,7 +114,7 @@ QueueItem AppCoordinator::decorate(const QueueItem& item) const {
 }
 
 void AppCoordinator::finishJob(const std::string& id, std::int64_t recordId) {
-    _deliverJobs.finish(id, recordId);
+    jobs.finish(id, recordId);
 }
 
 } // namespace ambertide

@@ -111,14 +111,14 @@ public:
     // Removes the item's render-and-stage job only while it is still job `recordId`.
     void finishJob(const std::string& id, std::int64_t recordId);
 
-    SQLiteStore& store() { return *_store; }
-    ShowState& state() { return *_state; }
-    const std::shared_ptr<ShowState>& sharedState() const { return _state; }
-    const StorageDirectories& storage() const { return _storage; }
-    bool monitorResolume() const { return _monitorResolume; }
-    std::optional<std::uint16_t> lanPortOverride() const { return _lanPortOverride; }
-    JobRegistry& deliverJobs() { return _deliverJobs; }
-    ExpiryTimers& expiryTimers() { return _expiryTimers; }
+    SQLiteStore& store() { return *sqliteStore; }
+    ShowState& state() { return *showState; }
+    const std::shared_ptr<ShowState>& sharedState() const { return showState; }
+    const StorageDirectories& storage() const { return directories; }
+    bool monitorResolume() const { return monitoring; }
+    std::optional<std::uint16_t> lanPortOverride() const { return lanPort; }
+    JobRegistry& deliverJobs() { return jobs; }
+    ExpiryTimers& expiryTimers() { return timers; }
     ResolumeRestClient& rest() { return *restClient; }
     ShowController& show() { return *showController; }
 
@@ -141,18 +141,18 @@ private:
     void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
     void expire(const QueueItem& item, std::uint64_t number);
 
-    std::shared_ptr<SQLiteStore> _store;
-    std::shared_ptr<ShowState> _state;
-    StorageDirectories _storage;
-    bool _monitorResolume = true;
-    std::optional<std::uint16_t> _lanPortOverride;
+    std::shared_ptr<SQLiteStore> sqliteStore;
+    std::shared_ptr<ShowState> showState;
+    StorageDirectories directories;
+    bool monitoring = true;
+    std::optional<std::uint16_t> lanPort;
     std::int64_t expiryRetryMs = 5000;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
     std::shared_ptr<CardRenderer> renderer;
     // Last, so that their tasks end before the services they use go.
-    ExpiryTimers _expiryTimers;
-    JobRegistry _deliverJobs;
+    ExpiryTimers timers;
+    JobRegistry jobs;
     BackgroundTasks background;
 };
 

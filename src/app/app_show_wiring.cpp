@@ -51,7 +51,7 @@ std::int64_t delayUntil(const std::string& expiresAt) {
 void AppCoordinator::createRestClient(const Options& options) {
     // Asked before every request, so a settings change redirects the next one.
     auto override = options.resolumeTargetOverride;
-    std::weak_ptr<SQLiteStore> store = _store;
+    std::weak_ptr<SQLiteStore> store = sqliteStore;
     restClient = std::make_shared<ResolumeRestClient>([override, store]() -> ResolumeTarget {
         if (override) {
             auto [host, port] = override();
@@ -73,26 +73,26 @@ void AppCoordinator::createShowController(const Options& options) {
     renderer = std::make_shared<CardRenderer>();
     std::weak_ptr<AppCoordinator> weak = weak_from_this();
     ShowControllerOptions controllerOptions;
-    controllerOptions.db = std::make_shared<StateShowDatabase>(_store, _state);
+    controllerOptions.db = std::make_shared<StateShowDatabase>(sqliteStore, showState);
     controllerOptions.getCardsDir = [weak]() -> std::string {
         auto coordinator = weak.lock();
-        return coordinator ? coordinator->_state->snapshot().config.cardsDir : std::string();
+        return coordinator ? coordinator->showState->snapshot().config.cardsDir : std::string();
     };
     controllerOptions.getConfig = [weak] {
         auto coordinator = weak.lock();
-        return coordinator ? coordinator->_state->snapshot().config : AppConfig::defaults();
+        return coordinator ? coordinator->showState->snapshot().config : AppConfig::defaults();
     };
     controllerOptions.ensureCards = [weak](const QueueItem& item) {
         auto coordinator = weak.lock();
         if (!coordinator) {
             throw ShowError::internalError("coordinator gone");
         }
-        return coordinator->ensureItemCards(*coordinator->_store,
-                                            coordinator->_state->snapshot().config, item);
+        return coordinator->ensureItemCards(*coordinator->sqliteStore,
+                                            coordinator->showState->snapshot().config, item);
     };
     controllerOptions.onStatus = [weak](const ServerStatus& status) {
         if (auto coordinator = weak.lock()) {
-            coordinator->_state->setStatus(status);
+            coordinator->showState->setStatus(status);
         }
     };
     controllerOptions.pollIntervalMs = options.pollIntervalMs;
@@ -101,14 +101,14 @@ void AppCoordinator::createShowController(const Options& options) {
 }
 
 void AppCoordinator::start() {
-    if (_monitorResolume) {
+    if (monitoring) {
         showController->start();
     }
     // The LAN server starts here.
     rerenderWaitingItems();
     std::optional<QueueItem> live;
     try {
-        live = _store->getLiveItem();
+        live = sqliteStore->getLiveItem();
     } catch (const std::exception&) {
         // Without the live item there is nothing to re-arm.
     }
@@ -134,9 +134,9 @@ void AppCoordinator::startIfNeeded() {
 PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const std::string& mimeType,
                                        std::string_view data) {
     PhotoUploadInput input;
-    input.uploadsDir = _storage.uploads;
-    input.processedDir = _storage.processed;
-    input.thumbnailsDir = _storage.thumbnails;
+    input.uploadsDir = directories.uploads;
+    input.processedDir = directories.processed;
+    input.thumbnailsDir = directories.thumbnails;
     input.originalName = originalName;
     input.mimeType = mimeType;
     input.data = std::string(data);
@@ -155,11 +155,11 @@ PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const st
     asset.localDisplayPath = upload.localDisplayPath;
     asset.localThumbnailPath = upload.localThumbnailPath;
     asset.createdAt = nowTimestamp();
-    return _store->createPhotoAsset(asset);
+    return sqliteStore->createPhotoAsset(asset);
 }
 
 QueueItem AppCoordinator::deleteMessage(const std::string& id) {
-    QueueItem before = _state->deleteItem(id);
+    QueueItem before = showState->deleteItem(id);
     showController->forgetStaged(id);
     return before;
 }
@@ -193,7 +193,7 @@ CardPaths AppCoordinator::ensureItemCards(SQLiteStore& store, const AppConfig& c
 }
 
 void AppCoordinator::renderAndStage(const std::string& id) {
-    _deliverJobs.chain(id, [&](TaskHandle previous, std::int64_t number) {
+    jobs.chain(id, [&](TaskHandle previous, std::int64_t number) {
         return std::make_shared<Task<void>>(
             [weak = weak_from_this(), id, number, previous = std::move(previous)] {
                 if (auto coordinator = weak.lock()) {
@@ -210,18 +210,18 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
     }
     std::optional<QueueItem> item;
     try {
-        item = _store->getQueueItem(id);
+        item = sqliteStore->getQueueItem(id);
     } catch (const std::exception&) {
         // A store that cannot be read (closed at shutdown) ends the job.
     }
     if (item && waitingOrFailed(item->status)) {
         try {
-            ensureItemCards(*_store, _state->snapshot().config, *item);
-            _state->refresh();
+            ensureItemCards(*sqliteStore, showState->snapshot().config, *item);
+            showState->refresh();
         } catch (...) {
             try {
-                _state->mutateStatus(id, QueueItemStatus::Failed,
-                                     RENDER_FAILED + describe(std::current_exception()));
+                showState->mutateStatus(id, QueueItemStatus::Failed,
+                                        RENDER_FAILED + describe(std::current_exception()));
             } catch (const std::exception&) {
                 // The failure to record it is not reported anywhere else.
             }
@@ -234,7 +234,7 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
 void AppCoordinator::rerenderWaitingItems() {
     std::vector<QueueItem> items;
     try {
-        items = _store->listQueueItems(_state->snapshot().config.queueOrdering);
+        items = sqliteStore->listQueueItems(showState->snapshot().config.queueOrdering);
     } catch (const std::exception&) {
         return;
     }
@@ -247,7 +247,7 @@ void AppCoordinator::rerenderWaitingItems() {
 
 std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id) {
     const auto receivedAt = ShowController::Clock::now();
-    if (auto job = _deliverJobs.current(id)) {
+    if (auto job = jobs.current(id)) {
         job->task->wait();
     }
     try {
@@ -260,9 +260,9 @@ std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string&
         if (status == 500 || status == 502) {
             const std::string message = describe(error);
             try {
-                auto item = _store->getQueueItem(id);
+                auto item = sqliteStore->getQueueItem(id);
                 if (item && waitingOrFailed(item->status) && item->lastError != message) {
-                    _state->mutateStatus(id, QueueItemStatus::Failed, message);
+                    showState->mutateStatus(id, QueueItemStatus::Failed, message);
                 }
             } catch (const std::exception&) {
                 // The send's own failure is what the caller hears about.
@@ -273,7 +273,7 @@ std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string&
 }
 
 QueueItem AppCoordinator::cancelItem(const std::string& id) {
-    auto item = _store->getQueueItem(id);
+    auto item = sqliteStore->getQueueItem(id);
     if (!item) {
         throw ShowError::notFound("Item not found");
     }
@@ -281,8 +281,8 @@ QueueItem AppCoordinator::cancelItem(const std::string& id) {
         throw ShowError::conflict("Only live items can be canceled");
     }
     showController->clearSurfaces();
-    _expiryTimers.cancel(id);
-    auto canceled = _state->mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
+    timers.cancel(id);
+    auto canceled = showState->mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
     if (!canceled) {
         throw ShowError::notFound("Item not found");
     }
@@ -290,13 +290,13 @@ QueueItem AppCoordinator::cancelItem(const std::string& id) {
 }
 
 void AppCoordinator::clearLive() {
-    auto live = _store->getLiveItem();
+    auto live = sqliteStore->getLiveItem();
     if (!live) {
         return;
     }
-    _expiryTimers.cancel(live->id);
+    timers.cancel(live->id);
     showController->clearSurfaces();
-    if (!_state->mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt)) {
+    if (!showState->mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt)) {
         throw ShowError::notFound("Item not found");
     }
 }
@@ -307,7 +307,7 @@ void AppCoordinator::scheduleAutoExpire(const QueueItem& item,
         return;
     }
     const std::int64_t delayMs = delayOverrideMs ? *delayOverrideMs : delayUntil(*item.expiresAt);
-    _expiryTimers.start(item.id, [weak = weak_from_this(), item, delayMs](std::uint64_t number) {
+    timers.start(item.id, [weak = weak_from_this(), item, delayMs](std::uint64_t number) {
         if (delayMs >= 1 && !sleepFor(std::chrono::milliseconds(delayMs))) {
             return;
         }
@@ -323,10 +323,10 @@ void AppCoordinator::scheduleAutoExpire(const QueueItem& item,
 void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
     // Held to the end: dropping the last handle of a task stops it, and the clear below must
     // not be cut short.
-    const TaskHandle self = _expiryTimers.finish(item.id, number);
+    const TaskHandle self = timers.finish(item.id, number);
     std::optional<QueueItem> current;
     try {
-        current = _store->getQueueItem(item.id);
+        current = sqliteStore->getQueueItem(item.id);
     } catch (const std::exception&) {
         return;
     }
@@ -341,7 +341,7 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
         return;
     }
     try {
-        _state->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
+        showState->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
     } catch (const std::exception&) {
         scheduleAutoExpire(item, expiryRetryMs);
     }
@@ -349,18 +349,18 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
 
 AppConfig AppCoordinator::updateSettings(const nlohmann::json& patch) {
     validateConfigLikePatch(patch);
-    const AppConfig before = _state->snapshot().config;
-    const auto live = _store->getLiveItem();
+    const AppConfig before = showState->snapshot().config;
+    const auto live = sqliteStore->getLiveItem();
     AppConfig updated;
     if (AppConfig::mappingKeysChanged(patch, before)) {
         if (live) {
             throw ShowError::conflict(MAPPING_WHILE_LIVE);
         }
-        updated = _state->updateConfig(patch);
+        updated = showState->updateConfig(patch);
         showController->invalidate();
         background.launch([controller = showController] { controller->pollOnce(); });
     } else {
-        updated = _state->updateConfig(patch);
+        updated = showState->updateConfig(patch);
     }
     if (AppConfig::renderKeysChanged(patch, before)) {
         rerenderWaitingItems();

@@ -37,7 +37,7 @@ public:
     ~InstanceLock();
 
 private:
-    explicit InstanceLock(int descriptor) : descriptor(descriptor) {}
+    explicit InstanceLock(int openFile) : descriptor(openFile) {}
 
     int descriptor = -1;
 };
