@@ -8,6 +8,8 @@
 #include "test_support.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,12 @@ struct EventLog {
         _events.clear();
     }
 };
+
+// Waits on the condition with room for the sanitizer builds on a busy machine, where one card
+// set takes seconds.
+inline bool eventually(const std::function<bool()>& condition) {
+    return waitFor(condition, std::chrono::seconds(60));
+}
 
 class CoordinatorFixture : public ::testing::Test {
 protected:
@@ -87,7 +95,7 @@ protected:
         // No fade, so clears confirm at once.
         coordinator->state().updateConfig({{"fadeDurationMs", 0}});
         coordinator->start();
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(eventually([&] {
             return coordinator->show().status().resolume == ResolumeState::Connected;
         })) << coordinator->show().status().message.value_or("");
     }
@@ -98,9 +106,7 @@ protected:
     QueueItem stored(const std::string& id) { return *coordinator->store().getQueueItem(id); }
     // Waits until the item has no render-and-stage job left.
     void waitForJobs(const std::string& id) {
-        // Renders take a while in the sanitizer builds.
-        ASSERT_TRUE(waitFor([&] { return !coordinator->deliverJobs().current(id); },
-                            std::chrono::seconds(60)));
+        ASSERT_TRUE(eventually([&] { return !coordinator->deliverJobs().current(id); }));
     }
     QueueItem rendered(const std::string& message) {
         QueueItem item = create(message);

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::waitFor;
+using testing::eventually;
 
 class CoordinatorShow : public testing::CoordinatorFixture {};
 
@@ -52,7 +52,7 @@ TEST_F(CoordinatorShow, StartIfNeededStartsOnceHoweverOftenItIsCalled) {
         window.join();
     }
     coordinator->startIfNeeded();
-    ASSERT_TRUE(waitFor([&] { return stored(item.id).cardKey.has_value(); }, 60s));
+    ASSERT_TRUE(eventually([&] { return stored(item.id).cardKey.has_value(); }));
     waitForJobs(item.id);
     std::lock_guard guard(jobIdCounter.lock);
     EXPECT_EQ(jobIdCounter.value, before + 1);
@@ -68,7 +68,7 @@ TEST_F(CoordinatorShow, CardsRenderOnCreateAndEditAndOnlyWhenSomethingChanged) {
     ASSERT_TRUE(cardFilesExist(files));
     EXPECT_EQ(paths.wall, files.files.at(SurfaceId::Wall));
     // Pre-staged into a pair of rotating slots.
-    ASSERT_TRUE(waitFor([&] { return coordinator->show().stagedFor(item.id).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return coordinator->show().stagedFor(item.id).has_value(); }));
 
     // Saved unchanged: nothing is written again.
     const auto written = modified(paths.wall);
@@ -161,7 +161,7 @@ TEST_F(CoordinatorShow, AnImportedPhotoIsStoredAndDrawnOnTheCards) {
 TEST_F(CoordinatorShow, DeletingForgetsTheStagedSlotButALiveItemCannotBeDeleted) {
     startShow();
     const QueueItem waiting = rendered("TO DELETE");
-    ASSERT_TRUE(waitFor([&] { return coordinator->show().stagedFor(waiting.id).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return coordinator->show().stagedFor(waiting.id).has_value(); }));
     EXPECT_EQ(coordinator->deleteMessage(waiting.id).status, QueueItemStatus::Queued);
     EXPECT_FALSE(coordinator->show().stagedFor(waiting.id));
     EXPECT_EQ(stored(waiting.id).status, QueueItemStatus::Deleted);
@@ -191,7 +191,7 @@ TEST_F(CoordinatorShow, ASendWaitsForTheItemsRunningRenderJob) {
 
     std::thread operatorSend([&] { coordinator->sendMessage(item.id); });
     // The send holds the job's handle while it waits for it.
-    ASSERT_TRUE(waitFor([&] { return job.use_count() > registered; }));
+    ASSERT_TRUE(eventually([&] { return job.use_count() > registered; }));
     release.count_down();
     operatorSend.join();
     EXPECT_EQ(connectsWhileRendering, 0u);
@@ -238,7 +238,7 @@ TEST_F(CoordinatorShow, ExpiryInThePastOrUnreadableFiresAtOnce) {
         item.expiresAt = expiresAt;
         coordinator->scheduleAutoExpire(item);
         // Announced after it is stored.
-        ASSERT_TRUE(waitFor([&] { return events->contains("queue:item_expired"); }, 30s));
+        ASSERT_TRUE(eventually([&] { return events->contains("queue:item_expired"); }));
         EXPECT_EQ(stored(item.id).status, QueueItemStatus::Expired);
         EXPECT_FALSE(coordinator->expiryTimers().pending(item.id));
     }
@@ -250,11 +250,11 @@ TEST_F(CoordinatorShow, TheClearIsRetriedWhileResolumeRefusesAndSucceedsOnceItHe
     sim.refuseConnections();
     coordinator->scheduleAutoExpire(item, 0);
     // The clears fail and are tried again; the item is still live meanwhile.
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(eventually(
         [&] { return coordinator->show().status().resolume == ResolumeState::Unreachable; }));
     EXPECT_EQ(stored(item.id).status, QueueItemStatus::Live);
     sim.acceptConnections();
-    ASSERT_TRUE(waitFor([&] { return stored(item.id).status == QueueItemStatus::Expired; }, 30s));
+    ASSERT_TRUE(eventually([&] { return stored(item.id).status == QueueItemStatus::Expired; }));
 }
 
 TEST_F(CoordinatorShow, CancellingTheLiveItemNeverLetsItExpire) {
@@ -322,7 +322,7 @@ TEST_F(CoordinatorShow, SettingsWhileLiveRefuseMappingChangesAndReRenderOnlyWait
 
     const AppConfig updated = coordinator->updateSettings({{"textColor", "#FF8800"}});
     EXPECT_EQ(updated.textColor, "#FF8800");
-    ASSERT_TRUE(waitFor([&] { return stored(waiting.id).cardKey != waiting.cardKey; }, 60s));
+    ASSERT_TRUE(eventually([&] { return stored(waiting.id).cardKey != waiting.cardKey; }));
     waitForJobs(waiting.id);
     EXPECT_EQ(stored(onAir.id).cardKey, onAir.cardKey);
 
@@ -330,7 +330,7 @@ TEST_F(CoordinatorShow, SettingsWhileLiveRefuseMappingChangesAndReRenderOnlyWait
     coordinator->cancelItem(onAir.id);
     coordinator->updateSettings({{"wallLayer", 3}});
     EXPECT_EQ(coordinator->store().getConfig().wallLayer, 3);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(eventually([&] {
         return sim.layerJson(3)["name"]["value"] == "AMBERTIDE WALL" &&
                coordinator->show().status().resolume == ResolumeState::Connected;
     }));
@@ -347,7 +347,7 @@ TEST_F(CoordinatorShow, ARestartWithALiveItemReArmsItsExpiry) {
     ASSERT_EQ(stored(item.id).status, QueueItemStatus::Live);
     coordinator->start();
     EXPECT_TRUE(coordinator->expiryTimers().pending(item.id));
-    ASSERT_TRUE(waitFor([&] { return stored(item.id).status == QueueItemStatus::Expired; }, 30s));
+    ASSERT_TRUE(eventually([&] { return stored(item.id).status == QueueItemStatus::Expired; }));
 }
 
 } // namespace
