@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <latch>
 #include <thread>
@@ -18,7 +17,6 @@ namespace ambertide {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::eventually;
 
 class CoordinatorShow : public testing::CoordinatorFixture {};
