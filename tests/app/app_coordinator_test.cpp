@@ -175,6 +175,39 @@ TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesThe
     EXPECT_FALSE(cleared);
 }
 
+TEST(ExpiryTimers, ARescheduledItemKeepsOneTimerAndTheReplacedOneDoesNothing) {
+    ExpiryTimers timers;
+    std::atomic<bool> firstCleared = false;
+    std::atomic<bool> firstEnded = false;
+    std::atomic<bool> firstSleeping = false;
+    timers.start("live", [&](std::uint64_t) {
+        firstSleeping = true;
+        firstCleared = sleepFor(10min);
+        firstEnded = true;
+    });
+    while (!firstSleeping) {
+        std::this_thread::yield();
+    }
+    std::latch secondRan(1);
+    std::atomic<std::uint64_t> secondNumber = 0;
+    timers.start("live", [&](std::uint64_t number) {
+        secondNumber = number;
+        secondRan.count_down();
+    });
+    secondRan.wait();
+    while (!firstEnded) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(firstCleared);
+    EXPECT_TRUE(timers.pending("live"));
+    // Only the current timer's own number takes its entry away.
+    EXPECT_EQ(timers.finish("live", secondNumber - 1), nullptr);
+    EXPECT_TRUE(timers.pending("live"));
+    EXPECT_NE(timers.finish("live", secondNumber), nullptr);
+    EXPECT_FALSE(timers.pending("live"));
+    EXPECT_FALSE(timers.cancel("live"));
+}
+
 TEST(Describe, UsesTheErrorsOwnMessage) {
     auto text = [](auto error) { return AppCoordinator::describe(std::make_exception_ptr(error)); };
     EXPECT_EQ(text(ShowError::notFound("Item not found")), "Item not found");
