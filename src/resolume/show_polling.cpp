@@ -169,12 +169,14 @@ void ShowController::poll() {
             invalidate();
             return;
         }
+        bool outageBegins = false;
         {
             std::lock_guard guard(stateLock);
-            if (_validated || _status.resolume != ResolumeState::Unreachable) {
-                // Logged once, when an outage begins.
-                log("Unreachable: " + describe(error));
-            }
+            outageBegins = _validated || _status.resolume != ResolumeState::Unreachable;
+        }
+        if (outageBegins) {
+            // Logged once, when an outage begins, not at every poll.
+            log("Unreachable: " + describe(error));
         }
         invalidate();
         std::string message;
