@@ -3,6 +3,7 @@
 #include "app/launch.hpp"
 #include "core/errors.hpp"
 #include "ui/brand.hpp"
+#include "ui/coordinator_operations.hpp"
 #include "ui/operator_window.hpp"
 #include "ui/show_operations.hpp"
 #include "ui/single_instance.hpp"
@@ -159,6 +160,20 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     ::close(stopSignals);
     // A launch that failed says so in its exit status too, once its panel is closed.
     return failed ? EXIT_FAILURE : status;
+}
+
+int runWindowMode(const CommandLine& line, int& argc, char** argv) {
+    const std::string root = line.dataDir.value_or(Storage::supportRoot());
+    // Outlives the window, which holds the coordinator too; the directory lock goes last.
+    RunningShow show;
+    WindowLaunch launch;
+    launch.instanceKey = root;
+    launch.build = [&]() -> std::shared_ptr<ShowOperations> {
+        show = openShow(line, root);
+        return std::make_shared<CoordinatorOperations>(show.coordinator);
+    };
+    launch.shutdown = [&] { show.coordinator->shutdownSync(); };
+    return runWindowApplication(argc, argv, launch);
 }
 
 } // namespace ambertide

@@ -13,6 +13,7 @@
 
 namespace ambertide {
 
+struct CommandLine;
 class ShowOperations;
 
 // Why the show could not start: the wordmark, a title and the error, centred.
@@ -47,5 +48,9 @@ std::unique_ptr<QWidget> launchContent(bool testHost, const WindowLaunch& launch
 // The whole window mode; returns the process exit status. `argc` and `argv` outlive the call,
 // as Qt requires of its application object.
 int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch);
+
+// The window mode of the command line: the show on its data directory, with the bundled
+// Resolume stand-in for --demo.
+int runWindowMode(const CommandLine& line, int& argc, char** argv);
 
 } // namespace ambertide

@@ -197,8 +197,10 @@ TEST_F(OperatorWindowTest, WindowAnswersWhileASendWaits) {
     editor->reject();
 
     release.set_value();
-    ASSERT_TRUE(settled([&] { return button("cancelButton")->isVisible(); }));
-    EXPECT_TRUE(button("cancelButton")->isEnabled());
+    // Live shows a moment before the send's own answer ends the busy state.
+    ASSERT_TRUE(settled([&] {
+        return button("cancelButton")->isVisible() && button("cancelButton")->isEnabled();
+    }));
     EXPECT_TRUE(find<QAction>("clearAction")->isEnabled());
 }
 
