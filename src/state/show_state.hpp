@@ -6,8 +6,8 @@
 // it (the window's main thread) and never after the state is gone.
 
 #include "core/config.hpp"
-#include "state/event_bus.hpp"
 #include "core/records.hpp"
+#include "state/event_bus.hpp"
 #include "store/sqlite_store.hpp"
 
 #include <functional>
@@ -45,6 +45,9 @@ public:
     void installChangeSignal(Scheduler schedule, std::function<void()> changed);
 
     Snapshot snapshot() const;
+    // Copies of one part of the snapshot, for readers that need nothing else.
+    AppConfig config() const;
+    ServerStatus status() const;
     EventBus& bus() { return _bus; }
 
     // All return the item undecorated.
