@@ -145,5 +145,18 @@ TEST_F(LanServerTest, LetsAHeadAtTheLimitThroughToItsBody) {
     EXPECT_EQ(answer.error(), "Malformed multipart body");
 }
 
+TEST_F(LanServerTest, StartingOnATakenPortFailsAndLeavesTheFirstServing) {
+    auto second = LANServer::create(state, storage, nullptr, nullptr);
+    try {
+        second->start(port);
+        ADD_FAILURE() << "a second server started on a taken port";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EADDRINUSE) << error.what();
+    }
+    EXPECT_EQ(second->port(), 0);
+    second->stop();
+    EXPECT_EQ(call("GET", "/api/v1/auth").status, 405);
+}
+
 } // namespace
 } // namespace ambertide
