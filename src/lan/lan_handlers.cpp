@@ -88,15 +88,17 @@ void LANServer::startEventsStream(const std::shared_ptr<HTTPReply>& reply) {
         state->bus().subscribe([gate, sse](const std::string& name, const std::string& dataJSON) {
             gate->record(name, dataJSON, *sse);
         });
-    sse->send("queue:full_state", state->fullStateJSON());
-    sse->send("server:status", encodeJSON(state->status().json()));
-    sse->send("config:updated", encodeJSON(state->config().publicJSON()));
-    gate->release(*sse);
+    // Registered before anything is written, so that a stream closed at any moment, even while
+    // it is being primed, leaves no subscription behind.
     sse->addCloseHandler([weakState = std::weak_ptr(state), subscription] {
         if (auto show = weakState.lock()) {
             show->bus().unsubscribe(subscription);
         }
     });
+    sse->send("queue:full_state", state->fullStateJSON());
+    sse->send("server:status", encodeJSON(state->status().json()));
+    sse->send("config:updated", encodeJSON(state->config().publicJSON()));
+    gate->release(*sse);
 }
 
 void LANServer::serveAssetFile(const std::shared_ptr<HTTPReply>& reply,

@@ -100,7 +100,7 @@ std::uint16_t LANServer::start(std::uint16_t port) {
         _http = http;
     }
     const std::uint16_t bound = http->start();
-    _port = bound;
+    boundPort = bound;
     return bound;
 }
 

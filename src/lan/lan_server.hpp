@@ -57,7 +57,7 @@ public:
     std::uint16_t start(std::uint16_t port);
     // Closes the listener and every connection, event streams included.
     void stop();
-    std::uint16_t port() const { return _port.load(); }
+    std::uint16_t port() const { return boundPort.load(); }
 
     // The server core's handler and head check.
     void route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
@@ -107,7 +107,7 @@ private:
     AttemptLimiter pinLimiter;
     std::string pinWatch; // the event-bus subscription that revokes tokens when the PIN changes
 
-    std::atomic<std::uint16_t> _port{0};
+    std::atomic<std::uint16_t> boundPort{0};
     std::mutex httpLock;
     std::shared_ptr<NWHTTPServer> _http;
 
