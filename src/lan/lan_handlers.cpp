@@ -65,13 +65,13 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
     // handler queue that other phones' logins and card fetches share.
     work.run([config = state->config(), request = std::move(request), reply,
               deliver = onDelivery]() mutable {
-        auto checked = checkDelivery(request, config);
-        request = {};
-        if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
-            reply->respond(std::move(*refusal));
-            return;
-        }
         try {
+            auto checked = checkDelivery(request, config);
+            request = {};
+            if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                reply->respond(std::move(*refusal));
+                return;
+            }
             const DeliveryResult result =
                 deliver ? deliver(std::get<DeliveryRequest>(checked)) : DeliveryResult{};
             reply->respond(deliveryAccepted(result));
