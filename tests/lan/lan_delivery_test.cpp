@@ -176,6 +176,8 @@ TEST_F(LanServerTest, AnswersAFailedDeliveryByItsKind) {
         {[]() -> DeliveryResult { throw ShowError::custom("teapot", 418); }, 418, "teapot"},
         {[]() -> DeliveryResult { throw UnsupportedImageError::unreadable(); }, 415,
          "That file isn't a readable image"},
+        {[]() -> DeliveryResult { throw UnsupportedImageError::tooLarge(); }, 415,
+         UnsupportedImageError::tooLarge().what()},
         {[]() -> DeliveryResult { throw std::runtime_error("disk full"); }, 500, "disk full"},
         {[] { return DeliveryResult{""}; }, 503, SHOW_STOPPING_MESSAGE},
     };
