@@ -36,7 +36,7 @@ public:
     using Scheduler = std::function<void(std::function<void()>)>;
 
     // Reads the configuration, the listed items and the live item; store failures fail it.
-    ShowState(std::shared_ptr<SQLiteStore> store, Decorate decorate);
+    ShowState(std::shared_ptr<SQLiteStore> itemStore, Decorate decoration);
     ShowState(const ShowState&) = delete;
     ShowState& operator=(const ShowState&) = delete;
 
@@ -48,7 +48,7 @@ public:
     // Copies of one part of the snapshot, for readers that need nothing else.
     AppConfig config() const;
     ServerStatus status() const;
-    EventBus& bus() { return _bus; }
+    EventBus& bus() { return eventBus; }
 
     // All return the item undecorated.
     QueueItem createItem(const std::string& tableNumber, const std::string& message,
@@ -76,8 +76,8 @@ public:
 private:
     struct ChangeSignal {
         std::mutex lock;
-        Scheduler schedule;
-        std::function<void()> changed;
+        Scheduler _schedule;
+        std::function<void()> _changed;
     };
 
     // Re-reads items and live item into the snapshot; the caller holds `lock`. Never fails.
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<ChangeSignal> signal = std::make_shared<ChangeSignal>();
     mutable std::mutex lock;
     Snapshot _snapshot;
-    EventBus _bus;
+    EventBus eventBus;
     std::shared_ptr<SQLiteStore> store;
     Decorate decorate;
 };
