@@ -25,7 +25,7 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->createState();
     coordinator->createRestClient(options);
     coordinator->createShowController(options);
-    // The LAN server, when enabled, is built here.
+    coordinator->createLanServer(options);
     return coordinator;
 }
 
@@ -68,8 +68,9 @@ void AppCoordinator::createState() {
 }
 
 void AppCoordinator::shutdownSync() {
+    shuttingDown = true;
     showController->requestStop();
-    // The LAN server stops here.
+    stopLan();
     timers.cancelAll();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.

@@ -7,16 +7,19 @@
 
 #include "app/job_registry.hpp"
 #include "core/records.hpp"
+#include "lan/lan_server.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_controller.hpp"
 #include "state/show_state.hpp"
 #include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -56,8 +59,8 @@ public:
     };
 
     // Builds everything in order: directories, store, path overrides, show state, Resolume
-    // client, show controller. Fails with the file system's or the store's error. Touches no
-    // network.
+    // client, show controller and, when enabled, the LAN server. Fails with the file system's or
+    // the store's error. Touches no network.
     static std::shared_ptr<AppCoordinator> create(const Options& options);
     // Lays out the storage root (absent: the default support directory) and returns the
     // production options on it; fails with the file system's error.
@@ -69,12 +72,13 @@ public:
     AppCoordinator& operator=(const AppCoordinator&) = delete;
     ~AppCoordinator();
 
-    // At application exit, without waiting: stops polling, cancels expiry timers and closes
-    // the store.
+    // At application exit: stops polling, closes the LAN listener and its event streams (waiting
+    // for deliveries already being stored), cancels expiry timers and closes the store.
     void shutdownSync();
 
-    // Starts polling (when monitoring Resolume), re-renders and pre-stages every waiting item
-    // and re-arms the expiry of the live item. Blocks until started.
+    // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the
+    // rest runs on), re-renders and pre-stages every waiting item and re-arms the expiry of the
+    // live item. Blocks until started.
     void start();
     // Runs start on a task of its own unless it has begun in this process; returns at once.
     void startIfNeeded();
@@ -101,6 +105,9 @@ public:
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);
     // Validates and stores the patch; returns the new configuration.
     AppConfig updateSettings(const nlohmann::json& patch);
+    // A LAN message with its photo: the photo is stored, then the item ("LAN"), which is rendered
+    // and pre-staged in the background. Fails with the reason for the phone. Blocks.
+    DeliveryResult deliver(const DeliveryRequest& request);
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
@@ -121,6 +128,8 @@ public:
     ExpiryTimers& expiryTimers() { return timers; }
     ResolumeRestClient& rest() { return *restClient; }
     ShowController& show() { return *showController; }
+    // The LAN listener's port while it listens.
+    std::optional<std::uint16_t> listeningLanPort() const;
 
 private:
     struct Passkey {};
@@ -136,6 +145,10 @@ private:
     void createState();
     void createRestClient(const Options& options);
     void createShowController(const Options& options);
+    void createLanServer(const Options& options);
+    // Start-up and shutdown steps of the LAN server.
+    void startLan();
+    void stopLan();
 
     // The steps of one render-and-stage job and of one expiry timer.
     void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
@@ -150,6 +163,10 @@ private:
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
     std::shared_ptr<CardRenderer> renderer;
+    mutable std::mutex lanLock;
+    std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
+    // Set once shutdown begins; deliveries arriving later are turned away.
+    std::atomic<bool> shuttingDown{false};
     // Last, so that their tasks end before the services they use go.
     ExpiryTimers timers;
     JobRegistry jobs;
