@@ -402,8 +402,9 @@ TEST_F(ResolumeSimTest, StopEndsRequestsWaitingOnLatency) {
     EXPECT_EQ(sim.requestsInFlight(), 0);
 }
 
-TEST_F(ResolumeSimTest, RestartEmptiesTheCompositionWithNewIds) {
-    sim.loadNow(1, 1, dir.write("a.png"));
+TEST_F(ResolumeSimTest, ARestartKeepsTheCompositionWithNothingPlaying) {
+    auto file = dir.write("a.png");
+    sim.loadNow(1, 1, file);
     sim.connectNow(1, 1);
     sim.patchLayerNow(1, {{"name", {{"value", "Wide Wall"}}}});
     auto before = sim.layerJson(1);
@@ -411,23 +412,47 @@ TEST_F(ResolumeSimTest, RestartEmptiesTheCompositionWithNewIds) {
     sim.restart(std::chrono::minutes(5));
     auto after = sim.layerJson(1);
     EXPECT_EQ(after["id"], before["id"]);
+    EXPECT_EQ(after["name"]["value"], "Wide Wall");
+    EXPECT_NE(after["name"]["id"], before["name"]["id"]); // parameter ids are per session
+    EXPECT_TRUE(after["active_clip"].is_null());
+    EXPECT_EQ(after["clips"][0]["id"], before["clips"][0]["id"]);
+    EXPECT_EQ(after["clips"][0]["connected"]["value"], "Disconnected");
+    EXPECT_EQ(after["clips"][0]["video"]["fileinfo"]["path"], file);
+
+    // Right after a restart Arena answers with a default composition for a while.
+    auto layer = json::parse(get("/composition/layers/1")->body);
+    EXPECT_NE(layer["id"], before["id"]);
+    EXPECT_EQ(layer["name"]["value"], "Layer #");
+    EXPECT_NE(layer["clips"][0]["id"], before["clips"][0]["id"]);
+    EXPECT_EQ(layer["clips"][0]["connected"]["value"], "Empty");
+    EXPECT_EQ(json::parse(get("/composition")->body)["name"]["value"], "");
+    EXPECT_EQ(get("/composition/layers/3")->status, 200);
+    EXPECT_EQ(get("/composition/layers/4")->status, 404);
+    auto byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(1, 1));
+    EXPECT_EQ(get(byId)->status, 404);
+    EXPECT_EQ(get(byId + "/thumbnail")->status, 404);
+    EXPECT_EQ(post(byId + "/connect", "")->status, 404);
+
+    sim.restart();
+    EXPECT_EQ(get(byId)->status, 200); // the same ids after the restart
+    EXPECT_EQ(get("/composition/layers/4")->status, 200);
+    EXPECT_EQ(json::parse(get("/composition/layers/1")->body)["name"]["value"], "Wide Wall");
+}
+
+TEST_F(ResolumeSimTest, ANewCompositionEmptiesEverySlotWithNewIds) {
+    sim.loadNow(1, 1, dir.write("a.png"));
+    sim.connectNow(1, 1);
+    sim.patchLayerNow(1, {{"name", {{"value", "Wide Wall"}}}});
+    auto before = sim.layerJson(1);
+    auto byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(1, 1));
+
+    sim.loadNewComposition();
+    auto after = sim.layerJson(1);
     EXPECT_EQ(after["name"]["value"], "Layer #");
     EXPECT_TRUE(after["active_clip"].is_null());
     EXPECT_EQ(after["clips"][0]["connected"]["value"], "Empty");
     EXPECT_NE(after["clips"][0]["id"], before["clips"][0]["id"]);
-    EXPECT_NE(after["name"]["id"], before["name"]["id"]);
-    // Right after a restart Arena shows a default composition of three layers for a while.
-    EXPECT_EQ(get("/composition/layers/3")->status, 200);
-    EXPECT_EQ(get("/composition/layers/4")->status, 404);
-    auto byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(4, 1));
     EXPECT_EQ(get(byId)->status, 404);
-    EXPECT_EQ(get(byId + "/thumbnail")->status, 404);
-    EXPECT_EQ(post(byId + "/connect", "")->status, 404);
-    sim.restart();
-    EXPECT_EQ(get(byId)->status, 404); // a restart gives new ids
-    byId = "/composition/clips/by-id/" + std::to_string(sim.clipId(4, 1));
-    EXPECT_EQ(get(byId)->status, 200);
-    EXPECT_EQ(get("/composition/layers/4")->status, 200);
 }
 
 TEST_F(ResolumeSimTest, IgnoredConnectsAndStuckOpensAreAcknowledged) {

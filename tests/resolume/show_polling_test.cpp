@@ -97,14 +97,14 @@ TEST_F(ShowPolling, AnHttpErrorIsReportedAsAResolumeError) {
     EXPECT_THAT(*status.message, ::testing::HasSubstr("boom"));
 }
 
-TEST_F(ShowPolling, ARestartIsRecognisedRevalidatedAndRestaged) {
+TEST_F(ShowPolling, AReloadedCompositionIsRecognisedRevalidatedAndRestaged) {
     connect();
     auto item = createItem();
     controller->scheduleStage(item.id);
     controller->waitForStaging(item.id);
     ASSERT_TRUE(controller->stagedFor(item.id));
 
-    sim.restart();
+    sim.loadNewComposition();
     controller->pollOnce();
     EXPECT_EQ(controller->status().resolume, ResolumeState::Connected);
     EXPECT_EQ(logged("Composition changed or Resolume restarted; re-validating slot mapping"), 1);
@@ -116,6 +116,27 @@ TEST_F(ShowPolling, ARestartIsRecognisedRevalidatedAndRestaged) {
     auto offset = static_cast<int>(controller->stagedFor(item.id)->offset);
     EXPECT_EQ(slotFile(1, 1 + offset), cards.wall);
     EXPECT_EQ(slotFile(2, 1 + offset), cards.screen);
+}
+
+// A restarted Arena keeps its clip ids but plays nothing, and first shows a default composition.
+TEST_F(ShowPolling, ARestartIsRecognisedByTheDefaultCompositionAndTheSurfacesCleared) {
+    connect();
+    std::string clear = cardsPath("ambertide-clear.png");
+    ASSERT_TRUE(waitFor([&] { return slotFile(1, 4) == clear && slotFile(2, 4) == clear; }));
+    controller->clearSurfaces();
+
+    sim.restart(std::chrono::milliseconds(300));
+    controller->pollOnce();
+    EXPECT_EQ(logged("Composition changed or Resolume restarted; re-validating slot mapping"), 1);
+    EXPECT_EQ(slotState(1, 4), "Disconnected");
+    // Once the real composition answers again its clear clips are connected.
+    EXPECT_TRUE(waitFor([&] {
+        controller->pollOnce();
+        return slotState(1, 4) == "Connected" && slotState(2, 4) == "Connected";
+    }));
+    EXPECT_EQ(logged("Composition changed or Resolume restarted; re-validating slot mapping"), 2);
+    EXPECT_EQ(controller->status().resolume, ResolumeState::Connected);
+    EXPECT_EQ(sim.layerJson(1)["name"]["value"], "AMBERTIDE WALL");
 }
 
 TEST_F(ShowPolling, IssuesLeaveTheStatusInvalidWithTheLiveViewRefreshed) {
@@ -172,7 +193,7 @@ TEST_F(ShowPolling, TheLiveViewTellsCardsClearAndOtherClipsApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.restart();
+        sim.loadNewComposition();
         sim.loadNow(1, 2, c.file);
         sim.connectNow(1, 2);
         controller->invalidate();

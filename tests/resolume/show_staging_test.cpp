@@ -160,7 +160,7 @@ TEST_F(ShowStaging, StoreFailuresAreLoggedAndRestagingSchedulesNothing) {
     EXPECT_EQ(loggedStartingWith("Pre-staging " + item.id.substr(0, 8) + " failed: ").size(), 1u);
 
     // A fresh validation lists nothing from a closed store and so stages nothing.
-    sim.restart();
+    sim.loadNewComposition();
     sim.clearRequests();
     controller->pollOnce();
     EXPECT_EQ(controller->status().resolume, ResolumeState::Connected);

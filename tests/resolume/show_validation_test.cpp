@@ -111,7 +111,7 @@ TEST_F(ShowValidation, IssueTextsInTheirOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.restart();
+        sim.loadNewComposition();
         auto base = config();
         changeConfig(c.mapping);
         c.composition();

@@ -14,6 +14,9 @@ namespace {
 using ambertide::ResolumeSim;
 using Clock = std::chrono::steady_clock;
 
+// How long a restarted Arena answers with a default composition before its own.
+constexpr std::chrono::milliseconds DEFAULT_COMPOSITION_AFTER_RESTART{1200};
+
 void applyFaults(ResolumeSim& sim, const ambertide::SimCommandLine& line) {
     for (const auto& [route, ms] : line.routeLatencies) {
         sim.setRouteLatency(route, std::chrono::milliseconds(ms));
@@ -38,7 +41,7 @@ void serve(ResolumeSim& sim, const ambertide::SimCommandLine& line, const sigset
     while (true) {
         auto now = Clock::now();
         if (restartAt && now >= *restartAt) {
-            sim.restart();
+            sim.restart(DEFAULT_COMPOSITION_AFTER_RESTART);
             restartAt.reset();
         }
         if (refuseAt && now >= *refuseAt) {
@@ -57,7 +60,7 @@ void serve(ResolumeSim& sim, const ambertide::SimCommandLine& line, const sigset
             return;
         }
         if (signal == SIGUSR1) {
-            sim.restart();
+            sim.restart(DEFAULT_COMPOSITION_AFTER_RESTART);
         } else if (signal == SIGUSR2) {
             sim.accepting() ? sim.refuseConnections() : sim.acceptConnections();
         }

@@ -25,6 +25,8 @@ public:
 };
 
 constexpr std::string_view API_PREFIX = "/api/v1";
+// Keeps the ids of the default composition shown after a restart apart from the real ones.
+constexpr std::int64_t WRONG_ID_OFFSET = 1'000'000'000;
 constexpr const char* BAD_JSON =
     "The input JSON cannot be deserialized or contains incompatible data";
 
@@ -322,7 +324,20 @@ void ResolumeSim::clearRouteFaults() {
 void ResolumeSim::restart(std::chrono::milliseconds wrongFor) {
     std::lock_guard lock(_mutex);
     _composition->restart();
+    _wrongComposition.reset();
+    if (wrongFor.count() > 0) {
+        _wrongComposition = std::make_unique<detail::SimComposition>(detail::SimCompositionOptions{
+            std::min(3, _options.layers), _options.clips, _options.autopilotOptions,
+            _options.emptySectionsNull, "", WRONG_ID_OFFSET});
+    }
     _wrongUntil = SimClock::now() + wrongFor;
+}
+
+void ResolumeSim::loadNewComposition() {
+    std::lock_guard lock(_mutex);
+    _composition->renew();
+    _wrongComposition.reset();
+    _wrongUntil = {};
 }
 
 void ResolumeSim::setConnectIgnored(bool ignored, int onlyLayer) {
@@ -438,22 +453,13 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         return *it->second.fixed;
     }
     auto now = SimClock::now();
-    _composition->settle(now);
-    int layers =
-        now < _wrongUntil ? std::min(3, _composition->layerCount()) : _composition->layerCount();
-    auto layerOk = a.layer >= 1 && a.layer <= layers;
-    auto clipOk = layerOk && _composition->hasClip(a.layer, a.clip);
-    // By id, only the clips of the layers that answer are found.
-    auto byId = [&](int* layerIndex = nullptr) -> detail::SimClip* {
-        int found = 0;
-        auto* clip = _composition->clipById(a.clipId, &found);
-        if (clip == nullptr || found > layers) {
-            return nullptr;
-        }
-        if (layerIndex != nullptr) {
-            *layerIndex = found;
-        }
-        return clip;
+    auto* composition =
+        _wrongComposition && now < _wrongUntil ? _wrongComposition.get() : _composition.get();
+    composition->settle(now);
+    auto layerOk = composition->layer(a.layer) != nullptr;
+    auto clipOk = composition->hasClip(a.layer, a.clip);
+    auto byId = [&](int* layerIndex = nullptr) {
+        return composition->clipById(a.clipId, layerIndex);
     };
 
     if (a.route == "product") {
@@ -461,12 +467,10 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
             {{"name", "Arena"}, {"major", 7}, {"minor", 23}, {"micro", 2}, {"revision", 51094}});
     }
     if (a.route == "composition") {
-        auto out = _composition->compositionJson(now);
-        out["layers"].erase(out["layers"].begin() + layers, out["layers"].end());
-        return jsonReply(out);
+        return jsonReply(composition->compositionJson(now));
     }
     if (a.route == "layer") {
-        return layerOk ? jsonReply(_composition->layerJson(a.layer, now)) : notFound;
+        return layerOk ? jsonReply(composition->layerJson(a.layer, now)) : notFound;
     }
     if (a.route == "set-layer") {
         if (!layerOk) {
@@ -476,15 +480,15 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         if (patch.is_discarded() || !patch.is_object()) {
             return {400, BAD_JSON, "text/plain"};
         }
-        _composition->applyLayerPatch(a.layer, patch);
+        composition->applyLayerPatch(a.layer, patch);
         return {};
     }
     if (a.route == "clear-layer") {
         if (!layerOk) {
             return notFound;
         }
-        _composition->scheduleClear(a.layer, now);
-        _composition->settle(now);
+        composition->scheduleClear(a.layer, now);
+        composition->settle(now);
         return {};
     }
     if (a.route == "clip" || a.route == "active-clip") {
@@ -492,14 +496,14 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         if (a.clipId != 0) {
             clip = byId();
         } else if (a.active && layerOk) {
-            auto* layer = _composition->layer(a.layer);
+            auto* layer = composition->layer(a.layer);
             if (layer->active >= 0) {
                 clip = &layer->clips[static_cast<std::size_t>(layer->active)];
             }
         } else if (clipOk) {
-            clip = &_composition->layer(a.layer)->clips[static_cast<std::size_t>(a.clip - 1)];
+            clip = &composition->layer(a.layer)->clips[static_cast<std::size_t>(a.clip - 1)];
         }
-        return clip != nullptr ? jsonReply(_composition->clipJson(*clip, now)) : notFound;
+        return clip != nullptr ? jsonReply(composition->clipJson(*clip, now)) : notFound;
     }
     if (a.route == "open") {
         if (!clipOk) {
@@ -513,7 +517,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         }
         if (!_openNeverLoads) {
             auto delay = std::chrono::milliseconds(_options.loadDelayMs);
-            _composition->scheduleLoad(a.layer, a.clip, std::move(*load), now + delay, delay);
+            composition->scheduleLoad(a.layer, a.clip, std::move(*load), now + delay, delay);
         }
         return {};
     }
@@ -525,7 +529,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
                 return notFound;
             }
             a.layer = layer;
-            a.clip = static_cast<int>(clip - _composition->layer(layer)->clips.data()) + 1;
+            a.clip = static_cast<int>(clip - composition->layer(layer)->clips.data()) + 1;
         } else if (!clipOk) {
             return notFound;
         }
@@ -537,9 +541,9 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         bool ignored =
             _connectIgnored && (_connectIgnoredLayer == 0 || _connectIgnoredLayer == a.layer);
         if (press != "false" && !ignored) {
-            _composition->scheduleConnect(a.layer, a.clip,
-                                          now + std::chrono::milliseconds(_options.connectDelayMs));
-            _composition->settle(now);
+            composition->scheduleConnect(a.layer, a.clip,
+                                         now + std::chrono::milliseconds(_options.connectDelayMs));
+            composition->settle(now);
         }
         return {};
     }
@@ -549,7 +553,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         if (!a.dummy) {
             clip = a.clipId != 0 ? byId()
                    : clipOk
-                       ? &_composition->layer(a.layer)->clips[static_cast<std::size_t>(a.clip - 1)]
+                       ? &composition->layer(a.layer)->clips[static_cast<std::size_t>(a.clip - 1)]
                        : nullptr;
             if (clip == nullptr || (a.stamp && *a.stamp != clip->thumbnailUpdate)) {
                 return notFound;

@@ -89,9 +89,14 @@ public:
     void refuseConnections();
     void acceptConnections();
     bool accepting() const;
-    // Arena restarted: nothing plays, every slot is empty with a new clip id, parameter ids are
-    // fresh and layers are back to their defaults. For wrongFor, only three layers answer.
+    // Arena restarted: the composition keeps its layer and clip ids, settings and loaded files,
+    // nothing plays and parameter ids are fresh. For wrongFor, every answer comes from a default
+    // composition instead (no name, three layers "Layer #", empty slots with other ids) and
+    // writes to it are lost.
     void restart(std::chrono::milliseconds wrongFor = std::chrono::milliseconds(0));
+    // Another composition was opened: nothing plays, every slot is empty with a new clip id,
+    // parameter ids are fresh and layers are back to their defaults.
+    void loadNewComposition();
     // Connect requests are acknowledged and never take effect: on every layer, or on one.
     void setConnectIgnored(bool ignored, int onlyLayer = 0);
     // Open requests are acknowledged and never load.
@@ -133,6 +138,8 @@ private:
 
     ResolumeSimOptions _options;
     std::unique_ptr<detail::SimComposition> _composition; // guarded by _mutex
+    // What answers until _wrongUntil after a restart; guarded by _mutex.
+    std::unique_ptr<detail::SimComposition> _wrongComposition;
     mutable std::mutex _mutex;
     std::map<std::string, RouteFault> _faults;           // guarded by _mutex
     std::vector<ResolumeSimRequest> _requests;           // guarded by _mutex

@@ -100,14 +100,14 @@ void setOption(const json* value, std::string& field, const std::vector<std::str
 } // namespace
 
 SimComposition::SimComposition(SimCompositionOptions options)
-    : _options(std::move(options)), _nextObjectId(FIRST_CLIP_ID),
+    : _options(std::move(options)), _nextObjectId(FIRST_CLIP_ID + _options.idOffset),
       _nextParamId(std::stoll(wallClockMs()) + 10'000'000) {
     if (_options.autopilotOptions.empty()) {
         _options.autopilotOptions = {"Off"};
     }
     _layers.resize(static_cast<std::size_t>(std::max(0, _options.layers)));
     for (std::size_t i = 0; i < _layers.size(); ++i) {
-        _layers[i].id = FIRST_LAYER_ID + static_cast<std::int64_t>(i) * 7;
+        _layers[i].id = FIRST_LAYER_ID + _options.idOffset + static_cast<std::int64_t>(i) * 7;
     }
     resetLayers();
 }
@@ -134,6 +134,20 @@ void SimComposition::resetLayers() {
 }
 
 void SimComposition::restart() {
+    _events.clear();
+    for (auto& layer : _layers) {
+        layer.active = -1;
+        layer.paramBase = mintParams();
+        for (auto& clip : layer.clips) {
+            clip.paramBase = mintParams();
+            if (clip.state == SimClipState::Connected) {
+                clip.state = SimClipState::Disconnected;
+            }
+        }
+    }
+}
+
+void SimComposition::renew() {
     _events.clear();
     resetLayers();
 }
@@ -342,7 +356,7 @@ json SimComposition::compositionJson(SimClock::time_point now) const {
     for (int i = 1; i <= layerCount(); ++i) {
         layers.push_back(layerJson(i, now));
     }
-    return {{"name", {{"valuetype", "ParamString"}, {"value", "Ambertide stand-in"}}},
+    return {{"name", {{"valuetype", "ParamString"}, {"value", _options.name}}},
             {"layers", std::move(layers)}};
 }
 

@@ -50,6 +50,8 @@ struct SimCompositionOptions {
     int clips = 30;
     std::vector<std::string> autopilotOptions{"Off", "Previous Clip", "Next Clip", "Random"};
     bool emptySectionsNull = false; // empty slots carry "video": null instead of no key
+    std::string name = "Ambertide stand-in";
+    std::int64_t idOffset = 0; // added to every layer and clip id, to tell compositions apart
 };
 
 // What a load puts into a slot once it has finished.
@@ -84,8 +86,12 @@ public:
     void scheduleConnect(int layer, int clip, SimClock::time_point at);
     void scheduleClear(int layer, SimClock::time_point at);
 
-    // A fresh session: every slot empty with a new clip id, fresh parameter ids, layers reset.
+    // Arena restarted and read the composition back: layers and clips keep their ids, settings
+    // and loaded files, nothing plays, pending loads are lost and parameter ids are minted anew.
     void restart();
+    // Another composition was opened: every slot empty with a new clip id, fresh parameter ids,
+    // layers at their defaults.
+    void renew();
 
 private:
     enum class EventKind { Load, Thumbnail, Connect, Clear, Release };
