@@ -1,0 +1,92 @@
+// Drawing "My messages" and the queue. Texts from guests go in as text nodes, never as markup.
+import { imageURL } from './api.js';
+
+export const STATUS_WORDS = {
+  queued: 'waiting', live: 'live now', failed: 'failed', expired: 'shown',
+  canceled: 'canceled', deleted: 'removed', gone: 'off the queue',
+};
+
+export function h(tag, attrs = {}, ...children) {
+  const el = document.createElement(tag);
+  for (const [key, value] of Object.entries(attrs)) {
+    if (value === undefined || value === null || value === false) continue;
+    if (key.startsWith('on')) el.addEventListener(key.slice(2), value);
+    else if (key === 'class') el.className = value;
+    else if (key === 'dataset') Object.assign(el.dataset, value);
+    else el.setAttribute(key, value === true ? '' : value);
+  }
+  el.append(...children.flat().filter((c) => c !== null && c !== undefined && c !== false));
+  return el;
+}
+
+const badge = (status) => h('span', { class: 'badge', dataset: { status } }, STATUS_WORDS[status] || status);
+
+function preview(session, url, title, kind) {
+  const frame = h('div', {}, 'Card renders soon');
+  if (url) {
+    imageURL(session, url).then((src) => {
+      frame.replaceChildren(h('img', { src, alt: `${title} card` }));
+    }, () => {});
+  }
+  return h('figure', { class: `preview ${kind}` }, frame, title ? h('figcaption', {}, title) : null);
+}
+
+const time = (iso) => {
+  const date = new Date(iso);
+  return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+};
+
+// records: newest first, {id, message, at, status, lastError, thumb}.
+export function renderMine(list, empty, session, records) {
+  empty.hidden = records.length > 0;
+  list.replaceChildren(...records.map((r) => h('li', {
+    class: 'item', dataset: { id: r.id, status: r.status },
+  },
+  h('div', { class: 'meta' }, badge(r.status), h('span', { class: 'when' }, time(r.at))),
+  h('p', { class: 'text' }, r.message),
+  r.status === 'failed' && r.lastError ? h('p', { class: 'reason' }, r.lastError) : null,
+  h('div', { class: 'previews' }, preview(session, r.thumb, '', 'screen')))));
+}
+
+// The show's queue; a VJ also gets both card previews and the actions of each item.
+export function renderQueue(list, empty, session, items, { vj, mine, busy, act }) {
+  empty.hidden = items.length > 0;
+  list.replaceChildren(...items.map((item) => {
+    const pending = busy.has(item.id);
+    const button = (label, cls, action) => h('button', {
+      type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
+      onclick: () => act(action, item.id),
+    }, label);
+    let actions = [];
+    if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), button('Delete', 'danger', 'delete')];
+    if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), button('Delete', 'danger', 'delete')];
+    if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
+    return h('li', {
+      class: mine.has(item.id) ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
+    },
+    h('div', { class: 'meta' },
+      h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
+      mine.has(item.id) ? h('span', { class: 'when' }, 'yours') : null),
+    h('p', { class: 'text' }, item.message),
+    item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
+    vj ? h('div', { class: 'previews both' },
+      preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
+      preview(session, item.screenThumbUrl, '4K', 'screen')) : null,
+    vj ? h('div', { class: 'actions' }, actions) : null);
+  }));
+}
+
+const SURFACE_WORDS = { card: 'card', other: 'other clip', clear: 'clear', none: 'nothing' };
+
+// The status line the operator window shows, from a "server:status" payload.
+export function resolumeText(status) {
+  if (status.resolume === 'connecting' && !status.version && !status.lastOkAt) {
+    return 'Resolume: not contacted yet';
+  }
+  return `Resolume: ${status.resolume}${status.message ? ` — ${status.message}` : ''}`;
+}
+
+export function surfacesText(status) {
+  const word = (s) => SURFACE_WORDS[(status.surfaces && status.surfaces[s] || {}).kind] || 'nothing';
+  return `${status.version ? `${status.version} · ` : ''}Wall: ${word('wall')} · 4K: ${word('screen')}`;
+}
