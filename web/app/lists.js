@@ -19,6 +19,7 @@ export function h(tag, attrs = {}, ...children) {
   return el;
 }
 
+const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone']);
 const badge = (status) => h('span', { class: 'badge', dataset: { status } }, STATUS_WORDS[status] || status);
 
 function preview(session, url, title, kind) {
@@ -45,7 +46,8 @@ export function renderMine(list, empty, session, records) {
   h('div', { class: 'meta' }, badge(r.status), h('span', { class: 'when' }, time(r.at))),
   h('p', { class: 'text' }, r.message),
   r.status === 'failed' && r.lastError ? h('p', { class: 'reason' }, r.lastError) : null,
-  h('div', { class: 'previews' }, preview(session, r.thumb, '', 'screen')))));
+  r.thumb || !FINAL_WORDS.has(r.status)
+    ? h('div', { class: 'previews' }, preview(session, r.thumb, '', 'screen')) : null)));
 }
 
 // The show's queue; a VJ also gets both card previews and the actions of each item.

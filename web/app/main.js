@@ -90,7 +90,7 @@ function onEvent(name, data) {
   drawQueue();
 }
 
-const LINK_WORDS = { connecting: 'Connecting…', live: 'Live' };
+const LINK_WORDS = { connecting: 'Connecting…', live: 'Connected' };
 function onLink(state, waitMs) {
   const link = $('link');
   link.dataset.state = state;
