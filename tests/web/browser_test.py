@@ -32,7 +32,7 @@ def deliver(phone, root, message):
     phone.find("#photo-library").send_keys(phone.generated_jpeg(root))
     phone.until("the send button enabled", lambda: phone.find("#send").is_enabled())
     phone.shot("compose")
-    phone.find("#send").click()
+    phone.tap("#send")
     phone.until("the delivery confirmed", lambda: phone.text("#compose-note").startswith("Sent!"))
     assert phone.attr("#progress", "value") == "100", "upload progress never reached the end"
     phone.tab("mine")
@@ -65,14 +65,14 @@ def scenario(show, proxy, browsers, root):
 
     vj = browsers("vj", TABLET)
     vj.driver.get(url)
-    vj.find("#as-vj").click()
+    vj.tap("#as-vj")
     vj.pin(show.vj_pin)
     send = f'#queue li[data-id="{first}"] [data-action="send"]'
     vj.until("the delivery in the VJ's queue", lambda: vj.find(send).is_displayed())
     vj.until("both card previews", lambda: len(vj.driver.find_elements(
         By.CSS_SELECTOR, f'#queue li[data-id="{first}"] img')) == 2)
     vj.shot("vj-queue")
-    vj.find(send).click()
+    vj.tap(send)
 
     phone.until("the message live", lambda: mine_status(phone, first) == "live")
     assert phone.text(f'#mine li[data-id="{first}"] .badge') == "live now"
@@ -89,7 +89,7 @@ def scenario(show, proxy, browsers, root):
     vj.until("the VJ's stream back", lambda: vj.attr("#link", "data-state") == "live")
     remove = f'#queue li[data-id="{second}"] [data-action="delete"]'
     vj.until("the second delivery in the VJ's queue", lambda: vj.find(remove).is_displayed())
-    vj.find(remove).click()
+    vj.tap(remove)
     phone.until("the removal after the reconnect", lambda: mine_status(phone, second) == "deleted")
     phone.shot("my-messages-after")
 
@@ -135,8 +135,8 @@ def main():
             return opened[-1]
 
         scenario(show, proxy, browsers, root)
-    except AssertionError as failure:
-        print(f"FAILED: {failure}\n--- ambertide output ---\n{show.output()}")
+    except Exception as failure:
+        print(f"FAILED: {failure!r}\n--- ambertide output ---\n{show.output()}")
         return 1
     finally:
         for b in opened:

@@ -15,6 +15,7 @@ import time
 import urllib.request
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -211,15 +212,27 @@ class Browser:
         except Exception:
             return None
 
+    def tap(self, css):
+        """Scrolls the element to the middle of the screen, as a thumb would, and taps it; an
+        element redrawn in between is looked up again."""
+        for attempt in range(5):
+            try:
+                element = self.find(css)
+                self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+                element.click()
+                return
+            except StaleElementReferenceException:
+                if attempt == 4:
+                    raise
+
     def pin(self, digits):
         self.until("an enabled keypad", lambda: self.find('#keypad [data-digit="0"]').is_enabled())
         for digit in digits:
-            self.find(f'#keypad [data-digit="{digit}"]').click()
+            self.tap(f'#keypad [data-digit="{digit}"]')
 
     def tab(self, name):
-        button = self.find(f'.tabs [data-tab="{name}"]')
-        if button.is_displayed():
-            button.click()
+        if self.find(f'.tabs [data-tab="{name}"]').is_displayed():
+            self.tap(f'.tabs [data-tab="{name}"]')
 
     def shot(self, name):
         """Saves the screen at phone and at tablet size."""

@@ -19,6 +19,23 @@ export function h(tag, attrs = {}, ...children) {
   return el;
 }
 
+// Keeps each row whose content is unchanged, so a tap in progress never lands on a replaced one.
+const rows = new WeakMap();
+function reconcile(list, entries) {
+  const old = rows.get(list) || new Map();
+  const next = new Map();
+  const elements = entries.map(({ key, sig, build }) => {
+    const kept = old.get(key);
+    const el = kept && kept.sig === sig ? kept.el : build();
+    next.set(key, { sig, el });
+    return el;
+  });
+  rows.set(list, next);
+  const same = elements.length === list.children.length
+    && elements.every((el, i) => list.children[i] === el);
+  if (!same) list.replaceChildren(...elements);
+}
+
 const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone']);
 const badge = (status) => h('span', { class: 'badge', dataset: { status } }, STATUS_WORDS[status] || status);
 
@@ -40,42 +57,47 @@ const time = (iso) => {
 // records: newest first, {id, message, at, status, lastError, thumb}.
 export function renderMine(list, empty, session, records) {
   empty.hidden = records.length > 0;
-  list.replaceChildren(...records.map((r) => h('li', {
+  reconcile(list, records.map((r) => ({ key: r.id, sig: JSON.stringify(r), build: () => h('li', {
     class: 'item', dataset: { id: r.id, status: r.status },
   },
   h('div', { class: 'meta' }, badge(r.status), h('span', { class: 'when' }, time(r.at))),
   h('p', { class: 'text' }, r.message),
   r.status === 'failed' && r.lastError ? h('p', { class: 'reason' }, r.lastError) : null,
   r.thumb || !FINAL_WORDS.has(r.status)
-    ? h('div', { class: 'previews' }, preview(session, r.thumb, '', 'screen')) : null)));
+    ? h('div', { class: 'previews' }, preview(session, r.thumb, '', 'screen')) : null) })));
 }
 
 // The show's queue; a VJ also gets both card previews and the actions of each item.
 export function renderQueue(list, empty, session, items, { vj, mine, busy, act }) {
   empty.hidden = items.length > 0;
-  list.replaceChildren(...items.map((item) => {
-    const pending = busy.has(item.id);
-    const button = (label, cls, action) => h('button', {
-      type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
-      onclick: () => act(action, item.id),
-    }, label);
-    let actions = [];
-    if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), button('Delete', 'danger', 'delete')];
-    if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), button('Delete', 'danger', 'delete')];
-    if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
-    return h('li', {
-      class: mine.has(item.id) ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
-    },
-    h('div', { class: 'meta' },
-      h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
-      mine.has(item.id) ? h('span', { class: 'when' }, 'yours') : null),
-    h('p', { class: 'text' }, item.message),
-    item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
-    vj ? h('div', { class: 'previews both' },
-      preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
-      preview(session, item.screenThumbUrl, '4K', 'screen')) : null,
-    vj ? h('div', { class: 'actions' }, actions) : null);
-  }));
+  reconcile(list, items.map((item) => ({
+    key: item.id,
+    sig: JSON.stringify([item, vj, mine.has(item.id), busy.has(item.id)]),
+    build: () => queueRow(session, item, vj, mine.has(item.id), busy.has(item.id), act),
+  })));
+}
+
+function queueRow(session, item, vj, isMine, pending, act) {
+  const button = (label, cls, action) => h('button', {
+    type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
+    onclick: () => act(action, item.id),
+  }, label);
+  let actions = [];
+  if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), button('Delete', 'danger', 'delete')];
+  if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), button('Delete', 'danger', 'delete')];
+  if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
+  return h('li', {
+    class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
+  },
+  h('div', { class: 'meta' },
+    h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
+    isMine ? h('span', { class: 'when' }, 'yours') : null),
+  h('p', { class: 'text' }, item.message),
+  item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
+  vj ? h('div', { class: 'previews both' },
+    preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
+    preview(session, item.screenThumbUrl, '4K', 'screen')) : null,
+  vj ? h('div', { class: 'actions' }, actions) : null);
 }
 
 const SURFACE_WORDS = { card: 'card', other: 'other clip', clear: 'clear', none: 'nothing' };
