@@ -28,6 +28,13 @@ std::vector<std::filesystem::path> searchDirectories() {
     }
     dirs.emplace_back(AMBERTIDE_BUILD_RESOURCES_DIR);
     dirs.emplace_back(AMBERTIDE_INSTALLED_FONTS_DIR);
+    // Where the program's own install put the face: its configured prefix, the same layout
+    // beside a relocated copy, and the package's.
+    dirs.emplace_back(AMBERTIDE_PREFIX_FONTS_DIR);
+    if (!error) {
+        dirs.push_back(exe.parent_path().parent_path() / "share" / "ambertide" / "fonts");
+    }
+    dirs.emplace_back("/usr/share/ambertide/fonts");
     return dirs;
 }
 
