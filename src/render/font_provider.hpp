@@ -20,6 +20,9 @@ struct TextSpan {
     bool operator==(const TextSpan&) const = default;
 };
 
+// The grapheme clusters of `text`, in order.
+std::vector<TextSpan> graphemeClusters(const QString& text);
+
 class FontProvider {
 public:
     static FontProvider& shared();
