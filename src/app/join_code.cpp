@@ -82,4 +82,8 @@ std::string terminalQrCode(const std::string& text) {
     return out;
 }
 
+std::string joinBanner(const std::string& url) {
+    return "Phones join the show at " + url + "\n" + terminalQrCode(url);
+}
+
 } // namespace ambertide

@@ -23,4 +23,7 @@ std::vector<std::vector<bool>> qrModules(const std::string& text);
 // zone: light modules are drawn, dark ones left blank, two module rows per line.
 std::string terminalQrCode(const std::string& text);
 
+// What the headless show prints at start-up: the join URL, then its QR code.
+std::string joinBanner(const std::string& url);
+
 } // namespace ambertide

@@ -83,5 +83,10 @@ TEST(JoinCode, TerminalDrawingShowsEveryModule) {
     }
 }
 
+TEST(JoinCode, BannerNamesTheUrlAboveItsCode) {
+    const std::string url = joinUrl("192.168.1.20", 41238);
+    EXPECT_EQ(joinBanner(url), "Phones join the show at " + url + "\n" + terminalQrCode(url));
+}
+
 } // namespace
 } // namespace ambertide
