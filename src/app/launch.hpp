@@ -7,7 +7,8 @@ namespace ambertide {
 // True when the process is a test host: the launch then builds nothing.
 bool isRunningTests();
 
-// The whole program: returns the process exit status.
-int runApplication(int argc, char** argv);
+// The whole program: returns the process exit status. `argc` and `argv` outlive the call, as Qt
+// requires of its application object.
+int runApplication(int& argc, char** argv);
 
 } // namespace ambertide

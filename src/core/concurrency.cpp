@@ -11,10 +11,10 @@ std::stop_token currentStopToken() {
 }
 
 StopTokenScope::StopTokenScope(std::stop_token token)
-    : previous_(std::exchange(currentToken, std::move(token))) {}
+    : previous(std::exchange(currentToken, std::move(token))) {}
 
 StopTokenScope::~StopTokenScope() {
-    currentToken = std::move(previous_);
+    currentToken = std::move(previous);
 }
 
 bool sleepFor(std::chrono::milliseconds duration) {
@@ -74,7 +74,7 @@ void runParallel(std::vector<std::function<void()>> children) {
 }
 
 void FifoMutex::lock() {
-    std::unique_lock guard(_lock);
+    std::unique_lock guard(mutex);
     if (!_locked) {
         _locked = true;
         return;
@@ -85,7 +85,7 @@ void FifoMutex::lock() {
 }
 
 void FifoMutex::unlock() {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(mutex);
     if (_waiters.empty()) {
         _locked = false;
         return;
@@ -99,7 +99,7 @@ void FifoMutex::unlock() {
 }
 
 std::size_t FifoMutex::waiting() const {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(mutex);
     return _waiters.size();
 }
 
