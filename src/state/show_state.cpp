@@ -33,6 +33,16 @@ ShowState::Snapshot ShowState::snapshot() const {
     return _snapshot;
 }
 
+AppConfig ShowState::config() const {
+    std::lock_guard guard(lock);
+    return _snapshot.config;
+}
+
+ServerStatus ShowState::status() const {
+    std::lock_guard guard(lock);
+    return _snapshot.status;
+}
+
 void ShowState::refreshed() {
     try {
         std::vector<QueueItem> items;

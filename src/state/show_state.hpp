@@ -45,6 +45,9 @@ public:
     void installChangeSignal(Scheduler schedule, std::function<void()> changed);
 
     Snapshot snapshot() const;
+    // Copies of one part of the snapshot, for readers that need nothing else.
+    AppConfig config() const;
+    ServerStatus status() const;
     EventBus& bus() { return eventBus; }
 
     // All return the item undecorated.
