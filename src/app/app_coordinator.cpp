@@ -25,7 +25,7 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->createState();
     coordinator->createRestClient(options);
     coordinator->createShowController(options);
-    // The LAN server, when enabled, is built here.
+    coordinator->createLanServer(options);
     return coordinator;
 }
 
@@ -69,7 +69,7 @@ void AppCoordinator::createState() {
 
 void AppCoordinator::shutdownSync() {
     showController->requestStop();
-    // The LAN server stops here.
+    stopLanServer();
     timers.cancelAll();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.

@@ -7,6 +7,7 @@
 
 #include "app/job_registry.hpp"
 #include "core/records.hpp"
+#include "lan/lan_server.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_controller.hpp"
 #include "state/show_state.hpp"
@@ -17,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -47,6 +49,8 @@ public:
         bool lanEnabled = true;
         // Replaces the configured LAN port.
         std::optional<std::uint16_t> lanPort;
+        // Told the bound port once the LAN server listens (at start).
+        std::function<void(std::uint16_t)> onLanListening;
         // When set, asked for the Resolume host and port instead of the configuration.
         std::function<std::pair<std::string, int>()> resolumeTargetOverride;
         // When set, receives the show controller's log lines instead of standard error.
@@ -101,6 +105,9 @@ public:
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);
     // Validates and stores the patch; returns the new configuration.
     AppConfig updateSettings(const nlohmann::json& patch);
+    // A LAN delivery: stores its photo, creates the item and renders it in the background.
+    // Blocks.
+    DeliveryResult deliver(const DeliveryRequest& request);
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
@@ -136,6 +143,10 @@ private:
     void createState();
     void createRestClient(const Options& options);
     void createShowController(const Options& options);
+    void createLanServer(const Options& options);
+    // Start-up and shutdown of the LAN server; without one, nothing happens.
+    void startLanServer();
+    void stopLanServer();
 
     // The steps of one render-and-stage job and of one expiry timer.
     void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
@@ -149,6 +160,9 @@ private:
     std::int64_t expiryRetryMs = 5000;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
+    std::function<void(std::uint16_t)> onLanListening;
+    std::mutex lanLock;
+    std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
     std::shared_ptr<CardRenderer> renderer;
     // Last, so that their tasks end before the services they use go.
     ExpiryTimers timers;

@@ -104,7 +104,7 @@ void AppCoordinator::start() {
     if (monitoring) {
         showController->start();
     }
-    // The LAN server starts here.
+    startLanServer();
     rerenderWaitingItems();
     std::optional<QueueItem> live;
     try {

@@ -4,6 +4,7 @@
 #include "app/command_line.hpp"
 #include "app/demo_resolume.hpp"
 #include "app/instance_lock.hpp"
+#include "app/join_code.hpp"
 #include "render/offscreen.hpp"
 
 #include <QGuiApplication>
@@ -56,6 +57,12 @@ std::optional<HeadlessShow> buildShow(const CommandLine& line, const std::string
         show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
 
         AppCoordinator::Options options = AppCoordinator::productionOptions(root);
+        // Phones join by the URL or its QR code; without a network, this computer's own.
+        options.onLanListening = [](std::uint16_t port) {
+            std::string banner = joinBanner(joinUrl(lanAddress().value_or("127.0.0.1"), port));
+            banner.pop_back(); // the line break logLine adds
+            logLine(banner);
+        };
         if (line.demo) {
             show.demo = std::make_unique<DemoResolume>();
             options.resolumeTargetOverride = [target = show.demo->target()] { return target; };
