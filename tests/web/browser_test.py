@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import traceback
 
 SKIP = 77
 AUTO_CLEAR_MS = 1500
@@ -36,7 +37,16 @@ def deliver(phone, root, message):
     phone.until("the delivery confirmed", lambda: phone.text("#compose-note").startswith("Sent!"))
     assert phone.attr("#progress", "value") == "100", "upload progress never reached the end"
     phone.tab("mine")
-    return phone.attr("#mine li", "data-id")
+    return phone.until(f"{message!r} in My messages", lambda: phone.driver.execute_script(
+        """const row = [...document.querySelectorAll('#mine li')]
+               .find((li) => li.querySelector('.text').textContent === arguments[0]);
+           return row && row.dataset.id;""", message))
+
+
+def badge(phone, item_id):
+    return phone.driver.execute_script(
+        "const b = document.querySelector(arguments[0]); return b && b.textContent;",
+        f'#mine li[data-id="{item_id}"] .badge')
 
 
 def mine_status(phone, item_id):
@@ -59,7 +69,7 @@ def scenario(show, proxy, browsers, root):
 
     first = deliver(phone, root, "Happy birthday Johanna!")
     phone.until("the delivery waiting", lambda: mine_status(phone, first) == "queued")
-    assert phone.text(f'#mine li[data-id="{first}"] .badge') == "waiting"
+    assert badge(phone, first) == "waiting", badge(phone, first)
     phone.until("the card preview", lambda: phone.attr(f'#mine li[data-id="{first}"] img', "src"))
     phone.shot("my-messages")
 
@@ -75,10 +85,10 @@ def scenario(show, proxy, browsers, root):
     vj.tap(send)
 
     phone.until("the message live", lambda: mine_status(phone, first) == "live")
-    assert phone.text(f'#mine li[data-id="{first}"] .badge') == "live now"
+    assert badge(phone, first) == "live now", badge(phone, first)
     phone.shot("live")
     phone.until("the message shown", lambda: mine_status(phone, first) == "expired")
-    assert phone.text(f'#mine li[data-id="{first}"] .badge') == "shown"
+    assert badge(phone, first) == "shown", badge(phone, first)
 
     second = deliver(phone, root, "Table 12 says hi")
     phone.until("the second delivery waiting", lambda: mine_status(phone, second) == "queued")
@@ -135,8 +145,8 @@ def main():
             return opened[-1]
 
         scenario(show, proxy, browsers, root)
-    except Exception as failure:
-        print(f"FAILED: {failure!r}\n--- ambertide output ---\n{show.output()}")
+    except Exception:
+        print(f"FAILED: {traceback.format_exc()}\n--- ambertide output ---\n{show.output()}")
         return 1
     finally:
         for b in opened:
