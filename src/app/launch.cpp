@@ -1,10 +1,8 @@
 #include "app/launch.hpp"
 
-#include "app/app_coordinator.hpp"
-#include "app/command_line.hpp"
 #include "app/demo_resolume.hpp"
-#include "app/instance_lock.hpp"
 #include "app/join_code.hpp"
+#include "core/errors.hpp"
 #include "render/offscreen.hpp"
 
 #include <QGuiApplication>
@@ -36,44 +34,14 @@ std::optional<std::string> environment(const char* name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// Everything a headless show holds, released in reverse order: the coordinator before the
-// stand-in it talks to, the directory lock last.
-struct HeadlessShow {
-    std::optional<InstanceLock> lock;
-    std::unique_ptr<DemoResolume> demo;
-    std::shared_ptr<AppCoordinator> coordinator;
-};
-
 // Builds the show on `root`, or prints why it cannot and returns nothing.
-std::optional<HeadlessShow> buildShow(const CommandLine& line, const std::string& root) {
-    HeadlessShow show;
+std::optional<RunningShow> buildShow(const CommandLine& line, const std::string& root) {
     try {
-        std::filesystem::create_directories(root);
-        auto acquired = InstanceLock::acquire(root);
-        if (auto* busy = std::get_if<InstanceLock::Busy>(&acquired)) {
-            logLine("[APP] " + InstanceLock::busyMessage(root, *busy));
-            return std::nullopt;
-        }
-        show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
-
-        AppCoordinator::Options options = AppCoordinator::productionOptions(root);
-        // Phones join by the URL or its QR code; without a network, this computer's own.
-        options.onLanListening = [](std::uint16_t port) {
-            std::string banner = joinBanner(joinUrl(lanAddress().value_or("127.0.0.1"), port));
-            banner.pop_back(); // the line break logLine adds
-            logLine(banner);
-        };
-        if (line.demo) {
-            show.demo = std::make_unique<DemoResolume>();
-            options.resolumeTargetOverride = [target = show.demo->target()] { return target; };
-            logLine(show.demo->listeningLine());
-        }
-        show.coordinator = AppCoordinator::create(options);
+        return openShow(line, root);
     } catch (...) {
         logLine("[APP] " + AppCoordinator::describe(std::current_exception()));
         return std::nullopt;
     }
-    return show;
 }
 
 int runHeadless(const CommandLine& line, int& argc, char** argv) {
@@ -88,7 +56,7 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     // Declared in this order so that the show goes before Qt, and Qt before its directory.
     std::optional<PrivateRuntimeDirectory> runtime;
     std::optional<QGuiApplication> application;
-    std::optional<HeadlessShow> show;
+    std::optional<RunningShow> show;
     if (isRunningTests()) {
         logLine("Ambertide test host");
     } else {
@@ -118,12 +86,39 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
 
 } // namespace
 
+RunningShow openShow(const CommandLine& line, const std::string& root) {
+    RunningShow show;
+    std::filesystem::create_directories(root);
+    auto acquired = InstanceLock::acquire(root);
+    if (auto* busy = std::get_if<InstanceLock::Busy>(&acquired)) {
+        throw ShowError::conflict(InstanceLock::busyMessage(root, *busy));
+    }
+    show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
+
+    AppCoordinator::Options options = AppCoordinator::productionOptions(root);
+    if (line.headless) {
+        // Phones join by the URL or its QR code; without a network, this computer's own.
+        options.onLanListening = [](std::uint16_t port) {
+            std::string banner = joinBanner(joinUrl(lanAddress().value_or("127.0.0.1"), port));
+            banner.pop_back(); // the line break logLine adds
+            logLine(banner);
+        };
+    }
+    if (line.demo) {
+        show.demo = std::make_shared<DemoResolume>();
+        options.resolumeTargetOverride = [target = show.demo->target()] { return target; };
+        logLine(show.demo->listeningLine());
+    }
+    show.coordinator = AppCoordinator::create(options);
+    return show;
+}
+
 bool isRunningTests() {
     static const bool runningTests = std::getenv("XCTestConfigurationFilePath") != nullptr;
     return runningTests;
 }
 
-int runApplication(int& argc, char** argv) {
+int runApplication(int& argc, char** argv, const WindowMode& windowMode) {
     const std::string program =
         argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "ambertide";
     CommandLine line;
@@ -144,8 +139,11 @@ int runApplication(int& argc, char** argv) {
         printOut(versionText() + "\n");
         return EXIT_SUCCESS;
     }
+    if (!line.headless && windowMode) {
+        return windowMode(line, argc, argv);
+    }
     if (!line.headless) {
-        logLine("Ambertide has no window yet. Run it with --headless to run the show without "
+        logLine("This program has no window. Run it with --headless to run the show without "
                 "one.");
         return EXIT_FAILURE;
     }

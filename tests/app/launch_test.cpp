@@ -79,7 +79,6 @@ TEST(Launch, HelpWindowAndUsageErrors) {
     const Case cases[] = {
         {{"--help"}, 0, "Usage: ambertide [options]\n"},
         {{"--version"}, 0, std::string("ambertide ") + AMBERTIDE_VERSION + "\n"},
-        {{}, 1, "Ambertide has no window yet. Run it with --headless"},
         {{"--bogus"}, 2, "ambertide: Unknown option 'bogus'."},
         {{"--data-dir=", "--headless"}, 2, "ambertide: --data-dir needs a directory"},
     };

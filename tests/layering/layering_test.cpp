@@ -36,6 +36,8 @@ const std::map<std::string, std::set<std::string>> LAYERS = {
     {"ambertide_app",
      {"ambertide_resolume", "ambertide_render", "ambertide_lan", "ambertide_resolume_sim"}},
     {"ambertide_ui", {"ambertide_app"}},
+    // The program itself, above its window.
+    {"ambertide", {"ambertide_ui"}},
 };
 
 std::string readText(const fs::path& path) {
@@ -107,11 +109,15 @@ public:
 
 private:
     void readLibraries(const fs::path& folder, const std::string& lists) {
-        static const std::regex library(R"(add_library\(\s*(\w+)([^)]*)\))");
+        // Programs count as the layer they are in the table as; other tools keep their folder's.
+        static const std::regex library(R"((?:add_library|add_executable)\(\s*([\w-]+)([^)]*)\))");
         static const std::regex source(R"([\w/.-]+\.cpp)");
         for (std::sregex_iterator it(lists.begin(), lists.end(), library), end; it != end; ++it) {
             const std::string name = (*it)[1];
             const std::string list = (*it)[2];
+            if (it->str().starts_with("add_executable") && !LAYERS.contains(name)) {
+                continue;
+            }
             for (std::sregex_iterator file(list.begin(), list.end(), source); file != end; ++file) {
                 sources[(folder / file->str()).lexically_normal()] = name;
             }

@@ -3,6 +3,7 @@
 // test-host variables, standard output and error read together, signals sent and the exit
 // status read back. Define AMBERTIDE_BINARY as the program's path before including it.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -40,11 +41,16 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
+        // Variables named in `extraEnv` replace the inherited ones.
+        std::vector<std::string> dropped{"AMBERTIDE_DATA_DIR=", "XCTestConfigurationFilePath="};
+        for (const auto& extra : extraEnv) {
+            dropped.push_back(extra.substr(0, extra.find('=') + 1));
+        }
         std::vector<std::string> env;
         for (char** entry = environ; *entry; ++entry) {
             std::string text = *entry;
-            if (!text.starts_with("AMBERTIDE_DATA_DIR=") &&
-                !text.starts_with("XCTestConfigurationFilePath=")) {
+            if (std::none_of(dropped.begin(), dropped.end(),
+                             [&](const std::string& name) { return text.starts_with(name); })) {
                 env.push_back(text);
             }
         }
