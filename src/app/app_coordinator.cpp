@@ -68,8 +68,9 @@ void AppCoordinator::createState() {
 }
 
 void AppCoordinator::shutdownSync() {
+    shuttingDown = true;
     showController->requestStop();
-    stopLanServer();
+    stopLan();
     timers.cancelAll();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.

@@ -14,6 +14,7 @@
 #include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -60,8 +61,8 @@ public:
     };
 
     // Builds everything in order: directories, store, path overrides, show state, Resolume
-    // client, show controller. Fails with the file system's or the store's error. Touches no
-    // network.
+    // client, show controller and, when enabled, the LAN server. Fails with the file system's or
+    // the store's error. Touches no network.
     static std::shared_ptr<AppCoordinator> create(const Options& options);
     // Lays out the storage root (absent: the default support directory) and returns the
     // production options on it; fails with the file system's error.
@@ -73,12 +74,13 @@ public:
     AppCoordinator& operator=(const AppCoordinator&) = delete;
     ~AppCoordinator();
 
-    // At application exit, without waiting: stops polling, cancels expiry timers and closes
-    // the store.
+    // At application exit: stops polling, closes the LAN listener and its event streams (waiting
+    // for deliveries already being stored), cancels expiry timers and closes the store.
     void shutdownSync();
 
-    // Starts polling (when monitoring Resolume), re-renders and pre-stages every waiting item
-    // and re-arms the expiry of the live item. Blocks until started.
+    // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the
+    // rest runs on), re-renders and pre-stages every waiting item and re-arms the expiry of the
+    // live item. Blocks until started.
     void start();
     // Runs start on a task of its own unless it has begun in this process; returns at once.
     void startIfNeeded();
@@ -105,8 +107,8 @@ public:
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);
     // Validates and stores the patch; returns the new configuration.
     AppConfig updateSettings(const nlohmann::json& patch);
-    // A LAN delivery: stores its photo, creates the item and renders it in the background.
-    // Blocks.
+    // A LAN message with its photo: the photo is stored, then the item ("LAN"), which is rendered
+    // and pre-staged in the background. Fails with the reason for the phone. Blocks.
     DeliveryResult deliver(const DeliveryRequest& request);
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
@@ -128,6 +130,8 @@ public:
     ExpiryTimers& expiryTimers() { return timers; }
     ResolumeRestClient& rest() { return *restClient; }
     ShowController& show() { return *showController; }
+    // The LAN listener's port while it listens.
+    std::optional<std::uint16_t> listeningLanPort() const;
 
 private:
     struct Passkey {};
@@ -144,9 +148,9 @@ private:
     void createRestClient(const Options& options);
     void createShowController(const Options& options);
     void createLanServer(const Options& options);
-    // Start-up and shutdown of the LAN server; without one, nothing happens.
-    void startLanServer();
-    void stopLanServer();
+    // Start-up and shutdown steps of the LAN server.
+    void startLan();
+    void stopLan();
 
     // The steps of one render-and-stage job and of one expiry timer.
     void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
@@ -160,10 +164,12 @@ private:
     std::int64_t expiryRetryMs = 5000;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
-    std::function<void(std::uint16_t)> onLanListening;
-    std::mutex lanLock;
-    std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
     std::shared_ptr<CardRenderer> renderer;
+    std::function<void(std::uint16_t)> onLanListening;
+    mutable std::mutex lanLock;
+    std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
+    // Set once shutdown begins; deliveries arriving later are turned away.
+    std::atomic<bool> shuttingDown{false};
     // Last, so that their tasks end before the services they use go.
     ExpiryTimers timers;
     JobRegistry jobs;

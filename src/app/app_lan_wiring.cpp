@@ -1,10 +1,10 @@
-// The coordinator and the LAN API: the server built with the show, its start and stop, and a
-// LAN delivery turned into a stored photo and a waiting message. The VJ's routes call the same
+// The coordinator's LAN server: built with the show, listening from start-up to shutdown, and
+// turning each delivery into a stored photo and a new queue item. The VJ's routes call the same
 // operations as the window.
 #include "app/app_coordinator.hpp"
 #include "core/errors.hpp"
 
-#include <unistd.h>
+#include <iostream>
 
 namespace ambertide {
 
@@ -43,46 +43,50 @@ void AppCoordinator::createLanServer(const Options& options) {
         },
         [weak] { withCoordinator<void>(weak, [](AppCoordinator& show) { show.clearLive(); }); },
     };
-    auto server = LANServer::create(
+    auto lan = LANServer::create(
         showState, directories,
-        [weak](const DeliveryRequest& request) {
+        [weak = weak_from_this()](const DeliveryRequest& request) {
             auto coordinator = weak.lock();
-            return coordinator ? coordinator->deliver(request) : DeliveryResult{};
+            if (!coordinator) {
+                // Never an empty acknowledgement: nothing was stored.
+                throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+            }
+            return coordinator->deliver(request);
         },
-        [weak](std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
+        [weak = weak_from_this()](
+            std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
             auto coordinator = weak.lock();
             if (!coordinator) {
                 return std::nullopt;
             }
             try {
-                ClipThumbnail thumbnail = coordinator->restClient->getClipThumbnail(clipId);
-                return std::make_pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
-            } catch (...) {
+                ClipThumbnail thumbnail = coordinator->rest().getClipThumbnail(clipId);
+                return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
+            } catch (const std::exception&) {
                 return std::nullopt;
             }
         },
         LANServer::systemSeconds, std::move(actions));
-    std::lock_guard hold(lanLock);
-    _lan = std::move(server);
+    std::lock_guard guard(lanLock);
+    _lan = std::move(lan);
 }
 
-void AppCoordinator::startLanServer() {
-    std::shared_ptr<LANServer> server;
+void AppCoordinator::startLan() {
+    std::shared_ptr<LANServer> lan;
     {
-        std::lock_guard hold(lanLock);
-        server = _lan;
+        std::lock_guard guard(lanLock);
+        lan = _lan;
     }
-    if (!server) {
+    if (!lan) {
         return;
     }
-    const std::uint16_t port =
-        lanPort.value_or(static_cast<std::uint16_t>(showState->snapshot().config.lanPort));
+    const auto port = lanPort.value_or(static_cast<std::uint16_t>(showState->config().lanPort));
     std::uint16_t bound = 0;
     try {
-        bound = server->start(port);
+        bound = lan->start(port);
     } catch (...) {
-        const std::string line = "[LAN] " + describe(std::current_exception()) + "\n";
-        [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+        // The LAN API stays away until the next start; the show itself runs on.
+        std::cerr << "[LAN] " + describe(std::current_exception()) + "\n";
         return;
     }
     if (onLanListening) {
@@ -90,18 +94,30 @@ void AppCoordinator::startLanServer() {
     }
 }
 
-void AppCoordinator::stopLanServer() {
-    std::shared_ptr<LANServer> server;
+void AppCoordinator::stopLan() {
+    std::shared_ptr<LANServer> lan;
     {
-        std::lock_guard hold(lanLock);
-        server = std::exchange(_lan, nullptr);
+        std::lock_guard guard(lanLock);
+        lan.swap(_lan);
     }
-    if (server) {
-        server->stop();
+    if (lan) {
+        lan->stop();
     }
+    // Letting it go here waits for deliveries already being stored, while the store is open.
+}
+
+std::optional<std::uint16_t> AppCoordinator::listeningLanPort() const {
+    std::lock_guard guard(lanLock);
+    if (!_lan || _lan->port() == 0) {
+        return std::nullopt;
+    }
+    return _lan->port();
 }
 
 DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
+    if (shuttingDown) {
+        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+    }
     if (!request.photoData) {
         throw ShowError::badRequest("Missing file");
     }

@@ -104,7 +104,7 @@ void AppCoordinator::start() {
     if (monitoring) {
         showController->start();
     }
-    startLanServer();
+    startLan();
     rerenderWaitingItems();
     std::optional<QueueItem> live;
     try {

@@ -133,11 +133,4 @@ void ExpiryTimers::park(TaskHandle timer) {
     _cancelled.push_back(std::move(timer));
 }
 
-void BackgroundTasks::launch(std::function<void()> work) {
-    std::vector<TaskHandle> ended;
-    std::lock_guard guard(lock);
-    ended = takeFinished(_tasks);
-    _tasks.push_back(std::make_shared<Task<void>>(std::move(work)));
-}
-
 } // namespace ambertide

@@ -87,16 +87,4 @@ private:
     std::vector<TaskHandle> _cancelled;
 };
 
-// Work that runs on its own task and that nobody waits for (a start-up, a poll after a settings
-// change). Finished tasks are let go when the next one starts; the rest are joined when the
-// registry goes.
-class BackgroundTasks {
-public:
-    void launch(std::function<void()> work);
-
-private:
-    std::mutex lock;
-    std::vector<TaskHandle> _tasks;
-};
-
 } // namespace ambertide

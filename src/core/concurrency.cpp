@@ -1,5 +1,8 @@
 #include "core/concurrency.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ambertide {
 
 namespace {
@@ -31,6 +34,28 @@ bool sleepFor(std::chrono::milliseconds duration) {
     std::unique_lock guard(lock);
     woken.wait_for(guard, duration, [&] { return stopped; });
     return !stopped;
+}
+
+BackgroundTasks::~BackgroundTasks() {
+    std::vector<std::unique_ptr<Task<void>>> running;
+    {
+        std::lock_guard guard(lock);
+        running.swap(_tasks);
+    }
+    // Each is cancelled and joined as it goes.
+    running.clear();
+}
+
+void BackgroundTasks::launch(std::function<void()> work) {
+    auto task = std::make_unique<Task<void>>(std::move(work));
+    std::vector<std::unique_ptr<Task<void>>> ended;
+    std::lock_guard guard(lock);
+    const auto finished = std::stable_partition(_tasks.begin(), _tasks.end(),
+                                                [](const auto& held) { return !held->finished(); });
+    std::move(finished, _tasks.end(), std::back_inserter(ended));
+    _tasks.erase(finished, _tasks.end());
+    _tasks.push_back(std::move(task));
+    // `ended` goes after the lock is released; their threads have ended already.
 }
 
 void runParallel(std::vector<std::function<void()>> children) {

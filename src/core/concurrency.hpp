@@ -167,6 +167,24 @@ template <typename F> auto spawn(F work) {
     return Task<std::invoke_result_t<F&>>(std::move(work));
 }
 
+// Work that runs on a task of its own and that nobody waits for: a start-up, a LAN delivery, a
+// lookup that may wait on Resolume. Finished tasks are let go when the next one starts; going
+// away cancels the rest (through their stop tokens) and waits for them.
+class BackgroundTasks {
+public:
+    BackgroundTasks() = default;
+    BackgroundTasks(const BackgroundTasks&) = delete;
+    BackgroundTasks& operator=(const BackgroundTasks&) = delete;
+    ~BackgroundTasks();
+
+    // Starts the work at once; it must catch its own failures.
+    void launch(std::function<void()> work);
+
+private:
+    std::mutex lock;
+    std::vector<std::unique_ptr<Task<void>>> _tasks;
+};
+
 // A lock served strictly in arrival order: unlock hands ownership straight to the oldest waiter,
 // so no newcomer can slip in between. Waiting ignores cancellation; there is no try-lock.
 class FifoMutex {

@@ -68,8 +68,8 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
 void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
     // Parsing a large upload and storing its photo both take a while: neither may hold up the
     // handler queue that other phones' logins and card fetches share.
-    work.run([config = state->config(), request = std::move(request), reply,
-              deliver = onDelivery]() mutable {
+    work.launch([config = state->config(), request = std::move(request), reply,
+                 deliver = onDelivery]() mutable {
         try {
             auto checked = checkDelivery(request, config);
             request = {};
@@ -133,7 +133,7 @@ void LANServer::handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply,
         return;
     }
     // Resolume may be slow or away; the lookup waits on a thread of its own.
-    work.run([lookup = onResolumeThumbnail, reply, id = *clipId] {
+    work.launch([lookup = onResolumeThumbnail, reply, id = *clipId] {
         std::optional<std::pair<std::string, std::string>> thumbnail;
         try {
             thumbnail = lookup ? lookup(id) : std::nullopt;

@@ -6,10 +6,10 @@
 // run on the HTTP server's handler queues, and work that may wait (a delivery, a clip thumbnail)
 // on a thread of its own, where the callbacks are called; the server core holds it weakly.
 
+#include "core/concurrency.hpp"
 #include "http/http_reply.hpp"
 #include "http/http_server.hpp"
 #include "lan/attempt_limiter.hpp"
-#include "lan/background_work.hpp"
 #include "lan/delivery.hpp"
 #include "lan/token_store.hpp"
 #include "state/show_state.hpp"
@@ -138,7 +138,7 @@ private:
     std::shared_ptr<NWHTTPServer> _http;
 
     // Last, so that work still running ends before anything it uses goes.
-    BackgroundWork work;
+    BackgroundTasks work;
 };
 
 } // namespace ambertide

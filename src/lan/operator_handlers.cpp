@@ -46,7 +46,7 @@ void LANServer::handleOperatorItem(const std::string& method,
         return;
     }
     // A send waits for the item's cards and for Resolume: never on the handler queue.
-    work.run([action = std::move(action), id, reply] {
+    work.launch([action = std::move(action), id, reply] {
         try {
             if (!action) {
                 throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
@@ -59,7 +59,7 @@ void LANServer::handleOperatorItem(const std::string& method,
 }
 
 void LANServer::handleOperatorClear(const std::shared_ptr<HTTPReply>& reply) {
-    work.run([clear = operatorActions.clear, reply] {
+    work.launch([clear = operatorActions.clear, reply] {
         try {
             if (!clear) {
                 throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);

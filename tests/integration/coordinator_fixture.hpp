@@ -85,8 +85,9 @@ protected:
     }
 
     // A coordinator on the scratch directory, started and connected to the stand-in.
-    void startShow() {
-        coordinator = AppCoordinator::create(options());
+    void startShow() { startShow(options()); }
+    void startShow(const AppCoordinator::Options& chosen) {
+        coordinator = AppCoordinator::create(chosen);
         auto log = events;
         coordinator->state().bus().subscribe(
             [log](const std::string& name, const std::string& payload) {
