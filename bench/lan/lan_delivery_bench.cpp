@@ -180,10 +180,10 @@ void BM_LanServerBeforeIntake(benchmark::State& state) {
         auto server = LANServer::create(
             show, layout.directories(),
             [&](const DeliveryRequest& request) {
-                const ProcessedUpload upload = PhotoProcessor::processSync(
-                    layout.uploadsDir, layout.processedDir, layout.thumbnailsDir, "p.jpg",
-                    "image/jpeg", *request.photoData,
-                    static_cast<std::int64_t>(request.photoData->size()));
+                PhotoProcessor::processSync(layout.uploadsDir, layout.processedDir,
+                                            layout.thumbnailsDir, "p.jpg", "image/jpeg",
+                                            *request.photoData,
+                                            static_cast<std::int64_t>(request.photoData->size()));
                 return DeliveryResult{
                     show->createItem("LAN", request.message, std::nullopt, request.layout).id};
             },
