@@ -50,6 +50,8 @@ public:
         bool lanEnabled = true;
         // Replaces the configured LAN port.
         std::optional<std::uint16_t> lanPort;
+        // Told the bound port once the LAN server listens (at start).
+        std::function<void(std::uint16_t)> onLanListening;
         // When set, asked for the Resolume host and port instead of the configuration.
         std::function<std::pair<std::string, int>()> resolumeTargetOverride;
         // When set, receives the show controller's log lines instead of standard error.
@@ -163,6 +165,7 @@ private:
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
     std::shared_ptr<CardRenderer> renderer;
+    std::function<void(std::uint16_t)> onLanListening;
     mutable std::mutex lanLock;
     std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
     // Set once shutdown begins; deliveries arriving later are turned away.

@@ -1,5 +1,6 @@
 // The coordinator's LAN server: built with the show, listening from start-up to shutdown, and
-// turning each delivery into a stored photo and a new queue item.
+// turning each delivery into a stored photo and a new queue item. The VJ's routes call the same
+// operations as the window.
 #include "app/app_coordinator.hpp"
 #include "core/errors.hpp"
 
@@ -7,10 +8,41 @@
 
 namespace ambertide {
 
+namespace {
+
+// Once the coordinator is gone, a VJ's action is refused as a show shutting down.
+template <typename Result, typename Call>
+Result withCoordinator(const std::weak_ptr<AppCoordinator>& weak, Call call) {
+    auto coordinator = weak.lock();
+    if (!coordinator) {
+        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+    }
+    return call(*coordinator);
+}
+
+} // namespace
+
 void AppCoordinator::createLanServer(const Options& options) {
+    onLanListening = options.onLanListening;
     if (!options.lanEnabled) {
         return;
     }
+    const std::weak_ptr<AppCoordinator> weak = weak_from_this();
+    LANServer::OperatorActions actions{
+        [weak](const std::string& id) {
+            return withCoordinator<QueueItem>(
+                weak, [&](AppCoordinator& show) { return show.sendMessage(id).first; });
+        },
+        [weak](const std::string& id) {
+            return withCoordinator<QueueItem>(
+                weak, [&](AppCoordinator& show) { return show.cancelItem(id); });
+        },
+        [weak](const std::string& id) {
+            return withCoordinator<QueueItem>(
+                weak, [&](AppCoordinator& show) { return show.deleteMessage(id); });
+        },
+        [weak] { withCoordinator<void>(weak, [](AppCoordinator& show) { show.clearLive(); }); },
+    };
     auto lan = LANServer::create(
         showState, directories,
         [weak = weak_from_this()](const DeliveryRequest& request) {
@@ -33,7 +65,8 @@ void AppCoordinator::createLanServer(const Options& options) {
             } catch (const std::exception&) {
                 return std::nullopt;
             }
-        });
+        },
+        LANServer::systemSeconds, std::move(actions));
     std::lock_guard guard(lanLock);
     _lan = std::move(lan);
 }
@@ -48,11 +81,16 @@ void AppCoordinator::startLan() {
         return;
     }
     const auto port = lanPort.value_or(static_cast<std::uint16_t>(showState->config().lanPort));
+    std::uint16_t bound = 0;
     try {
-        lan->start(port);
+        bound = lan->start(port);
     } catch (...) {
         // The LAN API stays away until the next start; the show itself runs on.
         std::cerr << "[LAN] " + describe(std::current_exception()) + "\n";
+        return;
+    }
+    if (onLanListening) {
+        onLanListening(bound);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/launch.hpp"
 
 #include "app/demo_resolume.hpp"
+#include "app/join_code.hpp"
 #include "core/errors.hpp"
 #include "render/offscreen.hpp"
 
@@ -95,6 +96,14 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
     show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
 
     AppCoordinator::Options options = AppCoordinator::productionOptions(root);
+    if (line.headless) {
+        // Phones join by the URL or its QR code; without a network, this computer's own.
+        options.onLanListening = [](std::uint16_t port) {
+            std::string banner = joinBanner(joinUrl(lanAddress().value_or("127.0.0.1"), port));
+            banner.pop_back(); // the line break logLine adds
+            logLine(banner);
+        };
+    }
     if (line.demo) {
         show.demo = std::make_shared<DemoResolume>();
         options.resolumeTargetOverride = [target = show.demo->target()] { return target; };

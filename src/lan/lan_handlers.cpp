@@ -36,28 +36,33 @@ std::optional<std::string> pinOf(const std::string& body) {
 } // namespace
 
 void LANServer::handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply) {
+    handlePinLogin(request, reply, pinLimiter, *tokens, state->config().pin);
+}
+
+void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+                               AttemptLimiter& limiter, TokenStore& issued,
+                               const std::string& pin) {
     const std::string& client = request.remoteAddressDescription;
-    if (const std::int64_t wait = pinLimiter.retryAfterSeconds(client); wait >= 1) {
+    if (const std::int64_t wait = limiter.retryAfterSeconds(client); wait >= 1) {
         const std::string seconds = std::to_string(wait);
         reply->respond(HTTPResponse::json(
             429, {{"error", "Too many wrong PINs. Try again in " + seconds + " s."}},
             {{"Retry-After", seconds}}));
         return;
     }
-    const auto pin = pinOf(request.body);
-    if (!pin) {
+    const auto typed = pinOf(request.body);
+    if (!typed) {
         reply->respond(errorAnswer(400, "Invalid PIN payload"));
         return;
     }
     // A stored PIN that is empty or malformed matches nothing.
-    const std::string staffPin = state->config().pin;
-    if (!isFourDigits(staffPin) || !constantTimeEquals(*pin, staffPin)) {
-        pinLimiter.recordFailure(client);
+    if (!isFourDigits(pin) || !constantTimeEquals(*typed, pin)) {
+        limiter.recordFailure(client);
         reply->respond(errorAnswer(401, "wrong-pin"));
         return;
     }
-    pinLimiter.reset(client);
-    reply->respond(HTTPResponse::json(200, {{"token", tokens->issue(staffPin, nowSeconds())}}));
+    limiter.reset(client);
+    reply->respond(HTTPResponse::json(200, {{"token", issued.issue(pin, nowSeconds())}}));
 }
 
 void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {

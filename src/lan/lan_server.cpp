@@ -1,14 +1,23 @@
 #include "lan/lan_server.hpp"
 
 #include "http/text_rules.hpp"
+#include "lan/web_app_answer.hpp"
 
 #include <chrono>
 
 namespace ambertide {
 
 // Rows that need a token test it before they are told apart from the rows below them, so a
-// client without one learns nothing about which paths exist.
+// client without one learns nothing about which paths exist. The browser app's page and files
+// load before any login; the VJ's rows come before the last one.
 const std::vector<LANServer::Route> LANServer::ROUTES = {
+    {"GET", "/", false, Access::open,
+     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
+         reply->respond(webAppAnswer("/"));
+     }},
+    {"GET", "/app/", true, Access::open,
+     [](LANServer&, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { reply->respond(webAppAnswer(request.path())); }},
     {"POST", "/api/v1/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleAuth(request, reply); }},
@@ -31,6 +40,23 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"GET", "/api/v1/assets/resolume-clips/", true, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleClipThumbnail(reply, request.path()); }},
+    {"POST", "/api/v1/operator/auth", false, Access::open,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleOperatorAuth(request, reply); }},
+    {"", "/api/v1/operator/auth", false, Access::open,
+     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
+         reply->respond(errorAnswer(405, "Method not allowed"));
+     }},
+    {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleOperatorClear(reply); }},
+    {"", "/api/v1/operator/items/", true, Access::operatorToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view rest) { server.handleOperatorItem(request.method, reply, rest); }},
+    {"", "/api/v1/operator/", true, Access::operatorToken,
+     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
+         reply->respond(errorAnswer(404, "Not found"));
+     }},
     {"", "", true, Access::staffToken,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
          reply->respond(errorAnswer(404, "Not found"));
@@ -40,10 +66,10 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
 std::shared_ptr<LANServer> LANServer::create(std::shared_ptr<ShowState> state,
                                              StorageDirectories storage, OnDelivery onDelivery,
                                              OnResolumeThumbnail onResolumeThumbnail,
-                                             Clock nowSeconds) {
+                                             Clock nowSeconds, OperatorActions operatorActions) {
     return std::make_shared<LANServer>(Passkey{}, std::move(state), std::move(storage),
                                        std::move(onDelivery), std::move(onResolumeThumbnail),
-                                       std::move(nowSeconds));
+                                       std::move(nowSeconds), std::move(operatorActions));
 }
 
 double LANServer::systemSeconds() {
@@ -53,22 +79,28 @@ double LANServer::systemSeconds() {
 
 LANServer::LANServer(Passkey, std::shared_ptr<ShowState> state, StorageDirectories storage,
                      OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail,
-                     Clock nowSeconds)
+                     Clock nowSeconds, OperatorActions operatorActions)
     : state(std::move(state)), storage(std::move(storage)), onDelivery(std::move(onDelivery)),
       onResolumeThumbnail(std::move(onResolumeThumbnail)), nowSeconds(std::move(nowSeconds)),
+      operatorActions(std::move(operatorActions)),
       pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
-                 [clock = this->nowSeconds] { return clock() * 1000.0; }) {
-    // Saving a new staff PIN signs every phone out.
+                 [clock = this->nowSeconds] { return clock() * 1000.0; }),
+      vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
+                   [clock = this->nowSeconds] { return clock() * 1000.0; }) {
+    // Saving a new staff PIN signs every phone out; a new VJ PIN, every VJ.
     pinWatch = this->state->bus().subscribe(
-        [weakTokens = std::weak_ptr(tokens),
+        [weakTokens = std::weak_ptr(tokens), weakVjTokens = std::weak_ptr(vjTokens),
          weakState = std::weak_ptr(this->state)](const std::string& name, const std::string&) {
             if (name != "config:updated") {
                 return;
             }
             auto tokenStore = weakTokens.lock();
+            auto vjTokenStore = weakVjTokens.lock();
             auto show = weakState.lock();
-            if (tokenStore && show) {
-                tokenStore->revokeOthers(show->config().pin);
+            if (tokenStore && vjTokenStore && show) {
+                const AppConfig config = show->config();
+                tokenStore->revokeOthers(config.pin);
+                vjTokenStore->revokeOthers(config.vjPin);
             }
         });
 }
@@ -124,9 +156,16 @@ void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& rep
         if (!methodMatches || !pathMatches) {
             continue;
         }
-        if (candidate.access == Access::staffToken && !hasStaffToken(request)) {
-            reply->respond(errorAnswer(401, "wrong-token"));
-            return;
+        if (candidate.access != Access::open) {
+            const Holder holder = tokenHolder(request);
+            if (holder == Holder::nobody) {
+                reply->respond(errorAnswer(401, "wrong-token"));
+                return;
+            }
+            if (candidate.access == Access::operatorToken && holder != Holder::vj) {
+                reply->respond(errorAnswer(403, OPERATOR_ONLY_MESSAGE));
+                return;
+            }
         }
         const std::string rest = path.substr(candidate.path.size());
         candidate.action(*this, request, reply, rest);
@@ -160,14 +199,18 @@ std::optional<std::string> LANServer::bearerToken(const HTTPRequest& request) {
     return std::string(token);
 }
 
-bool LANServer::hasStaffToken(const HTTPRequest& request) const {
+LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     const auto token = bearerToken(request);
     if (!token) {
-        return false;
+        return Holder::nobody;
     }
     const AppConfig config = state->config();
-    return tokens->accepts(*token, config.pin, nowSeconds(),
-                           static_cast<double>(config.sessionDurationMinutes) * 60.0);
+    const double now = nowSeconds();
+    const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
+    if (tokens->accepts(*token, config.pin, now, lifetime)) {
+        return Holder::staff;
+    }
+    return vjTokens->accepts(*token, config.vjPin, now, lifetime) ? Holder::vj : Holder::nobody;
 }
 
 } // namespace ambertide

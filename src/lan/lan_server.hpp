@@ -1,6 +1,7 @@
 #pragma once
 // LANServer: the LAN API of the show. Phones log in with the staff PIN, deliver messages with a
-// photo, follow the queue as an event stream and fetch card images.
+// photo, follow the queue as an event stream and fetch card images; the VJ logs in with the VJ
+// PIN and runs the show. It also serves the browser app that does all of this.
 // Owned through a shared_ptr (by the coordinator); every method is safe from any thread. Requests
 // run on the HTTP server's handler queues, and work that may wait (a delivery, a clip thumbnail)
 // on a thread of its own, where the callbacks are called; the server core holds it weakly.
@@ -27,6 +28,10 @@
 
 namespace ambertide {
 
+// Said to a staff token on the VJ's routes.
+inline constexpr const char* OPERATOR_ONLY_MESSAGE =
+    "Only the VJ can do this. Log in with the VJ PIN.";
+
 class LANServer : public std::enable_shared_from_this<LANServer> {
 public:
     // Stores the photo and creates the queue item; fails with the reason to answer.
@@ -36,6 +41,14 @@ public:
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
     // Wall clock in seconds since 1970.
     using Clock = std::function<double()>;
+    // The operator's actions a VJ login may take, the window's own; each fails with the reason
+    // to answer. Absent ones answer as a show that is shutting down.
+    struct OperatorActions {
+        std::function<QueueItem(const std::string& id)> send; // send or retry
+        std::function<QueueItem(const std::string& id)> cancel;
+        std::function<QueueItem(const std::string& id)> remove; // the item before it was deleted
+        std::function<void()> clear;                            // both surfaces
+    };
 
     static constexpr std::int64_t MAX_PIN_FAILURES = 5;
     static constexpr double PIN_LOCKOUT_MS = 60000;
@@ -45,7 +58,8 @@ public:
     static std::shared_ptr<LANServer> create(std::shared_ptr<ShowState> state,
                                              StorageDirectories storage, OnDelivery onDelivery,
                                              OnResolumeThumbnail onResolumeThumbnail,
-                                             Clock nowSeconds = systemSeconds);
+                                             Clock nowSeconds = systemSeconds,
+                                             OperatorActions operatorActions = {});
     static double systemSeconds();
 
     LANServer(const LANServer&) = delete;
@@ -72,11 +86,13 @@ private:
 
 public:
     LANServer(Passkey, std::shared_ptr<ShowState> state, StorageDirectories storage,
-              OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail, Clock nowSeconds);
+              OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail, Clock nowSeconds,
+              OperatorActions operatorActions);
 
 private:
-    // Who may take a route: anyone, or a client holding a staff token.
-    enum class Access { open, staffToken };
+    // Who may take a route: anyone, a client holding a staff or a VJ token, or only a VJ token.
+    enum class Access { open, staffToken, operatorToken };
+    enum class Holder { nobody, staff, vj };
     using Action = void (*)(LANServer& server, HTTPRequest& request,
                             const std::shared_ptr<HTTPReply>& reply, std::string_view rest);
     struct Route {
@@ -89,9 +105,16 @@ private:
     // Tried in order; the first route whose method and path match takes the request.
     static const std::vector<Route> ROUTES;
 
-    bool hasStaffToken(const HTTPRequest& request) const;
+    Holder tokenHolder(const HTTPRequest& request) const;
 
     void handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
+    void handleOperatorAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
+    // A PIN login against `pin`, counted by `limiter`, answered with a token of `issued`.
+    void handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+                        AttemptLimiter& limiter, TokenStore& issued, const std::string& pin);
+    void handleOperatorItem(const std::string& method, const std::shared_ptr<HTTPReply>& reply,
+                            std::string_view rest);
+    void handleOperatorClear(const std::shared_ptr<HTTPReply>& reply);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     void startEventsStream(const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,
@@ -103,9 +126,12 @@ private:
     const OnDelivery onDelivery;
     const OnResolumeThumbnail onResolumeThumbnail;
     const Clock nowSeconds;
+    const OperatorActions operatorActions;
     const std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
+    const std::shared_ptr<TokenStore> vjTokens = std::make_shared<TokenStore>();
     AttemptLimiter pinLimiter;
-    std::string pinWatch; // the event-bus subscription that revokes tokens when the PIN changes
+    AttemptLimiter vjPinLimiter; // the VJ login's own count, by the staff login's rules
+    std::string pinWatch; // the event-bus subscription that revokes tokens when a PIN changes
 
     std::atomic<std::uint16_t> boundPort{0};
     std::mutex httpLock;

@@ -17,6 +17,7 @@
 namespace ambertide::testing {
 
 inline constexpr char STAFF_PIN[] = "2468";
+inline constexpr char VJ_PIN[] = "1357";
 
 struct Answer {
     int status = 0;
@@ -116,7 +117,7 @@ protected:
     LanServerTest()
         : store(std::make_shared<SQLiteStore>(dir.file("sqlite/ambertide.db"))),
           state(std::make_shared<ShowState>(store, nullptr)) {
-        state->updateConfig({{"pin", STAFF_PIN}});
+        state->updateConfig({{"pin", STAFF_PIN}, {"vjPin", VJ_PIN}});
         storage = Storage::makeDirectories(dir.path().string()).directories();
         server = LANServer::create(
             state, storage,
@@ -139,7 +140,11 @@ protected:
                 }
                 return handler ? handler(clipId) : std::nullopt;
             },
-            [this] { return clock.load(); });
+            [this] { return clock.load(); },
+            LANServer::OperatorActions{[this](const std::string& id) { return act("send", id); },
+                                       [this](const std::string& id) { return act("cancel", id); },
+                                       [this](const std::string& id) { return act("delete", id); },
+                                       [this] { act("clear", ""); }});
         port = server->start(0);
     }
     ~LanServerTest() override { server->stop(); }
@@ -156,6 +161,16 @@ protected:
     std::vector<DeliveryRequest> delivered() {
         std::lock_guard hold(callbackLock);
         return _deliveries;
+    }
+    // Answers the operator's actions, called with the action's name and the item id ("" for
+    // clearing); without a handler an action succeeds with a waiting item of that id.
+    void onAction(std::function<QueueItem(const std::string&, const std::string&)> handler) {
+        std::lock_guard hold(callbackLock);
+        _actWith = std::move(handler);
+    }
+    std::vector<std::pair<std::string, std::string>> acted() {
+        std::lock_guard hold(callbackLock);
+        return _actions;
     }
     std::vector<std::int64_t> clipIds() {
         std::lock_guard hold(callbackLock);
@@ -176,14 +191,37 @@ protected:
         return call("POST", "/api/v1/deliveries", token, formBody(parts), formHeader());
     }
     Answer loginWith(const std::string& body) { return call("POST", "/api/v1/auth", "", body); }
+    std::string vjLogin() {
+        const Answer answer =
+            call("POST", "/api/v1/operator/auth", "", std::string(R"({"pin":")") + VJ_PIN + "\"}");
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return answer.json().value("token", "");
+    }
     std::string login() {
         const Answer answer = loginWith(std::string(R"({"pin":")") + STAFF_PIN + "\"}");
         EXPECT_EQ(answer.status, 200) << answer.body;
         return answer.json().value("token", "");
     }
 
+    QueueItem act(const std::string& action, const std::string& id) {
+        std::function<QueueItem(const std::string&, const std::string&)> handler;
+        {
+            std::lock_guard hold(callbackLock);
+            _actions.emplace_back(action, id);
+            handler = _actWith;
+        }
+        if (handler) {
+            return handler(action, id);
+        }
+        QueueItem item;
+        item.id = id;
+        return item;
+    }
+
     // Declared before the server, so that they outlive the work it still runs.
     std::mutex callbackLock;
+    std::function<QueueItem(const std::string&, const std::string&)> _actWith;
+    std::vector<std::pair<std::string, std::string>> _actions;
     std::function<DeliveryResult(const DeliveryRequest&)> _deliverWith;
     std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t)> _thumbnailWith;
     std::vector<DeliveryRequest> _deliveries;

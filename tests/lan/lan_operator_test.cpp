@@ -1,0 +1,206 @@
+#include "core/errors.hpp"
+#include "lan_test_support.hpp"
+#include "web/web_assets.hpp"
+
+#include <stdexcept>
+
+namespace ambertide {
+namespace {
+
+using testing::Answer;
+using testing::LanServerTest;
+using testing::STAFF_PIN;
+using testing::VJ_PIN;
+
+std::string pinBody(const std::string& pin) {
+    return R"({"pin":")" + pin + "\"}";
+}
+
+TEST_F(LanServerTest, TheBrowserAppLoadsWithoutAToken) {
+    struct Case {
+        std::string method;
+        std::string target;
+        int status;
+        std::string servedPath; // empty: an error answer
+        std::string error;
+    };
+    const Case cases[] = {
+        {"GET", "/", 200, "/", ""},
+        {"GET", "/?from=qr", 200, "/", ""},
+        {"GET", "/app/main.js", 200, "/app/main.js", ""},
+        {"GET", "/app/style.css", 200, "/app/style.css", ""},
+        {"GET", "/app/missing.js", 404, "", "Not found"},
+        {"GET", "/app/../index.html", 404, "", "Not found"},
+        {"GET", "/app", 401, "", "wrong-token"},
+        {"GET", "/index.html", 401, "", "wrong-token"},
+        {"POST", "/", 401, "", "wrong-token"},
+        {"POST", "/app/main.js", 401, "", "wrong-token"},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = call(c.method, c.target);
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target;
+        if (c.servedPath.empty()) {
+            EXPECT_EQ(answer.error(), c.error) << c.target;
+            continue;
+        }
+        const WebAsset* asset = findWebAsset(c.servedPath);
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(answer.body, asset->bytes) << c.target;
+        EXPECT_EQ(answer.header("content-type"), asset->contentType) << c.target;
+        EXPECT_EQ(answer.header("content-security-policy"), WEB_CONTENT_SECURITY_POLICY);
+        EXPECT_EQ(answer.header("x-content-type-options"), "nosniff");
+    }
+}
+
+TEST_F(LanServerTest, EachLoginTakesOnlyItsOwnPin) {
+    struct Case {
+        std::string path;
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/api/v1/operator/auth", pinBody(VJ_PIN), 200, ""},
+        {"/api/v1/operator/auth", pinBody(STAFF_PIN), 401, "wrong-pin"},
+        {"/api/v1/auth", pinBody(VJ_PIN), 401, "wrong-pin"},
+        {"/api/v1/auth", pinBody(STAFF_PIN), 200, ""},
+        {"/api/v1/operator/auth", R"({"pin":1357})", 400, "Invalid PIN payload"},
+        {"/api/v1/operator/auth?from=tablet", pinBody(VJ_PIN), 200, ""},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = call("POST", c.path, "", c.body);
+        EXPECT_EQ(answer.status, c.status) << c.path << " " << c.body;
+        EXPECT_EQ(answer.error(), c.error) << c.path << " " << c.body;
+    }
+    const Answer get = call("GET", "/api/v1/operator/auth");
+    EXPECT_EQ(get.status, 405);
+    EXPECT_EQ(get.error(), "Method not allowed");
+}
+
+TEST_F(LanServerTest, TheVjLoginLocksOutOnItsOwnCount) {
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        EXPECT_EQ(call("POST", "/api/v1/operator/auth", "", pinBody("0000")).status, 401);
+    }
+    const Answer locked = call("POST", "/api/v1/operator/auth", "", pinBody(VJ_PIN));
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.error(), "Too many wrong PINs. Try again in 60 s.");
+    EXPECT_EQ(locked.header("retry-after"), "60");
+    // The staff login of the same address keeps its own count, and the other way round.
+    EXPECT_EQ(loginWith(pinBody(STAFF_PIN)).status, 200);
+    clock = clock.load() + 60;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        EXPECT_EQ(loginWith(pinBody("0000")).status, 401);
+    }
+    EXPECT_EQ(loginWith(pinBody(STAFF_PIN)).status, 429);
+    EXPECT_EQ(call("POST", "/api/v1/operator/auth", "", pinBody(VJ_PIN)).status, 200);
+}
+
+TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
+    const std::string staff = login();
+    const std::string vj = vjLogin();
+    struct Case {
+        std::string method;
+        std::string target;
+        int vjStatus;
+        std::string action; // the action a VJ token reaches; empty: none
+    };
+    const Case cases[] = {
+        {"POST", "/api/v1/operator/items/item-7/send", 200, "send"},
+        {"POST", "/api/v1/operator/items/item-7/cancel", 200, "cancel"},
+        {"DELETE", "/api/v1/operator/items/item-7", 200, "delete"},
+        {"POST", "/api/v1/operator/clear", 200, "clear"},
+        {"GET", "/api/v1/operator/items/item-7/send", 405, ""},
+        {"POST", "/api/v1/operator/items/item-7", 405, ""},
+        {"DELETE", "/api/v1/operator/items/item-7/send", 405, ""},
+        {"POST", "/api/v1/operator/items/item-7/edit", 404, ""},
+        {"POST", "/api/v1/operator/items//send", 404, ""},
+        {"GET", "/api/v1/operator/queue", 404, ""},
+    };
+    for (const Case& c : cases) {
+        const Answer without = call(c.method, c.target);
+        EXPECT_EQ(without.status, 401) << c.target;
+        EXPECT_EQ(without.error(), "wrong-token") << c.target;
+        const Answer asStaff = call(c.method, c.target, staff);
+        EXPECT_EQ(asStaff.status, 403) << c.target;
+        EXPECT_EQ(asStaff.error(), OPERATOR_ONLY_MESSAGE) << c.target;
+        EXPECT_TRUE(acted().empty()) << c.target;
+
+        const Answer asVj = call(c.method, c.target, vj);
+        EXPECT_EQ(asVj.status, c.vjStatus) << c.method << " " << c.target << " " << asVj.body;
+        const auto actions = acted();
+        if (c.action.empty()) {
+            EXPECT_TRUE(actions.empty()) << c.target;
+        } else {
+            ASSERT_EQ(actions.size(), 1u) << c.target;
+            EXPECT_EQ(actions[0].first, c.action);
+            EXPECT_EQ(actions[0].second, c.action == "clear" ? "" : "item-7");
+        }
+        std::lock_guard hold(callbackLock);
+        _actions.clear();
+    }
+    // A VJ token also does everything a staff token does.
+    EXPECT_EQ(call("GET", "/nowhere", vj).status, 404);
+    const Answer delivered =
+        deliver(vj, {{"message", "", "Hello", ""}, {"photo", "image/jpeg", "jpeg bytes", "p.jpg"}});
+    EXPECT_EQ(delivered.status, 202) << delivered.body;
+}
+
+TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
+    const std::string vj = vjLogin();
+    struct Case {
+        std::exception_ptr failure;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(ShowError::notFound("Item not found")), 404, "Item not found"},
+        {std::make_exception_ptr(ShowError::conflict("Only live items can be canceled")), 409,
+         "Only live items can be canceled"},
+        {std::make_exception_ptr(ShowError::unavailable("Resolume is not reachable")), 503,
+         "Resolume is not reachable"},
+        {std::make_exception_ptr(ShowError::upstream("Clips did not connect. Tap Retry.")), 502,
+         "Clips did not connect. Tap Retry."},
+        {std::make_exception_ptr(std::runtime_error("disk full")), 500, "disk full"},
+    };
+    const std::pair<std::string, std::string> routes[] = {
+        {"POST", "/api/v1/operator/items/item-9/send"},
+        {"POST", "/api/v1/operator/items/item-9/cancel"},
+        {"DELETE", "/api/v1/operator/items/item-9"},
+        {"POST", "/api/v1/operator/clear"},
+    };
+    for (const Case& c : cases) {
+        onAction([&](const std::string&, const std::string&) -> QueueItem {
+            std::rethrow_exception(c.failure);
+        });
+        for (const auto& [method, target] : routes) {
+            const Answer answer = call(method, target, vj);
+            EXPECT_EQ(answer.status, c.status) << target << " " << c.error;
+            EXPECT_EQ(answer.error(), c.error) << target;
+        }
+    }
+    onAction([](const std::string&, const std::string& id) {
+        QueueItem item;
+        item.id = id;
+        item.status = QueueItemStatus::Live;
+        return item;
+    });
+    const Answer sent = call("POST", "/api/v1/operator/items/item-9/send", vj);
+    ASSERT_EQ(sent.status, 200) << sent.body;
+    EXPECT_EQ(sent.json().at("id"), "item-9");
+    EXPECT_EQ(sent.json().at("status"), "live");
+    const Answer cleared = call("POST", "/api/v1/operator/clear", vj);
+    EXPECT_EQ(cleared.status, 200);
+    EXPECT_EQ(cleared.body, "{}");
+}
+
+TEST_F(LanServerTest, ANewVjPinEndsEveryVjTokenButNoStaffToken) {
+    const std::string staff = login();
+    const std::string vj = vjLogin();
+    state->updateConfig({{"vjPin", "9753"}});
+    EXPECT_EQ(call("POST", "/api/v1/operator/clear", vj).status, 401);
+    EXPECT_EQ(call("GET", "/nowhere", staff).status, 404);
+    EXPECT_EQ(call("POST", "/api/v1/operator/auth", "", pinBody("9753")).status, 200);
+}
+
+} // namespace
+} // namespace ambertide

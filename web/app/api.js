@@ -1,0 +1,138 @@
+// Talking to the show computer: the saved session, PIN logins, JSON calls, photo uploads with
+// progress and card images, with every failure put in words a staff member understands.
+
+export const MESSAGE_LIMIT = 1000;
+export const ACCEPTED_TYPES = ['image/jpeg', 'image/png', 'image/webp', 'image/heic', 'image/heif'];
+export const DEFAULT_UPLOAD_LIMIT = 26214400;
+const TYPE_BY_EXTENSION = {
+  jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', webp: 'image/webp',
+  heic: 'image/heic', heif: 'image/heif',
+};
+const SESSION_KEY = 'ambertide.session';
+const OFFLINE = 'No connection to the show computer. Check the Wi-Fi and try again.';
+
+// A 401 from any call: the token is no longer known (the show computer restarted).
+export class SessionEnded extends Error {}
+
+export function loadSession() {
+  try {
+    const s = JSON.parse(localStorage.getItem(SESSION_KEY));
+    if (s && typeof s.token === 'string' && (s.role === 'staff' || s.role === 'vj')) return s;
+  } catch { /* a damaged entry counts as none */ }
+  return null;
+}
+export const saveSession = (s) => localStorage.setItem(SESSION_KEY, JSON.stringify(s));
+export const clearSession = () => localStorage.removeItem(SESSION_KEY);
+
+// The message as the server will take it: trimmed of Unicode white space at both ends.
+export const trimmed = (text) => text.replace(/^\p{White_Space}+|\p{White_Space}+$/gu, '');
+
+// The photo's type as the upload will declare it, from the file or else its name; null if refused.
+export function photoType(file) {
+  const declared = (file.type || '').toLowerCase();
+  if (ACCEPTED_TYPES.includes(declared)) return declared;
+  if (declared && declared !== 'application/octet-stream') return null;
+  const ext = (file.name.split('.').pop() || '').toLowerCase();
+  return TYPE_BY_EXTENSION[ext] || null;
+}
+
+export const megabytes = (bytes) => Math.round(bytes / 1048576);
+
+async function readJSON(res) {
+  try { return await res.json(); } catch { return {}; }
+}
+
+// Logs in with a PIN: {kind: 'ok', token} | 'wrong' | 'locked' with seconds | 'error' with message.
+export async function login(role, pin) {
+  const path = role === 'vj' ? '/api/v1/operator/auth' : '/api/v1/auth';
+  let res;
+  try {
+    res = await fetch(path, {
+      method: 'POST', cache: 'no-store',
+      headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ pin }),
+    });
+  } catch {
+    return { kind: 'error', message: OFFLINE };
+  }
+  const body = await readJSON(res);
+  if (res.status === 200 && typeof body.token === 'string') return { kind: 'ok', token: body.token };
+  if (res.status === 401) return { kind: 'wrong' };
+  if (res.status === 429) {
+    const seconds = parseInt(res.headers.get('Retry-After'), 10);
+    return { kind: 'locked', seconds: seconds > 0 ? seconds : 60 };
+  }
+  return { kind: 'error', message: explain(res.status, body.error) };
+}
+
+// The words shown for a failed call, from its status and the server's message.
+export function explain(status, message) {
+  const m = typeof message === 'string' ? message : '';
+  if (status === 0) return OFFLINE;
+  if (m === 'Missing file') return 'Add a photo first: take one or pick one.';
+  if (m.startsWith('message ')) return 'Write a message of up to 1,000 characters.';
+  if (m.startsWith('layout ')) return 'Choose a layout: Auto, Side or Stacked.';
+  if (m === 'Request is too large') return 'This photo is too large to send.';
+  if (m === 'Malformed multipart body' || m.startsWith('Use multipart')) {
+    return 'The photo was damaged on the way. Please send it again.';
+  }
+  if (m === 'Not found') return 'The show computer does not know this. Reload the page.';
+  if (status >= 500 && m) return `The show computer could not take it: ${m}`;
+  if (m) return m;
+  return `The show computer answered with an error (${status}). Please try again.`;
+}
+
+function failure(status, body) {
+  if (status === 401) return new SessionEnded();
+  return new Error(explain(status, body && body.error));
+}
+
+// A JSON call with the session's token; fails with SessionEnded or an explained Error.
+export async function call(session, method, path) {
+  let res;
+  try {
+    res = await fetch(path, {
+      method, cache: 'no-store', headers: { Authorization: `Bearer ${session.token}` },
+    });
+  } catch {
+    throw new Error(OFFLINE);
+  }
+  const body = await readJSON(res);
+  if (!res.ok) throw failure(res.status, body);
+  return body;
+}
+
+// Delivers a message with its photo; onProgress gets the share sent (0..1). Resolves with the id.
+export function deliver(session, { message, layout, file, type }, onProgress) {
+  return new Promise((resolve, reject) => {
+    const form = new FormData();
+    form.append('message', message);
+    form.append('layout', layout);
+    form.append('photo', new File([file], file.name || 'photo.jpg', { type }));
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', '/api/v1/deliveries');
+    xhr.setRequestHeader('Authorization', `Bearer ${session.token}`);
+    xhr.responseType = 'json';
+    xhr.upload.onprogress = (e) => { if (e.lengthComputable) onProgress(e.loaded / e.total); };
+    xhr.upload.onload = () => onProgress(1);
+    xhr.onerror = () => reject(new Error(OFFLINE));
+    xhr.onload = () => {
+      const body = xhr.response || {};
+      if (xhr.status === 202 && typeof body.id === 'string') resolve(body.id);
+      else reject(failure(xhr.status, body));
+    };
+    xhr.send(form);
+  });
+}
+
+// Card images need the token, so they are fetched and shown from object URLs, once each.
+const images = new Map();
+export function imageURL(session, path) {
+  if (!images.has(path)) {
+    const loading = fetch(path, { headers: { Authorization: `Bearer ${session.token}` } })
+      .then((res) => (res.ok ? res.blob() : Promise.reject(new Error(String(res.status)))))
+      .then((blob) => URL.createObjectURL(blob))
+      .catch((e) => { images.delete(path); throw e; });
+    images.set(path, loading);
+  }
+  return images.get(path);
+}
