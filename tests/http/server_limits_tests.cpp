@@ -30,6 +30,8 @@ struct LimitsFixture : ::testing::Test {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> seen;
+    // Body heads as the receive thread parsed them, before any body byte.
+    std::size_t bodyHeadsParsed = 0;
     std::vector<std::shared_ptr<HTTPReply>> held;
     std::vector<std::shared_ptr<SSEConnection>> streams;
     std::unique_ptr<NWHTTPServer> server;
@@ -53,13 +55,22 @@ struct LimitsFixture : ::testing::Test {
                 changed.notify_all();
             },
             std::nullopt, std::nullopt, std::map<std::string, std::string>{},
-            [](const std::string&, const std::string&, std::int64_t) {
+            [this](const std::string& method, const std::string&, std::int64_t) {
+                std::lock_guard hold(lock);
+                bodyHeadsParsed += method == "POST" ? 1 : 0;
+                changed.notify_all();
                 return std::optional<HTTPResponse>();
             },
             limits);
         port = server->start();
     }
 
+    // The receive thread handles one connection's bytes at a time: once a head is parsed, its
+    // body's share of the budget is settled before any other connection's bytes are read.
+    bool waitBodyHeads(std::size_t count) {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, 10s, [&] { return bodyHeadsParsed >= count; });
+    }
     bool waitSeen(std::size_t count) {
         std::unique_lock hold(lock);
         return changed.wait_for(hold, 10s, [&] { return seen.size() >= count; });
@@ -192,11 +203,13 @@ TEST_F(LimitsFixture, UnfinishedBodiesShareOneBudgetAndOneLargerThanAllIsRefused
     const std::string head = "POST /body HTTP/1.1\r\nContent-Length: 600\r\n\r\n";
     LoopbackClient first(port);
     first.send(head + std::string(300, 'a'));
+    ASSERT_TRUE(waitBodyHeads(1)); // the first body holds its share from here on
     LoopbackClient probe(port);
-    probe.send(get("/probe")); // the first body holds its share once this is answered
+    probe.send(get("/probe"));
     ASSERT_TRUE(probe.readResponse());
     LoopbackClient second(port);
     second.send(head + std::string(100, 'b'));
+    ASSERT_TRUE(waitBodyHeads(2));
     probe.send(get("/probe"));
     ASSERT_TRUE(probe.readResponse());
     second.send(std::string(500, 'b'));
