@@ -166,37 +166,53 @@ std::uint32_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
     return sum;
 }
 
-// The row under the filter of Sub, Up and Paeth with the smallest sum of absolute values
-// (the usual heuristic), written after its filter type byte into `out`.
+// The three filtered copies of one row. Plain loops over unaliased pointers, so that the compiler
+// turns them into vector code.
+void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict above,
+               std::uint8_t* __restrict sub, std::uint8_t* __restrict up,
+               std::uint8_t* __restrict paeth, std::size_t n) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        sub[i] = row[i];
+        paeth[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    }
+    for (std::size_t i = 4; i < n; ++i) {
+        sub[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    }
+    // Paeth's choice as masks rather than branches: a if it is nearest, else b, else c.
+    for (std::size_t i = 4; i < n; ++i) {
+        const int a = row[i - 4];
+        const int b = above[i];
+        const int c = above[i - 4];
+        const int pa = std::abs(b - c);
+        const int pb = std::abs(a - c);
+        const int pc = std::abs(a + b - 2 * c);
+        const int bNearer = -static_cast<int>(pb <= pc);
+        const int aNearest = -static_cast<int>((pa <= pb) & (pa <= pc));
+        const int nearer = (b & bNearer) | (c & ~bNearer);
+        const int predicted = (a & aNearest) | (nearer & ~aNearest);
+        paeth[i] = static_cast<std::uint8_t>(row[i] - predicted);
+    }
+}
+
+// The row under the filter of Sub, Up and Paeth with the smallest sum of absolute values (the
+// usual heuristic), after its filter type byte.
 struct RowFilters {
     explicit RowFilters(std::size_t rowBytes)
-        : sub(rowBytes + 1), up(rowBytes + 1), paeth(rowBytes + 1) {}
+        : sub(rowBytes + 1), up(rowBytes + 1), paeth(rowBytes + 1) {
+        sub[0] = SUB;
+        up[0] = UP;
+        paeth[0] = PAETH;
+    }
     std::vector<std::uint8_t> sub;
     std::vector<std::uint8_t> up;
     std::vector<std::uint8_t> paeth;
 
     const std::vector<std::uint8_t>& choose(const std::uint8_t* row, const std::uint8_t* above) {
         const std::size_t n = sub.size() - 1;
-        sub[0] = SUB;
-        up[0] = UP;
-        paeth[0] = PAETH;
-        for (std::size_t i = 0; i < 4; ++i) {
-            sub[i + 1] = row[i];
-            up[i + 1] = static_cast<std::uint8_t>(row[i] - above[i]);
-            paeth[i + 1] = static_cast<std::uint8_t>(row[i] - above[i]);
-        }
-        for (std::size_t i = 4; i < n; ++i) {
-            const int a = row[i - 4];
-            const int b = above[i];
-            const int c = above[i - 4];
-            const int pa = std::abs(b - c);
-            const int pb = std::abs(a - c);
-            const int pc = std::abs(a + b - 2 * c);
-            const int predicted = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
-            sub[i + 1] = static_cast<std::uint8_t>(row[i] - a);
-            up[i + 1] = static_cast<std::uint8_t>(row[i] - b);
-            paeth[i + 1] = static_cast<std::uint8_t>(row[i] - predicted);
-        }
+        filterRow(row, above, sub.data() + 1, up.data() + 1, paeth.data() + 1, n);
         const std::uint32_t subScore = absoluteSum(sub.data() + 1, n);
         const std::uint32_t upScore = absoluteSum(up.data() + 1, n);
         const std::uint32_t paethScore = absoluteSum(paeth.data() + 1, n);
