@@ -92,7 +92,7 @@ void tentBlurRows(const PlanarMask& mask, int radius, int y0, int y1, PlanarMask
 // Large masks are blurred in bands of rows on several threads; the result is the same.
 template <class Col> PlanarMask tentBlurWith(const PlanarMask& mask, int radius) {
     constexpr std::size_t PIXELS_PER_BAND = 1 << 20;
-    constexpr unsigned MAX_BANDS = 4;
+    constexpr unsigned MAX_BANDS = 8;
     PlanarMask out{std::vector<std::uint8_t>(mask.pixels.size()), mask.width, mask.height};
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     const auto wanted = static_cast<unsigned>(mask.pixels.size() / PIXELS_PER_BAND);
