@@ -75,6 +75,19 @@ void tentBlurRows(const PlanarMask& mask, int radius, int y0, int y1, PlanarMask
             radius, [&](int x) { return p[x]; }, sum, diff);
         auto* row = out.pixels.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
+            if (sum == 0 && diff == 0) {
+                // Nothing within reach (T(x) = 0 only when the whole window is 0): zeros until a
+                // value enters the window. Text and shadow masks are mostly such gaps.
+                int next = x;
+                while (next < w && p[next + m + 1] == 0) {
+                    ++next;
+                }
+                std::fill(row + x, row + next, std::uint8_t{0});
+                if (next == w) {
+                    break;
+                }
+                x = next;
+            }
             row[x] = roundedQuotient(sum + divisor / 2, divisor, inverse);
             sum += diff;
             diff += p[x + m + 1] - 2 * p[x + 1] + p[x - m + 1];

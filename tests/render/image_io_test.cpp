@@ -377,6 +377,23 @@ TEST(Masks, TentBlurMatchesTheDefinition) {
         EXPECT_EQ(tentBlur(mask, sigma), referenceTent(mask, sigma))
             << w << "x" << h << " sigma " << sigma;
     }
+    // Mostly empty, as text masks are: lone values and blocks, at the edges too.
+    for (const auto& [w, h, sigma] :
+         {std::tuple{60, 50, 2.0}, {300, 40, 6.0}, {5, 30, 1.0}, {1100, 1000, 1.5}}) {
+        PlanarMask mask{std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0), w, h};
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool block = x % 97 < 9 && y % 89 < 5;
+                const bool edge = x == 0 || x == w - 1;
+                if (block || (edge && y % 7 == 0) || random() % 300 == 0) {
+                    mask.pixels[static_cast<std::size_t>(y) * w + x] =
+                        static_cast<std::uint8_t>(1 + random() % 255);
+                }
+            }
+        }
+        EXPECT_EQ(tentBlur(mask, sigma), referenceTent(mask, sigma))
+            << "sparse " << w << "x" << h << " sigma " << sigma;
+    }
 }
 
 TEST(Masks, TentBlurRadius) {
