@@ -183,10 +183,11 @@ stats() {
     awk -v c="$2" '{ print $c }' "$1" | sort -g |
         awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
-# ratios OURS PEER: "median min max" of peer wall time / ours, round by round.
+# ratios OURS PEER COLUMN: "median min max" of peer / ours in one column, round by round.
 ratios() {
-    paste -d' ' "$work/$1" "$work/$2" | awk '{ n = NF / 2; printf "%.4f\n", $(n + 1) / $1 }' \
-        >"$work/ratio" && stats "$work/ratio" 1
+    paste -d' ' "$work/$1" "$work/$2" |
+        awk -v c="$3" '{ n = NF / 2; printf "%.4f\n", $(n + c) / $c }' >"$work/ratio" &&
+        stats "$work/ratio" 1
 }
 row() { # LABEL FILE: median wall (range), peak memory, CPU seconds
     local t m c
@@ -197,8 +198,10 @@ row() { # LABEL FILE: median wall (range), peak memory, CPU seconds
         "$(awk -v m="$m" 'BEGIN { print m / 1024 }')" "$c"
 }
 versus() { # LABEL OURS PEER
-    read -r r rmin rmax < <(ratios "$2" "$3")
-    printf '  %-26s %5.1fx faster (%.1f-%.1f), round by round\n' "$1" "$r" "$rmin" "$rmax"
+    read -r r rmin rmax < <(ratios "$2" "$3" 1)
+    read -r c _ _ < <(ratios "$2" "$3" 3)
+    printf '  %-26s %5.1fx faster (%.1f-%.1f), %.1fx less CPU time, round by round\n' "$1" "$r" \
+        "$rmin" "$rmax" "$c"
 }
 sizes() { # LABEL FILE: output bytes of the last run
     printf '  %-26s %s\n' "$1" "$(tail -n 1 "$work/$2" | cut -d' ' -f4- |
@@ -230,8 +233,9 @@ for job in text landscape portrait; do
             for (i = 1; i <= n; i++) {
                 r = $i / $(i + n); line = line sprintf("%8.2fx   ", r); if (r > 1.25) over = 1
             }
+            sub(/ +$/, "", line)
             printf "  %-26s %s%s\n", "ours / IM default size", line,
-                over ? "  <- above 1.25x" : "" }'
+                over ? "   <- above 1.25x" : "" }'
 done
 for mp in 12 48; do
     echo "intake, ${mp} MP JPEG, EXIF orientation 6 (display JPEG and 360 px thumbnail)"
