@@ -114,11 +114,11 @@ void putZeroRunHeader(BitWriter& bits) {
     bits.put(2, 2);  // dynamic codes
     bits.put(29, 5); // 286 literal/length lengths
     bits.put(0, 5);  // 1 distance length
-    bits.put(14, 4); // 18 code length lengths, in the format's order:
+    bits.put(14, 4); // 18 code length lengths follow
+    // In the format's order: for symbols 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1.
     constexpr std::uint8_t CODE_LENGTH_LENGTHS[18] = {0, 0, 1, 0, 0, 0, 0, 0, 0,
                                                       0, 0, 0, 0, 0, 0, 2, 0, 2};
-    for (const auto length :
-         CODE_LENGTH_LENGTHS) { // for 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+    for (const auto length : CODE_LENGTH_LENGTHS) {
         bits.put(length, 3);
     }
     const auto zeros = [&bits](int count) { // symbol 18: 11..138 zero lengths
@@ -155,7 +155,8 @@ uLong adlerOfZeros(std::size_t count) {
     return (static_cast<uLong>(count % 65521) << 16) | 1u;
 }
 
-enum Filter : std::uint8_t { NONE = 0, SUB = 1, UP = 2, PAETH = 4 };
+// Filter type bytes (None, 0, is what empty rows carry).
+enum Filter : std::uint8_t { SUB = 1, UP = 2, PAETH = 4 };
 
 std::uint32_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t sum = 0;
@@ -210,7 +211,7 @@ struct RowFilters {
     std::vector<std::uint8_t> up;
     std::vector<std::uint8_t> paeth;
 
-    const std::vector<std::uint8_t>& choose(const std::uint8_t* row, const std::uint8_t* above) {
+    std::vector<std::uint8_t>& choose(const std::uint8_t* row, const std::uint8_t* above) {
         const std::size_t n = sub.size() - 1;
         filterRow(row, above, sub.data() + 1, up.data() + 1, paeth.data() + 1, n);
         const std::uint32_t subScore = absoluteSum(sub.data() + 1, n);
@@ -294,10 +295,10 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
         } else {
             endZeros();
             drawing = true;
-            const auto& filtered = filters.choose(row.data(), above.data());
+            auto& filtered = filters.choose(row.data(), above.data());
             band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(filtered.size()));
             band.length += filtered.size();
-            z.next_in = const_cast<Bytef*>(filtered.data());
+            z.next_in = filtered.data();
             z.avail_in = static_cast<uInt>(filtered.size());
             ok = pump(Z_NO_FLUSH);
         }
