@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/mman.h>
 
 namespace ambertide::detail {
 
@@ -18,11 +20,30 @@ namespace {
 
 constexpr double WALL_PHOTO_DIM = 0.32;
 
-QImage transparentCanvas(int width, int height) {
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) {
+// A card is tens of megabytes written once: backed by transparent huge pages where the system
+// offers them, it faults in a few dozen times instead of thousands.
+QImage cardImage(int width, int height) {
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const std::size_t size =
+        (bytesPerLine * static_cast<std::size_t>(height) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = width > 0 && height > 0 ? std::aligned_alloc(HUGE_PAGE, size) : nullptr;
+    if (memory == nullptr) {
         throw std::runtime_error("Could not create a card image");
     }
+    ::madvise(memory, size, MADV_HUGEPAGE); // only advice: without huge pages nothing changes
+    QImage image(
+        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, memory);
+    if (image.isNull()) {
+        std::free(memory);
+        throw std::runtime_error("Could not create a card image");
+    }
+    return image;
+}
+
+QImage transparentCanvas(int width, int height) {
+    QImage canvas = cardImage(width, height);
     canvas.fill(Qt::transparent);
     return canvas;
 }
@@ -34,10 +55,7 @@ QImage textOnlyCard(const std::optional<TextLayer>& layer, int width, int height
     if (!visible) {
         return transparentCanvas(width, height);
     }
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) {
-        throw std::runtime_error("Could not create a card image");
-    }
+    QImage canvas = cardImage(width, height);
     const QImage source = visible->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const auto rowBytes = static_cast<std::size_t>(canvas.bytesPerLine());
     const auto before = static_cast<std::size_t>(visible->left) * 4;
