@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -144,8 +146,22 @@ PlanarMask saturateMultiply(PlanarMask mask, double factor) {
     for (int v = 0; v < 256; ++v) {
         table[v] = static_cast<std::uint8_t>(std::clamp(std::round(v * factor), 0.0, 255.0));
     }
-    for (auto& v : mask.pixels) {
-        v = table[v];
+    std::uint8_t* bytes = mask.pixels.data();
+    const std::size_t count = mask.pixels.size();
+    std::size_t i = 0;
+    // Masks are mostly zero, and zero times any factor stays zero: eight zeros at a time are
+    // left as they are.
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                bytes[k] = table[bytes[k]];
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        bytes[i] = table[bytes[i]];
     }
     return mask;
 }

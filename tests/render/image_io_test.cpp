@@ -423,6 +423,18 @@ TEST(Masks, SaturateMultiplyRoundsAndClamps) {
     EXPECT_EQ(saturateMultiply({{1, 3, 2, 200}, 4, 1}, 0.5).pixels,
               (std::vector<std::uint8_t>{1, 2, 1, 100})); // halves away from zero
     EXPECT_EQ(saturateMultiply({{100}, 1, 1}, -1).pixels, (std::vector<std::uint8_t>{0}));
+    // A long mask with empty stretches around its values.
+    PlanarMask sparse{std::vector<std::uint8_t>(203, 0), 203, 1};
+    for (const std::size_t at : {0, 7, 8, 30, 31, 32, 101, 200, 202}) {
+        sparse.pixels[at] = static_cast<std::uint8_t>(at % 250 + 3);
+    }
+    for (const double factor : {12.0, 0.75}) {
+        std::vector<std::uint8_t> expected;
+        for (const auto v : sparse.pixels) {
+            expected.push_back(static_cast<std::uint8_t>(std::min(std::round(v * factor), 255.0)));
+        }
+        EXPECT_EQ(saturateMultiply(sparse, factor).pixels, expected) << factor;
+    }
 }
 
 TEST(Masks, AlphaMaskAndImageFromMaskRoundTrip) {
