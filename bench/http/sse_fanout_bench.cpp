@@ -20,17 +20,30 @@ namespace {
 
 constexpr int STREAMS = 1000;
 
+// Every stream comes from this one machine, where a venue has one phone per address.
+ambertide::ServerLimits fanoutLimits() {
+    ambertide::ServerLimits limits;
+    limits.maxConnectionsPerAddress = STREAMS;
+    return limits;
+}
+
 struct Fanout {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::shared_ptr<ambertide::SSEConnection>> streams;
     ambertide::NWHTTPServer server{
-        0, [this](ambertide::HTTPRequest, std::shared_ptr<ambertide::HTTPReply> reply) {
+        0,
+        [this](ambertide::HTTPRequest, std::shared_ptr<ambertide::HTTPReply> reply) {
             auto stream = reply->startStream("text/event-stream");
             std::lock_guard hold(lock);
             streams.push_back(std::move(stream));
             changed.notify_all();
-        }};
+        },
+        std::nullopt,
+        std::nullopt,
+        {},
+        {},
+        fanoutLimits()};
     std::vector<int> clients;
     int epoll = -1;
     double handed = 0;

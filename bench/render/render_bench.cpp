@@ -21,6 +21,18 @@ constexpr const char* MESSAGE = "HAPPY BIRTHDAY JOHANNA! LOVE FROM THE WHOLE CRE
 // Letters the card face lacks, set in the bold fallback face.
 constexpr const char* MIXED_SCRIPT_MESSAGE = "Привет всем! Ελλάδα — Straße 🎉";
 
+// The longest messages a client may send: 1,000 UTF-16 units of emoji (two each) or of letters.
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+const std::string LONGEST_EMOJI_MESSAGE = repeated("\U0001F600", 500);
+const std::string LONGEST_LETTER_MESSAGE =
+    repeated("HAPPY BIRTHDAY JOHANNA FROM ALL OF US ", 27).substr(0, 1000);
+
 std::filesystem::path scratch() {
     static const auto dir = [] {
         auto path = std::filesystem::temp_directory_path() /
@@ -115,6 +127,12 @@ void BM_TextOnlySet(benchmark::State& state) {
 void BM_MixedScriptTextSet(benchmark::State& state) {
     renderSet(state, nullptr, MIXED_SCRIPT_MESSAGE);
 }
+void BM_LongestEmojiTextSet(benchmark::State& state) {
+    renderSet(state, nullptr, LONGEST_EMOJI_MESSAGE.c_str());
+}
+void BM_LongestLetterTextSet(benchmark::State& state) {
+    renderSet(state, nullptr, LONGEST_LETTER_MESSAGE.c_str());
+}
 void BM_LandscapePhotoSet(benchmark::State& state) {
     renderSet(state, &LANDSCAPE_12MP);
 }
@@ -130,6 +148,8 @@ void BM_Intake48MPOrientation6(benchmark::State& state) {
 
 BENCHMARK(BM_TextOnlySet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixedScriptTextSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongestEmojiTextSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongestLetterTextSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LandscapePhotoSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PortraitPhotoSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Intake12MPOrientation6)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "render/card_files.hpp"
+#include "render/card_renderer.hpp"
 
 #include <filesystem>
 
@@ -17,10 +18,14 @@ const char THUMBNAIL_URL_PREFIX[] = "/api/v1/assets/thumbnails/";
 std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     auto coordinator = std::make_shared<AppCoordinator>(Passkey{});
     coordinator->layOutStorage(options);
-    coordinator->_lanPortOverride = options.lanPort;
-    coordinator->_monitorResolume = options.monitorResolume;
+    coordinator->lanPort = options.lanPort;
+    coordinator->monitoring = options.monitorResolume;
+    coordinator->expiryRetryMs = options.expiryRetryMs;
     coordinator->openStore(options);
     coordinator->createState();
+    coordinator->createRestClient(options);
+    coordinator->createShowController(options);
+    coordinator->createLanServer(options);
     return coordinator;
 }
 
@@ -45,26 +50,30 @@ AppCoordinator::productionCoordinator(const std::optional<std::string>& storageR
 AppCoordinator::~AppCoordinator() = default;
 
 void AppCoordinator::layOutStorage(const Options& options) {
-    _storage = Storage::makeDirectories(options.storageRoot).directories();
+    directories = Storage::makeDirectories(options.storageRoot).directories();
 }
 
 void AppCoordinator::openStore(const Options& options) {
-    _store = std::make_shared<SQLiteStore>(options.dbPath);
-    _store->setPathOverride("uploadsDir", _storage.uploads);
-    _store->setPathOverride("cardsDir", _storage.cards);
+    sqliteStore = std::make_shared<SQLiteStore>(options.dbPath);
+    sqliteStore->setPathOverride("uploadsDir", directories.uploads);
+    sqliteStore->setPathOverride("cardsDir", directories.cards);
 }
 
 void AppCoordinator::createState() {
-    _state = std::make_shared<ShowState>(_store, [weak = weak_from_this()](const QueueItem& item) {
-        auto coordinator = weak.lock();
-        return coordinator ? coordinator->decorate(item) : item;
-    });
+    showState =
+        std::make_shared<ShowState>(sqliteStore, [weak = weak_from_this()](const QueueItem& item) {
+            auto coordinator = weak.lock();
+            return coordinator ? coordinator->decorate(item) : item;
+        });
 }
 
 void AppCoordinator::shutdownSync() {
-    // Polling and the LAN server, once they exist, stop before this.
-    _expiryTimers.cancelAll();
-    _store->close();
+    shuttingDown = true;
+    showController->requestStop();
+    stopLan();
+    timers.cancelAll();
+    sqliteStore->close();
+    // The Resolume client's connections close when the last task using it lets it go.
 }
 
 std::string AppCoordinator::describe(const std::exception_ptr& error) {
@@ -92,7 +101,7 @@ QueueItem AppCoordinator::decorate(const QueueItem& item) const {
     }
     if (item.photoAssetId) {
         try {
-            auto asset = _store->getPhotoAsset(*item.photoAssetId);
+            auto asset = sqliteStore->getPhotoAsset(*item.photoAssetId);
             if (asset && asset->localThumbnailPath) {
                 decorated.photoThumbnailUrl =
                     THUMBNAIL_URL_PREFIX +
@@ -106,7 +115,7 @@ QueueItem AppCoordinator::decorate(const QueueItem& item) const {
 }
 
 void AppCoordinator::finishJob(const std::string& id, std::int64_t recordId) {
-    _deliverJobs.finish(id, recordId);
+    jobs.finish(id, recordId);
 }
 
 } // namespace ambertide

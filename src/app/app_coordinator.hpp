@@ -1,24 +1,34 @@
 #pragma once
-// The one object that owns the running show: storage directories, store, show state and the
-// background task registries. Built once through create() and owned by a shared_ptr; every
-// callback it hands out holds it weakly. Its operations may be called from any thread and hold
-// no lock across an operation.
+// The one object that owns the running show: storage directories, store, show state, the
+// Resolume client, the show controller, the card renderer and the background task registries.
+// Built once through create() and owned by a shared_ptr; every callback it hands out holds it
+// weakly. Its operations may be called from any thread and hold no lock across an operation;
+// the blocking ones (marked) belong off the window's main thread.
 
 #include "app/job_registry.hpp"
 #include "core/records.hpp"
+#include "lan/lan_server.hpp"
+#include "resolume/resolume_rest_client.hpp"
+#include "resolume/show_controller.hpp"
 #include "state/show_state.hpp"
 #include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ambertide {
+
+class CardRenderer;
 
 struct CardUrls {
     std::string wallCardUrl;
@@ -44,10 +54,13 @@ public:
         std::function<std::pair<std::string, int>()> resolumeTargetOverride;
         // When set, receives the show controller's log lines instead of standard error.
         std::function<void(const std::string&)> log;
+        // How soon a failed automatic clear is tried again.
+        std::int64_t expiryRetryMs = 5000;
     };
 
-    // Builds everything in order: directories, store, path overrides, show state. Fails with
-    // the file system's or the store's error. Touches no network.
+    // Builds everything in order: directories, store, path overrides, show state, Resolume
+    // client, show controller and, when enabled, the LAN server. Fails with the file system's or
+    // the store's error. Touches no network.
     static std::shared_ptr<AppCoordinator> create(const Options& options);
     // Lays out the storage root (absent: the default support directory) and returns the
     // production options on it; fails with the file system's error.
@@ -59,8 +72,42 @@ public:
     AppCoordinator& operator=(const AppCoordinator&) = delete;
     ~AppCoordinator();
 
-    // At application exit, without waiting: cancels expiry timers and closes the store.
+    // At application exit: stops polling, closes the LAN listener and its event streams (waiting
+    // for deliveries already being stored), cancels expiry timers and closes the store.
     void shutdownSync();
+
+    // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the
+    // rest runs on), re-renders and pre-stages every waiting item and re-arms the expiry of the
+    // live item. Blocks until started.
+    void start();
+    // Runs start on a task of its own unless it has begun in this process; returns at once.
+    void startIfNeeded();
+
+    // Photo intake on its own task, then the asset is stored. Blocks.
+    PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
+                           std::string_view data);
+    // Returns the item as it was before.
+    QueueItem deleteMessage(const std::string& id);
+    // The item's cards for the configuration, rendered only when the stored ones do not match.
+    // Blocks.
+    CardPaths ensureItemCards(SQLiteStore& store, const AppConfig& config, const QueueItem& item);
+    // Renders and pre-stages the item in the background, after the item's earlier jobs.
+    void renderAndStage(const std::string& id);
+    void rerenderWaitingItems();
+    // Waits for the item's render job, then sends it. Blocks.
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id);
+    // Clears the surfaces and cancels the live item. Blocks.
+    QueueItem cancelItem(const std::string& id);
+    // Clears the surfaces and cancels the live item, if any. Blocks.
+    void clearLive();
+    // Clears the item's surfaces once it expires (or after the override, in milliseconds).
+    void scheduleAutoExpire(const QueueItem& item,
+                            std::optional<std::int64_t> delayOverrideMs = std::nullopt);
+    // Validates and stores the patch; returns the new configuration.
+    AppConfig updateSettings(const nlohmann::json& patch);
+    // A LAN message with its photo: the photo is stored, then the item ("LAN"), which is rendered
+    // and pre-staged in the background. Fails with the reason for the phone. Blocks.
+    DeliveryResult deliver(const DeliveryRequest& request);
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
@@ -71,14 +118,18 @@ public:
     // Removes the item's render-and-stage job only while it is still job `recordId`.
     void finishJob(const std::string& id, std::int64_t recordId);
 
-    SQLiteStore& store() { return *_store; }
-    ShowState& state() { return *_state; }
-    const std::shared_ptr<ShowState>& sharedState() const { return _state; }
-    const StorageDirectories& storage() const { return _storage; }
-    bool monitorResolume() const { return _monitorResolume; }
-    std::optional<std::uint16_t> lanPortOverride() const { return _lanPortOverride; }
-    JobRegistry& deliverJobs() { return _deliverJobs; }
-    ExpiryTimers& expiryTimers() { return _expiryTimers; }
+    SQLiteStore& store() { return *sqliteStore; }
+    ShowState& state() { return *showState; }
+    const std::shared_ptr<ShowState>& sharedState() const { return showState; }
+    const StorageDirectories& storage() const { return directories; }
+    bool monitorResolume() const { return monitoring; }
+    std::optional<std::uint16_t> lanPortOverride() const { return lanPort; }
+    JobRegistry& deliverJobs() { return jobs; }
+    ExpiryTimers& expiryTimers() { return timers; }
+    ResolumeRestClient& rest() { return *restClient; }
+    ShowController& show() { return *showController; }
+    // The LAN listener's port while it listens.
+    std::optional<std::uint16_t> listeningLanPort() const;
 
 private:
     struct Passkey {};
@@ -92,14 +143,34 @@ private:
     void layOutStorage(const Options& options);
     void openStore(const Options& options);
     void createState();
+    void createRestClient(const Options& options);
+    void createShowController(const Options& options);
+    void createLanServer(const Options& options);
+    // Start-up and shutdown steps of the LAN server.
+    void startLan();
+    void stopLan();
 
-    std::shared_ptr<SQLiteStore> _store;
-    std::shared_ptr<ShowState> _state;
-    StorageDirectories _storage;
-    bool _monitorResolume = true;
-    ExpiryTimers _expiryTimers;
-    JobRegistry _deliverJobs;
-    std::optional<std::uint16_t> _lanPortOverride;
+    // The steps of one render-and-stage job and of one expiry timer.
+    void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
+    void expire(const QueueItem& item, std::uint64_t number);
+
+    std::shared_ptr<SQLiteStore> sqliteStore;
+    std::shared_ptr<ShowState> showState;
+    StorageDirectories directories;
+    bool monitoring = true;
+    std::optional<std::uint16_t> lanPort;
+    std::int64_t expiryRetryMs = 5000;
+    std::shared_ptr<ResolumeRestClient> restClient;
+    std::shared_ptr<ShowController> showController;
+    std::shared_ptr<CardRenderer> renderer;
+    mutable std::mutex lanLock;
+    std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
+    // Set once shutdown begins; deliveries arriving later are turned away.
+    std::atomic<bool> shuttingDown{false};
+    // Last, so that their tasks end before the services they use go.
+    ExpiryTimers timers;
+    JobRegistry jobs;
+    BackgroundTasks background;
 };
 
 } // namespace ambertide

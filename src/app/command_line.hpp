@@ -1,5 +1,6 @@
 #pragma once
-// The program's command line: which storage root, and whether to run without a window.
+// The program's command line: which storage root, whether to run without a window, and whether
+// to bring the bundled Resolume stand-in. Pure functions; safe from any thread.
 
 #include <optional>
 #include <stdexcept>
@@ -10,7 +11,9 @@ namespace ambertide {
 
 struct CommandLine {
     bool help = false;
+    bool version = false;
     bool headless = false;
+    bool demo = false;
     // Replaces the default storage root.
     std::optional<std::string> dataDir;
 
@@ -23,10 +26,13 @@ public:
 };
 
 // `arguments` excludes the program name; `dataDirVariable` is AMBERTIDE_DATA_DIR when set.
-// --data-dir wins over the variable.
+// --data-dir wins over the variable. Both "--data-dir DIR" and "--data-dir=DIR" are accepted.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::optional<std::string>& dataDirVariable);
 
+// `program` is the name the help shows, without any directory.
 std::string usageText(const std::string& program);
+// "ambertide 1.2.3", the build's project version.
+std::string versionText();
 
 } // namespace ambertide

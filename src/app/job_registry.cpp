@@ -1,6 +1,22 @@
 #include "app/job_registry.hpp"
 
+#include <algorithm>
+
 namespace ambertide {
+
+namespace {
+
+// Takes the finished tasks out, for the caller to drop after releasing its lock.
+std::vector<TaskHandle> takeFinished(std::vector<TaskHandle>& tasks) {
+    std::vector<TaskHandle> finished;
+    auto running = std::partition(tasks.begin(), tasks.end(),
+                                  [](const TaskHandle& task) { return !task->finished(); });
+    std::move(running, tasks.end(), std::back_inserter(finished));
+    tasks.erase(running, tasks.end());
+    return finished;
+}
+
+} // namespace
 
 IdCounter jobIdCounter;
 
@@ -10,8 +26,20 @@ std::int64_t IdCounter::next() {
 }
 
 void JobRegistry::put(const std::string& itemId, JobWrapper job) {
+    JobWrapper replaced;
     std::lock_guard guard(lock);
-    _jobs[itemId] = std::move(job);
+    replaced = std::exchange(_jobs[itemId], std::move(job));
+}
+
+void JobRegistry::chain(
+    const std::string& itemId,
+    const std::function<TaskHandle(TaskHandle previous, std::int64_t number)>& start) {
+    // The replaced handle lives on in the new job, which waits for it.
+    std::lock_guard guard(lock);
+    JobWrapper& entry = _jobs[itemId];
+    const std::int64_t number = jobIdCounter.next();
+    TaskHandle task = start(entry.task, number);
+    entry = JobWrapper{std::move(task), number};
 }
 
 std::optional<JobWrapper> JobRegistry::current(const std::string& itemId) const {
@@ -38,32 +66,71 @@ void JobRegistry::finish(const std::string& itemId, std::int64_t recordId) {
     }
 }
 
-TaskHandle ExpiryTimers::replace(const std::string& itemId, TaskHandle timer) {
-    std::lock_guard guard(lock);
-    TaskHandle& slot = _timers[itemId];
-    return std::exchange(slot, std::move(timer));
+void ExpiryTimers::start(const std::string& itemId, std::function<void(std::uint64_t)> work) {
+    Timer replaced;
+    {
+        std::lock_guard guard(lock);
+        const std::uint64_t number = ++_counter;
+        auto task =
+            std::make_shared<Task<void>>([work = std::move(work), number] { work(number); });
+        replaced = std::exchange(_timers[itemId], Timer{std::move(task), number});
+    }
+    if (replaced.task) {
+        park(std::move(replaced.task));
+    }
 }
 
-TaskHandle ExpiryTimers::take(const std::string& itemId) {
+TaskHandle ExpiryTimers::finish(const std::string& itemId, std::uint64_t number) {
     std::lock_guard guard(lock);
     auto found = _timers.find(itemId);
-    if (found == _timers.end()) {
+    if (found == _timers.end() || found->second.number != number) {
         return nullptr;
     }
-    TaskHandle timer = std::move(found->second);
+    TaskHandle finished = std::move(found->second.task);
     _timers.erase(found);
-    return timer;
+    return finished;
+}
+
+bool ExpiryTimers::cancel(const std::string& itemId) {
+    TaskHandle timer;
+    {
+        std::lock_guard guard(lock);
+        auto found = _timers.find(itemId);
+        if (found == _timers.end()) {
+            return false;
+        }
+        timer = std::move(found->second.task);
+        _timers.erase(found);
+    }
+    park(std::move(timer));
+    return true;
+}
+
+bool ExpiryTimers::pending(const std::string& itemId) const {
+    std::lock_guard guard(lock);
+    return _timers.contains(itemId);
 }
 
 void ExpiryTimers::cancelAll() {
-    std::lock_guard guard(lock);
-    for (auto& [itemId, timer] : _timers) {
-        if (timer) {
-            timer->cancel();
-            _cancelled.push_back(std::move(timer));
+    std::vector<TaskHandle> timers;
+    {
+        std::lock_guard guard(lock);
+        for (auto& [itemId, timer] : _timers) {
+            timers.push_back(std::move(timer.task));
         }
+        _timers.clear();
     }
-    _timers.clear();
+    for (auto& timer : timers) {
+        park(std::move(timer));
+    }
+}
+
+void ExpiryTimers::park(TaskHandle timer) {
+    timer->cancel();
+    std::vector<TaskHandle> ended;
+    std::lock_guard guard(lock);
+    ended = takeFinished(_cancelled);
+    _cancelled.push_back(std::move(timer));
 }
 
 } // namespace ambertide

@@ -1,10 +1,15 @@
 #include "app/launch.hpp"
 
-#include "app/app_coordinator.hpp"
-#include "app/command_line.hpp"
+#include "app/demo_resolume.hpp"
+#include "core/errors.hpp"
+#include "render/offscreen.hpp"
 
+#include <QGuiApplication>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
@@ -19,12 +24,26 @@ void logLine(const std::string& text) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+void printOut(const std::string& text) {
+    [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-int runHeadless(const CommandLine& line) {
+// Builds the show on `root`, or prints why it cannot and returns nothing.
+std::optional<RunningShow> buildShow(const CommandLine& line, const std::string& root) {
+    try {
+        return openShow(line, root);
+    } catch (...) {
+        logLine("[APP] " + AppCoordinator::describe(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
+int runHeadless(const CommandLine& line, int& argc, char** argv) {
     // Blocked before any thread starts, so every thread inherits the mask and the signals wait
     // for the sigwait below.
     sigset_t stopSignals;
@@ -33,57 +52,93 @@ int runHeadless(const CommandLine& line) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    std::shared_ptr<AppCoordinator> coordinator;
+    // Declared in this order so that the show goes before Qt, and Qt before its directory.
+    std::optional<PrivateRuntimeDirectory> runtime;
+    std::optional<QGuiApplication> application;
+    std::optional<RunningShow> show;
     if (isRunningTests()) {
         logLine("Ambertide test host");
     } else {
-        try {
-            coordinator = AppCoordinator::productionCoordinator(line.dataDir);
-        } catch (...) {
-            std::string launchError = AppCoordinator::describe(std::current_exception());
-            logLine("[APP] " + launchError);
+        // The cards are drawn with Qt, which needs its application object; a show without a
+        // window renders on the offscreen platform whatever the session would choose.
+        runtime.emplace();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application.emplace(argc, argv);
+
+        const std::string root = line.dataDir.value_or(Storage::supportRoot());
+        show = buildShow(line, root);
+        if (!show) {
             return EXIT_FAILURE;
         }
-        logLine("Ambertide is running without a window, data in " +
-                line.dataDir.value_or(Storage::supportRoot()) + ". Press Ctrl+C to stop.");
+        show->coordinator->startIfNeeded();
+        logLine("Ambertide is running without a window, data in " + root +
+                ". Press Ctrl+C to stop.");
     }
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    if (coordinator) {
-        coordinator->shutdownSync();
+    if (show) {
+        show->coordinator->shutdownSync();
     }
     return EXIT_SUCCESS;
 }
 
 } // namespace
 
+RunningShow openShow(const CommandLine& line, const std::string& root) {
+    RunningShow show;
+    std::filesystem::create_directories(root);
+    auto acquired = InstanceLock::acquire(root);
+    if (auto* busy = std::get_if<InstanceLock::Busy>(&acquired)) {
+        throw ShowError::conflict(InstanceLock::busyMessage(root, *busy));
+    }
+    show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
+
+    AppCoordinator::Options options = AppCoordinator::productionOptions(root);
+    if (line.demo) {
+        show.demo = std::make_shared<DemoResolume>();
+        options.resolumeTargetOverride = [target = show.demo->target()] { return target; };
+        logLine(show.demo->listeningLine());
+    }
+    show.coordinator = AppCoordinator::create(options);
+    return show;
+}
+
 bool isRunningTests() {
     static const bool runningTests = std::getenv("XCTestConfigurationFilePath") != nullptr;
     return runningTests;
 }
 
-int runApplication(int argc, char** argv) {
-    const std::string program = argc > 0 ? argv[0] : "ambertide";
+int runApplication(int& argc, char** argv, const WindowMode& windowMode) {
+    const std::string program =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "ambertide";
     CommandLine line;
     try {
         line = parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
                                 environment("AMBERTIDE_DATA_DIR"));
     } catch (const UsageError& error) {
-        logLine(program + ": " + error.what() + "\n\n" + usageText(program));
+        std::string usage = usageText(program);
+        usage.pop_back(); // the line break logLine adds
+        logLine(program + ": " + error.what() + "\n\n" + usage);
         return 2;
     }
     if (line.help) {
-        std::string text = usageText(program);
-        [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
+        printOut(usageText(program));
         return EXIT_SUCCESS;
     }
+    if (line.version) {
+        printOut(versionText() + "\n");
+        return EXIT_SUCCESS;
+    }
+    if (!line.headless && windowMode) {
+        return windowMode(line, argc, argv);
+    }
     if (!line.headless) {
-        logLine("Ambertide has no window yet. Run it with --headless to run the show without "
+        logLine("This program has no window. Run it with --headless to run the show without "
                 "one.");
         return EXIT_FAILURE;
     }
-    return runHeadless(line);
+    return runHeadless(line, argc, argv);
 }
 
 } // namespace ambertide

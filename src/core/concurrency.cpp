@@ -1,5 +1,8 @@
 #include "core/concurrency.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ambertide {
 
 namespace {
@@ -11,10 +14,10 @@ std::stop_token currentStopToken() {
 }
 
 StopTokenScope::StopTokenScope(std::stop_token token)
-    : previous_(std::exchange(currentToken, std::move(token))) {}
+    : previous(std::exchange(currentToken, std::move(token))) {}
 
 StopTokenScope::~StopTokenScope() {
-    currentToken = std::move(previous_);
+    currentToken = std::move(previous);
 }
 
 bool sleepFor(std::chrono::milliseconds duration) {
@@ -31,6 +34,28 @@ bool sleepFor(std::chrono::milliseconds duration) {
     std::unique_lock guard(lock);
     woken.wait_for(guard, duration, [&] { return stopped; });
     return !stopped;
+}
+
+BackgroundTasks::~BackgroundTasks() {
+    std::vector<std::unique_ptr<Task<void>>> running;
+    {
+        std::lock_guard guard(lock);
+        running.swap(_tasks);
+    }
+    // Each is cancelled and joined as it goes.
+    running.clear();
+}
+
+void BackgroundTasks::launch(std::function<void()> work) {
+    auto task = std::make_unique<Task<void>>(std::move(work));
+    std::vector<std::unique_ptr<Task<void>>> ended;
+    std::lock_guard guard(lock);
+    const auto finished = std::stable_partition(_tasks.begin(), _tasks.end(),
+                                                [](const auto& held) { return !held->finished(); });
+    std::move(finished, _tasks.end(), std::back_inserter(ended));
+    _tasks.erase(finished, _tasks.end());
+    _tasks.push_back(std::move(task));
+    // `ended` goes after the lock is released; their threads have ended already.
 }
 
 void runParallel(std::vector<std::function<void()>> children) {
@@ -74,7 +99,7 @@ void runParallel(std::vector<std::function<void()>> children) {
 }
 
 void FifoMutex::lock() {
-    std::unique_lock guard(_lock);
+    std::unique_lock guard(mutex);
     if (!_locked) {
         _locked = true;
         return;
@@ -85,7 +110,7 @@ void FifoMutex::lock() {
 }
 
 void FifoMutex::unlock() {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(mutex);
     if (_waiters.empty()) {
         _locked = false;
         return;
@@ -99,7 +124,7 @@ void FifoMutex::unlock() {
 }
 
 std::size_t FifoMutex::waiting() const {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(mutex);
     return _waiters.size();
 }
 

@@ -33,7 +33,7 @@ public:
     StopTokenScope& operator=(const StopTokenScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    std::stop_token previous;
 };
 
 // Waits for the duration; returns false at once when the current stop token is triggered.
@@ -46,20 +46,21 @@ void runParallel(std::vector<std::function<void()>> children);
 
 namespace detail {
 
+// Everything but the condition variable is guarded by `lock`.
 template <typename T> struct TaskState {
     std::mutex lock;
     std::condition_variable changed;
-    bool done = false;
-    bool taken = false;
-    std::exception_ptr error;
-    std::optional<T> value;
+    bool _done = false;
+    bool _taken = false;
+    std::exception_ptr _error;
+    std::optional<T> _value;
 };
 
 template <> struct TaskState<void> {
     std::mutex lock;
     std::condition_variable changed;
-    bool done = false;
-    std::exception_ptr error;
+    bool _done = false;
+    std::exception_ptr _error;
 };
 
 } // namespace detail
@@ -71,9 +72,9 @@ template <typename T> class Task {
 public:
     template <typename F>
     requires std::is_invocable_r_v<T, F&>
-    explicit Task(F work) : state_(std::make_shared<detail::TaskState<T>>()) {
-        thread_ =
-            std::jthread([state = state_, work = std::move(work)](std::stop_token token) mutable {
+    explicit Task(F work) : state(std::make_shared<detail::TaskState<T>>()) {
+        thread =
+            std::jthread([state = state, work = std::move(work)](std::stop_token token) mutable {
                 run(*state, std::move(token), std::move(work));
             });
     }
@@ -82,8 +83,8 @@ public:
     Task& operator=(Task&& other) noexcept {
         if (this != &other) {
             release();
-            state_ = std::move(other.state_);
-            thread_ = std::move(other.thread_);
+            state = std::move(other.state);
+            thread = std::move(other.thread);
         }
         return *this;
     }
@@ -92,32 +93,32 @@ public:
     ~Task() { release(); }
 
     // Asks the work to stop; it notices through its stop token.
-    void cancel() { thread_.request_stop(); }
+    void cancel() { thread.request_stop(); }
 
     bool finished() const {
-        std::lock_guard guard(state_->lock);
-        return state_->done;
+        std::lock_guard guard(state->lock);
+        return state->_done;
     }
 
     // Blocks until the work has ended.
     void wait() const {
-        std::unique_lock guard(state_->lock);
-        state_->changed.wait(guard, [this] { return state_->done; });
+        std::unique_lock guard(state->lock);
+        state->changed.wait(guard, [this] { return state->_done; });
     }
 
     // Waits, then returns the work's result (once) or rethrows its failure.
     T get() {
         wait();
-        std::lock_guard guard(state_->lock);
-        if (state_->error) {
-            std::rethrow_exception(state_->error);
+        std::lock_guard guard(state->lock);
+        if (state->_error) {
+            std::rethrow_exception(state->_error);
         }
         if constexpr (!std::is_void_v<T>) {
-            if (state_->taken) {
+            if (state->_taken) {
                 throw std::logic_error("The result of this task was already taken");
             }
-            state_->taken = true;
-            return std::move(*state_->value);
+            state->_taken = true;
+            return std::move(*state->_value);
         }
     }
 
@@ -134,37 +135,55 @@ private:
                 } else {
                     T result = local();
                     std::lock_guard guard(state.lock);
-                    state.value.emplace(std::move(result));
+                    state._value.emplace(std::move(result));
                 }
             } catch (...) {
                 error = std::current_exception();
             }
         }
         std::lock_guard guard(state.lock);
-        state.error = error;
-        state.done = true;
+        state._error = error;
+        state._done = true;
         state.changed.notify_all();
     }
 
     void release() noexcept {
-        if (!thread_.joinable()) {
+        if (!thread.joinable()) {
             return;
         }
-        thread_.request_stop();
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();
+        thread.request_stop();
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
         } else {
-            thread_.join();
+            thread.join();
         }
     }
 
-    std::shared_ptr<detail::TaskState<T>> state_;
-    std::jthread thread_;
+    std::shared_ptr<detail::TaskState<T>> state;
+    std::jthread thread;
 };
 
 template <typename F> auto spawn(F work) {
     return Task<std::invoke_result_t<F&>>(std::move(work));
 }
+
+// Work that runs on a task of its own and that nobody waits for: a start-up, a LAN delivery, a
+// lookup that may wait on Resolume. Finished tasks are let go when the next one starts; going
+// away cancels the rest (through their stop tokens) and waits for them.
+class BackgroundTasks {
+public:
+    BackgroundTasks() = default;
+    BackgroundTasks(const BackgroundTasks&) = delete;
+    BackgroundTasks& operator=(const BackgroundTasks&) = delete;
+    ~BackgroundTasks();
+
+    // Starts the work at once; it must catch its own failures.
+    void launch(std::function<void()> work);
+
+private:
+    std::mutex lock;
+    std::vector<std::unique_ptr<Task<void>>> _tasks;
+};
 
 // A lock served strictly in arrival order: unlock hands ownership straight to the oldest waiter,
 // so no newcomer can slip in between. Waiting ignores cancellation; there is no try-lock.
@@ -185,7 +204,7 @@ private:
         bool granted = false;
     };
 
-    mutable std::mutex _lock;
+    mutable std::mutex mutex;
     bool _locked = false;
     std::deque<Waiter*> _waiters;
 };

@@ -13,64 +13,29 @@ using nlohmann::json;
 
 namespace {
 
-struct TextField {
-    const char* key;
-    std::string AppConfig::*member;
-};
-struct IntField {
-    const char* key;
-    std::int64_t AppConfig::*member;
-};
-
-const TextField TEXT_FIELDS[] = {
-    {"pin", &AppConfig::pin},
-    {"vjPin", &AppConfig::vjPin},
-    {"resolumeHost", &AppConfig::resolumeHost},
-    {"textColor", &AppConfig::textColor},
-    {"uploadsDir", &AppConfig::uploadsDir},
-    {"cardsDir", &AppConfig::cardsDir},
-};
-
-const IntField INT_FIELDS[] = {
-    {"resolumeRestPort", &AppConfig::resolumeRestPort},
-    {"oscPort", &AppConfig::oscPort},
-    {"wallLayer", &AppConfig::wallLayer},
-    {"wallStartSlot", &AppConfig::wallStartSlot},
-    {"wallClipCount", &AppConfig::wallClipCount},
-    {"wallClearClip", &AppConfig::wallClearClip},
-    {"wallWidth", &AppConfig::wallWidth},
-    {"wallHeight", &AppConfig::wallHeight},
-    {"screenLayer", &AppConfig::screenLayer},
-    {"screenStartSlot", &AppConfig::screenStartSlot},
-    {"screenClipCount", &AppConfig::screenClipCount},
-    {"screenClearClip", &AppConfig::screenClearClip},
-    {"fadeDurationMs", &AppConfig::fadeDurationMs},
-    {"autoClearAfterMs", &AppConfig::autoClearAfterMs},
-    {"sessionDurationMinutes", &AppConfig::sessionDurationMinutes},
-    {"maxUploadSizeBytes", &AppConfig::maxUploadSizeBytes},
-    {"lanPort", &AppConfig::lanPort},
-};
+// Which consequence a change of the key has.
+enum class Group { None, Mapping, Render };
 
 struct Range {
-    const char* key;
     std::int64_t min;
     std::optional<std::int64_t> max;
 };
 
-const Range RANGES[] = {
-    {"resolumeRestPort", 1, 65535},
-    {"oscPort", 1, 65535},
-    {"wallLayer", 1, std::nullopt},
-    {"screenLayer", 1, std::nullopt},
-    {"wallClipCount", 1, 100},
-    {"screenClipCount", 1, 100},
-    {"wallWidth", 100, 8192},
-    {"wallHeight", 100, 8192},
-    {"fadeDurationMs", 0, 10000},
-    {"autoClearAfterMs", 1, std::nullopt},
-    {"maxUploadSizeBytes", 1, 104857600},
-    {"sessionDurationMinutes", 1, std::nullopt},
-    {"lanPort", 0, 65535},
+// The record's field behind a key, as JSON: read from a configuration map, and its value now.
+struct Field {
+    void (*read)(AppConfig& config, const json* value, const json* fallback);
+    json (*value)(const AppConfig& config);
+};
+
+// One configuration key: its field, default, integer range, visibility and group.
+struct ConfigKey {
+    const char* key;
+    Field field;
+    // Null: the key has no default and is never stored (the imposed directories).
+    json fallback;
+    std::optional<Range> range;
+    bool isPublic;
+    Group group;
 };
 
 // A JSON integer as a signed 64-bit value; unsigned values beyond that range do not fit.
@@ -100,22 +65,110 @@ std::optional<std::int64_t> asTruncatedInteger(const json& value) {
     return std::nullopt;
 }
 
+template <std::string AppConfig::*Member> Field text() {
+    return {[](AppConfig& config, const json* value, const json* fallback) {
+                if (value && value->is_string()) {
+                    config.*Member = value->get<std::string>();
+                } else if (fallback && fallback->is_string()) {
+                    config.*Member = fallback->get<std::string>();
+                } else {
+                    config.*Member = "";
+                }
+            },
+            [](const AppConfig& config) { return json(config.*Member); }};
+}
+
+template <std::int64_t AppConfig::*Member> Field integer() {
+    return {[](AppConfig& config, const json* value, const json* fallback) {
+                std::optional<std::int64_t> result;
+                if (value) {
+                    result = asTruncatedInteger(*value);
+                }
+                if (!result && fallback) {
+                    result = asInteger(*fallback);
+                }
+                config.*Member = result.value_or(0);
+            },
+            [](const AppConfig& config) { return json(config.*Member); }};
+}
+
+template <auto Member> Field enumeration() {
+    using E = std::remove_cvref_t<decltype(std::declval<AppConfig>().*Member)>;
+    return {[](AppConfig& config, const json* value, const json* fallback) {
+                if (value && value->is_string()) {
+                    if (auto parsed = enumFromText<E>(value->get_ref<const std::string&>())) {
+                        config.*Member = *parsed;
+                        return;
+                    }
+                }
+                config.*Member = enumFromText<E>(fallback->get_ref<const std::string&>()).value();
+            },
+            [](const AppConfig& config) { return json(toText(config.*Member)); }};
+}
+
+constexpr bool PUBLIC = true;
+constexpr bool PRIVATE = false;
+constexpr std::optional<Range> ANY = std::nullopt;
+constexpr std::optional<std::int64_t> UNLIMITED = std::nullopt;
+
+// Every configuration key, once; a new key is one line here. The integer ranges are checked in
+// the order of this table.
+const std::vector<ConfigKey>& KEYS() {
+    using C = AppConfig;
+    static const std::vector<ConfigKey> keys = {
+        {"pin", text<&C::pin>(), "", ANY, PRIVATE, Group::None},
+        {"vjPin", text<&C::vjPin>(), "", ANY, PRIVATE, Group::None},
+        {"resolumeHost", text<&C::resolumeHost>(), "127.0.0.1", ANY, PUBLIC, Group::Mapping},
+        {"resolumeRestPort", integer<&C::resolumeRestPort>(), 8080, Range{1, 65535}, PUBLIC,
+         Group::Mapping},
+        {"oscPort", integer<&C::oscPort>(), 2269, Range{1, 65535}, PUBLIC, Group::None},
+        {"triggerMode", enumeration<&C::triggerMode>(), "rest", ANY, PUBLIC, Group::None},
+        {"wallLayer", integer<&C::wallLayer>(), 10, Range{1, UNLIMITED}, PUBLIC, Group::Mapping},
+        {"wallStartSlot", integer<&C::wallStartSlot>(), 13, ANY, PUBLIC, Group::Mapping},
+        {"wallClearClip", integer<&C::wallClearClip>(), 28, ANY, PUBLIC, Group::Mapping},
+        {"screenLayer", integer<&C::screenLayer>(), 11, Range{1, UNLIMITED}, PUBLIC,
+         Group::Mapping},
+        {"screenStartSlot", integer<&C::screenStartSlot>(), 13, ANY, PUBLIC, Group::Mapping},
+        {"screenClearClip", integer<&C::screenClearClip>(), 28, ANY, PUBLIC, Group::Mapping},
+        {"wallClipCount", integer<&C::wallClipCount>(), 15, Range{1, 100}, PUBLIC, Group::Mapping},
+        {"screenClipCount", integer<&C::screenClipCount>(), 15, Range{1, 100}, PUBLIC,
+         Group::Mapping},
+        {"wallWidth", integer<&C::wallWidth>(), 3500, Range{100, 8192}, PUBLIC, Group::Render},
+        {"wallHeight", integer<&C::wallHeight>(), 909, Range{100, 8192}, PUBLIC, Group::Render},
+        {"textColor", text<&C::textColor>(), "#FFFFFF", ANY, PUBLIC, Group::Render},
+        {"textOutline", enumeration<&C::textOutline>(), "stroke", ANY, PUBLIC, Group::Render},
+        {"fadeDurationMs", integer<&C::fadeDurationMs>(), 400, Range{0, 10000}, PUBLIC,
+         Group::Mapping},
+        {"autoClearAfterMs", integer<&C::autoClearAfterMs>(), 180000, Range{1, UNLIMITED}, PUBLIC,
+         Group::None},
+        {"uploadsDir", text<&C::uploadsDir>(), nullptr, ANY, PRIVATE, Group::None},
+        {"cardsDir", text<&C::cardsDir>(), nullptr, ANY, PRIVATE, Group::None},
+        {"queueOrdering", enumeration<&C::queueOrdering>(), "newest", ANY, PUBLIC, Group::None},
+        {"maxUploadSizeBytes", integer<&C::maxUploadSizeBytes>(), 26214400, Range{1, 104857600},
+         PUBLIC, Group::None},
+        {"sessionDurationMinutes", integer<&C::sessionDurationMinutes>(), 480, Range{1, UNLIMITED},
+         PUBLIC, Group::None},
+        {"lanPort", integer<&C::lanPort>(), 41238, Range{0, 65535}, PUBLIC, Group::None},
+    };
+    return keys;
+}
+
+std::vector<std::string> keysOf(Group group) {
+    std::vector<std::string> keys;
+    for (const auto& entry : KEYS()) {
+        if (entry.group == group) {
+            keys.emplace_back(entry.key);
+        }
+    }
+    return keys;
+}
+
 const json* find(const json& map, const char* key) {
     if (!map.is_object()) {
         return nullptr;
     }
     auto it = map.find(key);
     return it == map.end() ? nullptr : &*it;
-}
-
-template <class E> E readEnum(const json& map, const char* key) {
-    if (const json* value = find(map, key); value && value->is_string()) {
-        if (auto parsed = enumFromText<E>(value->get_ref<const std::string&>())) {
-            return *parsed;
-        }
-    }
-    const json* fallback = find(DEFAULTS(), key);
-    return enumFromText<E>(fallback->get_ref<const std::string&>()).value();
 }
 
 bool sameValue(const json& a, const json& b) {
@@ -143,32 +196,15 @@ bool groupChanged(const std::vector<std::string>& keys, const json& patch,
 } // namespace
 
 const json& DEFAULTS() {
-    static const json defaults = {
-        {"pin", ""},
-        {"vjPin", ""},
-        {"resolumeHost", "127.0.0.1"},
-        {"resolumeRestPort", 8080},
-        {"oscPort", 2269},
-        {"triggerMode", "rest"},
-        {"wallLayer", 10},
-        {"wallStartSlot", 13},
-        {"wallClipCount", 15},
-        {"wallClearClip", 28},
-        {"wallWidth", 3500},
-        {"wallHeight", 909},
-        {"screenLayer", 11},
-        {"screenStartSlot", 13},
-        {"screenClipCount", 15},
-        {"screenClearClip", 28},
-        {"textColor", "#FFFFFF"},
-        {"textOutline", "stroke"},
-        {"fadeDurationMs", 400},
-        {"autoClearAfterMs", 180000},
-        {"queueOrdering", "newest"},
-        {"sessionDurationMinutes", 480},
-        {"maxUploadSizeBytes", 26214400},
-        {"lanPort", 41238},
-    };
+    static const json defaults = [] {
+        json map = json::object();
+        for (const auto& entry : KEYS()) {
+            if (!entry.fallback.is_null()) {
+                map[entry.key] = entry.fallback;
+            }
+        }
+        return map;
+    }();
     return defaults;
 }
 
@@ -194,32 +230,10 @@ json seedDefaults() {
 
 AppConfig appConfig(const json& map) {
     AppConfig config;
-    for (const auto& field : TEXT_FIELDS) {
-        const json* value = find(map, field.key);
-        const json* fallback = find(DEFAULTS(), field.key);
-        if (value && value->is_string()) {
-            config.*field.member = value->get<std::string>();
-        } else if (fallback && fallback->is_string()) {
-            config.*field.member = fallback->get<std::string>();
-        } else {
-            config.*field.member = "";
-        }
+    for (const auto& entry : KEYS()) {
+        entry.field.read(config, find(map, entry.key),
+                         entry.fallback.is_null() ? nullptr : &entry.fallback);
     }
-    for (const auto& field : INT_FIELDS) {
-        std::optional<std::int64_t> result;
-        if (const json* value = find(map, field.key)) {
-            result = asTruncatedInteger(*value);
-        }
-        if (!result) {
-            if (const json* fallback = find(DEFAULTS(), field.key)) {
-                result = asInteger(*fallback);
-            }
-        }
-        config.*field.member = result.value_or(0);
-    }
-    config.triggerMode = readEnum<TriggerMode>(map, "triggerMode");
-    config.textOutline = readEnum<TextOutline>(map, "textOutline");
-    config.queueOrdering = readEnum<QueueOrdering>(map, "queueOrdering");
     return config;
 }
 
@@ -228,69 +242,30 @@ AppConfig AppConfig::defaults() {
 }
 
 const std::vector<std::string>& AppConfig::mappingKeys() {
-    static const std::vector<std::string> keys = {
-        "resolumeHost",    "resolumeRestPort", "wallLayer",      "wallStartSlot",
-        "wallClipCount",   "wallClearClip",    "screenLayer",    "screenStartSlot",
-        "screenClipCount", "screenClearClip",  "fadeDurationMs",
-    };
+    static const std::vector<std::string> keys = keysOf(Group::Mapping);
     return keys;
 }
 
 const std::vector<std::string>& AppConfig::renderKeys() {
-    static const std::vector<std::string> keys = {"wallWidth", "wallHeight", "textColor",
-                                                  "textOutline"};
+    static const std::vector<std::string> keys = keysOf(Group::Render);
     return keys;
 }
 
 json AppConfig::publicJSON() const {
-    return {
-        {"resolumeHost", resolumeHost},
-        {"resolumeRestPort", resolumeRestPort},
-        {"triggerMode", toText(triggerMode)},
-        {"wallLayer", wallLayer},
-        {"wallStartSlot", wallStartSlot},
-        {"wallClipCount", wallClipCount},
-        {"wallClearClip", wallClearClip},
-        {"wallWidth", wallWidth},
-        {"wallHeight", wallHeight},
-        {"screenLayer", screenLayer},
-        {"screenStartSlot", screenStartSlot},
-        {"screenClipCount", screenClipCount},
-        {"screenClearClip", screenClearClip},
-        {"textColor", textColor},
-        {"textOutline", toText(textOutline)},
-        {"fadeDurationMs", fadeDurationMs},
-        {"autoClearAfterMs", autoClearAfterMs},
-        {"queueOrdering", toText(queueOrdering)},
-        {"sessionDurationMinutes", sessionDurationMinutes},
-        {"maxUploadSizeBytes", maxUploadSizeBytes},
-        {"lanPort", lanPort},
-        {"oscPort", oscPort},
-    };
+    json result = json::object();
+    for (const auto& entry : KEYS()) {
+        if (entry.isPublic) {
+            result[entry.key] = entry.field.value(*this);
+        }
+    }
+    return result;
 }
 
 json AppConfig::currentValue(std::string_view key) const {
-    if (key == "resolumeHost") {
-        return resolumeHost;
-    }
-    if (key == "textColor") {
-        return textColor;
-    }
-    if (key == "textOutline") {
-        return toText(textOutline);
-    }
-    static const std::string_view compared[] = {
-        "resolumeRestPort", "wallLayer",      "wallStartSlot",   "wallClipCount",
-        "wallClearClip",    "screenLayer",    "screenStartSlot", "screenClipCount",
-        "screenClearClip",  "fadeDurationMs", "wallWidth",       "wallHeight",
-    };
-    for (auto name : compared) {
-        if (name == key) {
-            for (const auto& field : INT_FIELDS) {
-                if (field.key == key) {
-                    return this->*field.member;
-                }
-            }
+    // Only the keys whose change has a consequence are compared.
+    for (const auto& entry : KEYS()) {
+        if (entry.key == key && entry.group != Group::None) {
+            return entry.field.value(*this);
         }
     }
     return nullptr;
@@ -326,15 +301,16 @@ void validateConfigLikePatch(const json& patch) {
             throw ConfigValidationError::pinNotFourDigits();
         }
     }
-    for (const auto& range : RANGES) {
-        const json* value = find(patch, range.key);
-        if (!value || !value->is_number_integer()) {
+    for (const auto& entry : KEYS()) {
+        const json* value = find(patch, entry.key);
+        if (!entry.range || !value || !value->is_number_integer()) {
             continue;
         }
         auto integer = asInteger(*value);
+        const Range& range = *entry.range;
         bool outside = !integer || *integer < range.min || (range.max && *integer > *range.max);
         if (outside) {
-            throw ConfigValidationError::outOfRange(std::string(range.key) + ": out of range");
+            throw ConfigValidationError::outOfRange(std::string(entry.key) + ": out of range");
         }
     }
 }

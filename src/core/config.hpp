@@ -77,7 +77,7 @@ public:
     enum class Kind { OutOfRange, HostIncludesPort, BadColor, PinNotFourDigits };
 
     ConfigValidationError(Kind kind, const std::string& message)
-        : std::runtime_error(message), kind_(kind) {}
+        : std::runtime_error(message), validationKind(kind) {}
 
     static ConfigValidationError outOfRange(const std::string& message) {
         return {Kind::OutOfRange, message};
@@ -91,10 +91,10 @@ public:
         return {Kind::PinNotFourDigits, "PIN must be 4 digits"};
     }
 
-    Kind kind() const { return kind_; }
+    Kind kind() const { return validationKind; }
 
 private:
-    Kind kind_;
+    Kind validationKind;
 };
 
 // Checks only the keys present in the patch; throws the first failure.

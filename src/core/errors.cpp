@@ -5,7 +5,7 @@
 namespace ambertide {
 
 int ShowError::statusCode() const {
-    switch (kind_) {
+    switch (errorKind) {
     case Kind::NotFound:
         return 404;
     case Kind::Conflict:
@@ -19,7 +19,7 @@ int ShowError::statusCode() const {
     case Kind::InternalError:
         return 500;
     case Kind::Custom:
-        return customStatus_;
+        return carriedStatus;
     }
     return 500;
 }

@@ -21,7 +21,7 @@ public:
     };
 
     ShowError(Kind kind, const std::string& message, int customStatus = 500)
-        : std::runtime_error(message), kind_(kind), customStatus_(customStatus) {}
+        : std::runtime_error(message), errorKind(kind), carriedStatus(customStatus) {}
 
     static ShowError notFound(const std::string& m) { return {Kind::NotFound, m}; }
     static ShowError conflict(const std::string& m) { return {Kind::Conflict, m}; }
@@ -31,12 +31,12 @@ public:
     static ShowError internalError(const std::string& m) { return {Kind::InternalError, m}; }
     static ShowError custom(const std::string& m, int status) { return {Kind::Custom, m, status}; }
 
-    Kind kind() const { return kind_; }
+    Kind kind() const { return errorKind; }
     int statusCode() const;
 
 private:
-    Kind kind_;
-    int customStatus_;
+    Kind errorKind;
+    int carriedStatus;
 };
 
 // Raised when an item refers to a photo that cannot be used for rendering.

@@ -1,6 +1,7 @@
 #include "core/ids.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -95,7 +96,11 @@ std::optional<Timestamp> parseTimestamp(std::string_view text) {
     } else if (rest != "Z") {
         return std::nullopt;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+    // A day past the end of its month (31 April, 29 February outside leap years) is no date.
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
         return std::nullopt;
     }
     std::tm tm{};

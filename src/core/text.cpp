@@ -94,6 +94,18 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = 0;
+        const std::size_t length = decodeUTF8At(text, pos, c);
+        units += length != 0 && c > 0xFFFF ? 2 : 1;
+        pos += length == 0 ? 1 : length;
+    }
+    return units;
+}
+
 namespace {
 
 std::string shiftLetters(std::string_view text, char first, char last, char target) {

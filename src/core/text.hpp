@@ -15,6 +15,8 @@ std::string trimWhitespace(std::string_view text);
 // malformed (overlong forms, surrogates and values past U+10FFFF included).
 std::size_t decodeUTF8At(std::string_view bytes, std::size_t pos, char32_t& codePoint);
 bool isValidUTF8(std::string_view bytes);
+// The length in UTF-16 code units of valid UTF-8 text; a malformed byte counts as one unit.
+std::size_t utf16Length(std::string_view text);
 
 // ASCII letters changed; every other byte, non-ASCII included, unchanged.
 std::string asciiLower(std::string_view text);

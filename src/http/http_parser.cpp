@@ -49,6 +49,18 @@ std::vector<std::string_view> splitAtSpaces(std::string_view line) {
     return pieces;
 }
 
+// HTTP/1.1 servers must refuse these rather than guess: a NUL, or a CR or LF that does not belong
+// to a line break, can make two programs read the same head differently.
+bool hasStrayControl(std::string_view line) {
+    return line.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+}
+
+// Whitespace between a field name and its colon.
+bool nameEndsInSpace(std::string_view name) {
+    const std::string_view trimmed = detail::trimHorizontalSpace(name);
+    return !name.empty() && trimmed.data() + trimmed.size() != name.data() + name.size();
+}
+
 } // namespace
 
 Parser::Parser(HeadRefusal headRefusal) : headRefusal(std::move(headRefusal)) {}
@@ -74,7 +86,14 @@ bool Parser::headCanStillEnd() const {
     return false;
 }
 
+void Parser::reserveAwaitedBody() {
+    if (awaitingBody) {
+        buffer.reserve(awaitingBodyStart + static_cast<std::size_t>(*awaitingBody));
+    }
+}
+
 Parser::Outcome Parser::next() {
+    awaitingBody.reset();
     const std::size_t headEnd = buffer.find(HEAD_END);
     if (headEnd == std::string::npos) {
         if (buffer.size() > MAX_HEAD_BYTES && !headCanStillEnd()) {
@@ -95,6 +114,11 @@ Parser::Outcome Parser::next() {
     }
 
     const std::vector<std::string_view> lines = splitLines(head);
+    for (const std::string_view line : lines) {
+        if (hasStrayControl(line)) {
+            return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+        }
+    }
     const std::vector<std::string_view> requestLine = splitAtSpaces(lines.front());
     if (requestLine.size() < 2) {
         return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
@@ -108,6 +132,9 @@ Parser::Outcome Parser::next() {
         const std::size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) {
             continue;
+        }
+        if (nameEndsInSpace(lines[i].substr(0, colon))) {
+            return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
         }
         std::string name =
             detail::asciiLower(detail::trimHorizontalSpace(lines[i].substr(0, colon)));
@@ -156,11 +183,18 @@ Parser::Outcome Parser::next() {
     const std::size_t bodyStart = headEnd + HEAD_END.size();
     if (static_cast<std::uint64_t>(buffer.size() - bodyStart) <
         static_cast<std::uint64_t>(length)) {
+        awaitingBody = length;
+        awaitingBodyStart = bodyStart;
         return {};
     }
-    const auto bodyLength = static_cast<std::size_t>(length);
-    request.body = buffer.substr(bodyStart, bodyLength);
-    buffer.erase(0, bodyStart + bodyLength);
+    // The body leaves in the buffer itself rather than a copy: an upload is held once, and the
+    // connection keeps no upload-sized buffer afterwards.
+    const std::size_t requestEnd = bodyStart + static_cast<std::size_t>(length);
+    std::string following = buffer.substr(requestEnd);
+    buffer.resize(requestEnd);
+    buffer.erase(0, bodyStart);
+    request.body = std::move(buffer);
+    buffer = std::move(following);
 
     Outcome outcome;
     outcome.kind = Outcome::Kind::request;

@@ -37,6 +37,11 @@ public:
     Outcome next();
 
     const std::string& buffered() const { return buffer; }
+    // The declared length of the body being awaited: set while an accepted head waits for the
+    // rest of its body, so the server can bound what unfinished bodies hold.
+    std::optional<std::int64_t> awaitedBody() const { return awaitingBody; }
+    // Makes room for the awaited body at once, so the buffer does not grow by doubling on the way.
+    void reserveAwaitedBody();
 
 private:
     Outcome refuseDroppingHead(std::size_t headEnd, HTTPResponse response);
@@ -44,6 +49,8 @@ private:
 
     std::string buffer;
     HeadRefusal headRefusal;
+    std::optional<std::int64_t> awaitingBody;
+    std::size_t awaitingBodyStart = 0;
 };
 
 } // namespace ambertide

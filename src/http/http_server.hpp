@@ -9,6 +9,8 @@
 #include "http/http_parser.hpp"
 #include "http/http_reply.hpp"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +25,21 @@ class ServerCore;
 struct ServerRuntime;
 } // namespace detail
 
+// What one server lets its clients hold. The defaults suit the venue LAN; tests shorten the times.
+struct ServerLimits {
+    // A connection that has not completed a request head this long after connecting or after its
+    // last answer is closed, and so is one whose body stalls this long. Event streams are exempt.
+    std::chrono::milliseconds idleTimeout{30000};
+    // Open connections in total; 0 derives it from the descriptor limit, which start() raises to
+    // the hard limit.
+    std::size_t maxConnections = 0;
+    std::size_t maxConnectionsPerAddress = 256;
+    // Bytes that unfinished request bodies may hold together; a body waits, unread, for its turn.
+    std::uint64_t maxBufferedBodyBytes = std::uint64_t{256} << 20;
+    // How long accepting pauses when the process has no descriptor left.
+    std::chrono::milliseconds acceptPause{100};
+};
+
 class NWHTTPServer {
 public:
     using Handler = std::function<void(HTTPRequest request, std::shared_ptr<HTTPReply> reply)>;
@@ -32,7 +49,8 @@ public:
     NWHTTPServer(std::uint16_t port, Handler handler,
                  std::optional<std::string> serviceType = std::nullopt,
                  std::optional<std::string> serviceName = std::nullopt,
-                 std::map<std::string, std::string> txtRecord = {}, HeadRefusal headRefusal = {});
+                 std::map<std::string, std::string> txtRecord = {}, HeadRefusal headRefusal = {},
+                 ServerLimits limits = {});
     ~NWHTTPServer();
 
     NWHTTPServer(const NWHTTPServer&) = delete;

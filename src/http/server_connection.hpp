@@ -11,6 +11,7 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,6 +40,13 @@ public:
     asio::ip::tcp::socket socket;               // receive thread only
     std::string remote;                         // set once at accept
     std::unique_ptr<asio::steady_timer> linger; // receive thread only
+    // Receive thread only: the idle or stalled-body deadline, the share of the body budget the
+    // request being read holds, whether it waits for one, and whether the socket is counted
+    // against the connection limits.
+    std::unique_ptr<asio::steady_timer> deadline;
+    std::uint64_t reservedBody = 0;
+    bool waitingForBody = false;
+    bool counted = false;
 
 private:
     struct Write {

@@ -50,10 +50,32 @@ void writeAll(const std::filesystem::path& path, std::string_view data) {
         }
         written += static_cast<std::size_t>(n);
     }
+    // The data must be on disk before the rename makes it the target: otherwise a power cut can
+    // leave a target of the right name but no content, which the existence checks take as whole.
+    if (::fdatasync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        failWrite(path, error);
+    }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
         failWrite(path, error);
+    }
+}
+
+// Makes the rename itself durable. File systems that cannot sync a directory say so with EINVAL;
+// their renames are as durable as they get.
+void syncDirectory(const std::filesystem::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        failWrite(directory, errno);
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0 && error != EINVAL && error != EROFS) {
+        failWrite(directory, error);
     }
 }
 
@@ -66,6 +88,8 @@ void writeAtomic(const std::filesystem::path& target, std::string_view data) {
         ::unlink(temporary.c_str());
         throw ShowError::internalError("Atomic rename failed for " + target.string());
     }
+    const auto directory = target.parent_path();
+    syncDirectory(directory.empty() ? std::filesystem::path(".") : directory);
 }
 
 } // namespace ambertide

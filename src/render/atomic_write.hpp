@@ -7,8 +7,9 @@
 
 namespace ambertide {
 
-// Writes `data` beside `target` under a temporary name, then renames it onto `target`, so
-// readers see the old file or the new one, never a partial one.
+// Writes `data` beside `target` under a temporary name, syncs it, renames it onto `target` and
+// syncs the directory, so readers, and the disk after a power cut, hold the old file or the new
+// one, never a partial one.
 void writeAtomic(const std::filesystem::path& target, std::string_view data);
 
 } // namespace ambertide

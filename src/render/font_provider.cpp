@@ -28,6 +28,13 @@ std::vector<std::filesystem::path> searchDirectories() {
     }
     dirs.emplace_back(AMBERTIDE_BUILD_RESOURCES_DIR);
     dirs.emplace_back(AMBERTIDE_INSTALLED_FONTS_DIR);
+    // Where the program's own install put the face: its configured prefix, the same layout
+    // beside a relocated copy, and the package's.
+    dirs.emplace_back(AMBERTIDE_PREFIX_FONTS_DIR);
+    if (!error) {
+        dirs.push_back(exe.parent_path().parent_path() / "share" / "ambertide" / "fonts");
+    }
+    dirs.emplace_back("/usr/share/ambertide/fonts");
     return dirs;
 }
 
@@ -110,6 +117,19 @@ QFont FontProvider::fallbackFont() {
     return fallback_;
 }
 
+std::vector<TextSpan> graphemeClusters(const QString& text) {
+    std::vector<TextSpan> clusters;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    for (int start = 0, end = 0; start < text.size(); start = end) {
+        end = static_cast<int>(boundaries.toNextBoundary());
+        if (end <= start) {
+            end = static_cast<int>(text.size());
+        }
+        clusters.push_back({start, end - start});
+    }
+    return clusters;
+}
+
 std::vector<TextSpan> FontProvider::spansNeedingFallback(const QString& text) {
     const std::lock_guard guard(lock_);
     if (!cached_) {
@@ -125,13 +145,9 @@ std::vector<TextSpan> FontProvider::spansNeedingFallback(const QString& text) {
     // A script the card face lacks letters of is set wholly in the fallback face, so a word
     // never mixes the two designs (Anton has a Greek delta but no lambda).
     std::vector<QChar::Script> lackingScripts;
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    for (int start = 0, end = 0; start < text.size(); start = end) {
-        end = static_cast<int>(boundaries.toNextBoundary());
-        if (end <= start) {
-            end = static_cast<int>(text.size());
-        }
-        const QString cluster = text.mid(start, end - start);
+    for (const auto& [start, length] : graphemeClusters(text)) {
+        const int end = start + length;
+        const QString cluster = text.mid(start, length);
         const auto script = QChar::script(cluster.toUcs4().value(0));
         const bool lacking = !drawnWithoutFallbackLocked(cluster);
         clusters.push_back({start, end, script, lacking});

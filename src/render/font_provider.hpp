@@ -20,12 +20,16 @@ struct TextSpan {
     bool operator==(const TextSpan&) const = default;
 };
 
+// The grapheme clusters of `text`, in order.
+std::vector<TextSpan> graphemeClusters(const QString& text);
+
 class FontProvider {
 public:
     static FontProvider& shared();
 
-    // Anton when found beside the executable, in the build tree's resources or in the
-    // installed data directory; else Liberation Sans Bold; else the nearest bold sans-serif.
+    // Anton when found beside the executable, in the build tree's resources or where it was
+    // installed (by the bootstrap, the install prefix or the package); else Liberation Sans
+    // Bold; else the nearest bold sans-serif.
     QFont font();
     // Where the face came from: a file path, or the fallback family's name.
     std::string source();

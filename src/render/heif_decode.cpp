@@ -1,5 +1,7 @@
 #include "render/heif_decode.hpp"
 
+#include "render/row_reducer.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <libheif/heif.h>
@@ -53,18 +55,19 @@ std::optional<PixelSize> heifSize(std::string_view data) {
     return size;
 }
 
-std::optional<QImage> decodeHeif(std::string_view data) {
+std::optional<QImage> decodeHeifReduced(std::string_view data, PixelSize target) {
     const Context context(heif_context_alloc());
     const auto handle = primaryImage(context, data);
     if (!handle) {
         return std::nullopt;
     }
-    // The declared size bounds what the decoder allocates; check it before decoding.
-    const std::int64_t declared =
-        static_cast<std::int64_t>(heif_image_handle_get_width(handle.get())) *
-        heif_image_handle_get_height(handle.get()) * 4;
-    if (declared <= 0 || declared > static_cast<std::int64_t>(DECODE_LIMIT_MB) << 20) {
-        return std::nullopt;
+    // libheif decodes at full size only: its planes, and the RGBA picture made from them, must
+    // fit the decode budget. The declared size bounds what it allocates; check it first.
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    const std::int64_t declared = static_cast<std::int64_t>(width) * height * 4;
+    if (declared <= 0 || declared > DECODE_BUDGET_BYTES) {
+        throw UnsupportedImageError::tooLarge();
     }
     heif_image* decoded = nullptr;
     if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
@@ -73,23 +76,25 @@ std::optional<QImage> decodeHeif(std::string_view data) {
         return std::nullopt;
     }
     const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const int decodedWidth = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int decodedHeight = heif_image_get_height(decoded, heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane =
         heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (plane == nullptr || width < 1 || height < 1) {
+    if (plane == nullptr || decodedWidth < target.width || decodedHeight < target.height ||
+        target.width < 1 || target.height < 1) {
         return std::nullopt;
     }
-    QImage out(width, height, QImage::Format_RGBA8888);
-    if (out.isNull()) {
+    // Reduced straight from libheif's picture, without a full-size copy in between.
+    RowReducer reducer(decodedWidth, decodedHeight, target.width, target.height,
+                       heif_image_handle_has_alpha_channel(handle.get()) != 0);
+    if (!reducer.ready()) {
         return std::nullopt;
     }
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(out.scanLine(y), plane + static_cast<std::ptrdiff_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < decodedHeight; ++y) {
+        reducer.addRow(plane + static_cast<std::ptrdiff_t>(y) * stride);
     }
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return reducer.take();
 }
 
 } // namespace ambertide::detail

@@ -11,11 +11,17 @@ namespace ambertide {
 
 class UnsupportedImageError : public std::runtime_error {
 public:
-    enum class Kind { Heic, Unreadable };
+    enum class Kind { Heic, Unreadable, TooLarge };
 
     static UnsupportedImageError heic(const std::string& message) { return {Kind::Heic, message}; }
     static UnsupportedImageError unreadable() {
         return {Kind::Unreadable, "That file isn't a readable image"};
+    }
+    // More pixels than any phone camera makes, or more than decoding it would take memory for.
+    static UnsupportedImageError tooLarge() {
+        return {Kind::TooLarge,
+                "That photo is too large to use. Send a photo of at most 100 megapixels, as a "
+                "phone camera takes it."};
     }
 
     Kind kind() const { return kind_; }

@@ -1,6 +1,8 @@
 #include "render/heif_decode.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/jpeg_codec.hpp"
+#include "render/png_decode.hpp"
+#include "render/webp_decode.hpp"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -64,6 +66,19 @@ QImage reduce(const QImage& image, PixelSize target) {
     return scaledSmooth(image, target.width, target.height);
 }
 
+// Pixel size as stored, before EXIF orientation, from the header only.
+PixelSize readStoredSize(std::string_view data) {
+    QByteArray bytes = borrowed(data);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() < 1 || size.height() < 1) {
+        throw UnsupportedImageError::unreadable();
+    }
+    return {size.width(), size.height()};
+}
+
 std::optional<QImage> decodeJpeg(std::string_view data, int maxEdge) {
     QImageReader reader;
     QByteArray bytes = borrowed(data);
@@ -74,24 +89,79 @@ std::optional<QImage> decodeJpeg(std::string_view data, int maxEdge) {
     if (!full.isValid()) {
         return std::nullopt;
     }
+    checkPhotoPixels({full.width(), full.height()});
     const int orientation = orientationOf(reader.transformation());
     const PixelSize upright = turnsQuarter(orientation) ? PixelSize{full.height(), full.width()}
                                                         : PixelSize{full.width(), full.height()};
     const PixelSize target = reducedSize(upright, maxEdge);
-    const auto decoded =
-        detail::decodeJpegUpright(data, std::max(target.width, target.height), orientation);
-    if (!decoded) {
-        return std::nullopt;
+    QImage decoded;
+    switch (detail::decodeJpegUpright(data, std::max(target.width, target.height), orientation,
+                                      decoded)) {
+    case detail::JpegDecode::decoded:
+        return reduce(decoded, target);
+    case detail::JpegDecode::tooLarge:
+        throw UnsupportedImageError::tooLarge();
+    case detail::JpegDecode::failed:
+        break;
     }
-    return reduce(*decoded, target);
+    return std::nullopt;
 }
 
+// Interlaced PNGs up to this size are decoded whole, so every row counts; larger ones are read
+// from their odd rows.
+constexpr std::int64_t WHOLE_INTERLACED_PNG_PIXELS = 32'000'000;
+
+bool isInterlacedPng(std::string_view data) {
+    // The interlace method is the last byte of IHDR, which always comes first.
+    return data.size() > 28 && static_cast<unsigned char>(data[28]) != 0;
+}
+
+std::optional<QImage> decodePng(std::string_view data, int maxEdge) {
+    const PixelSize stored = readStoredSize(data);
+    checkPhotoPixels(stored);
+    if (isInterlacedPng(data) &&
+        static_cast<std::int64_t>(stored.width) * stored.height <= WHOLE_INTERLACED_PNG_PIXELS) {
+        return std::nullopt;
+    }
+    const PixelSize target = reducedSize(stored, maxEdge);
+    auto image = detail::decodePngReduced(data, target);
+    if (!image) {
+        throw UnsupportedImageError::unreadable();
+    }
+    return drawUpright(reduce(*image, target), readOrientation(data));
+}
+
+std::optional<QImage> decodeWebp(std::string_view data, int maxEdge) {
+    const auto header = detail::webpHeader(data);
+    if (!header || header->animated) {
+        return std::nullopt;
+    }
+    checkPhotoPixels(header->size);
+    // The lossless decoder rebuilds the whole picture before scaling it.
+    if (header->lossless &&
+        static_cast<std::int64_t>(header->size.width) * header->size.height * 4 >
+            DECODE_BUDGET_BYTES) {
+        throw UnsupportedImageError::tooLarge();
+    }
+    auto image = detail::decodeWebpReduced(data, reducedSize(header->size, maxEdge));
+    if (!image) {
+        throw UnsupportedImageError::unreadable();
+    }
+    return drawUpright(*image, readOrientation(data));
+}
+
+// Everything else Qt reads (GIF, BMP, TIFF, animated WebP, interlaced PNG) is decoded whole, so
+// it must fit the decode budget as it is.
 std::optional<QImage> decodeWithQt(std::string_view data, int maxEdge) {
     QByteArray bytes = borrowed(data);
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(DECODE_LIMIT_MB);
+    reader.setAllocationLimit(static_cast<int>(DECODE_BUDGET_BYTES >> 20));
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        checkPhotoPixels({declared.width(), declared.height()});
+    }
     const int orientation = orientationOf(reader.transformation());
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
@@ -120,18 +190,17 @@ PixelSize readUprightSize(std::string_view data) {
         }
         throw UnsupportedImageError::unreadable();
     }
-    QByteArray bytes = borrowed(data);
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() < 1 || size.height() < 1) {
-        throw UnsupportedImageError::unreadable();
+    const PixelSize size = readStoredSize(data);
+    if (turnsQuarter(readOrientation(data))) {
+        return {size.height, size.width};
     }
-    if (turnsQuarter(orientationOf(reader.transformation()))) {
-        return {size.height(), size.width()};
+    return size;
+}
+
+void checkPhotoPixels(PixelSize size) {
+    if (static_cast<std::int64_t>(size.width) * size.height > MAX_PHOTO_PIXELS) {
+        throw UnsupportedImageError::tooLarge();
     }
-    return {size.width(), size.height()};
 }
 
 QImage drawUpright(const QImage& image, int orientation) {
@@ -186,11 +255,21 @@ QImage flattenedOnBlack(const QImage& image) {
 QImage decodeUpright(std::string_view data, int maxEdge) {
     std::optional<QImage> image;
     if (hasHeifBrand(data)) {
-        if (auto decoded = detail::decodeHeif(data)) {
-            image = reduce(*decoded, reducedSize({decoded->width(), decoded->height()}, maxEdge));
+        const auto size = detail::heifSize(data);
+        if (!size) {
+            throw UnsupportedImageError::unreadable();
+        }
+        checkPhotoPixels(*size);
+        image = detail::decodeHeifReduced(data, reducedSize(*size, maxEdge));
+        if (!image) {
+            throw UnsupportedImageError::unreadable();
         }
     } else if (detail::isJpeg(data)) {
         image = decodeJpeg(data, maxEdge);
+    } else if (detail::isPng(data)) {
+        image = decodePng(data, maxEdge);
+    } else {
+        image = decodeWebp(data, maxEdge);
     }
     if (!image) {
         image = decodeWithQt(data, maxEdge);

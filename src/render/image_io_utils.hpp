@@ -8,14 +8,18 @@
 #include "render/planar_mask.hpp"
 
 #include <QImage>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ambertide {
 
-// Decoding stops at images whose full-size pixels would take more than this (a 48-megapixel
-// photo takes about 200 MB): a small file can declare a picture of billions of pixels.
-inline constexpr int DECODE_LIMIT_MB = 1024;
+// A few bytes of file can declare billions of pixels. Photos declaring more than any phone
+// camera makes are refused before decoding (UnsupportedImageError::tooLarge).
+inline constexpr std::int64_t MAX_PHOTO_PIXELS = 100'000'000;
+// What one decode may hold beside its reduced output: full-size buffers (lossless WebP, HEIC, a
+// progressive JPEG's coefficients) past this are refused, so an intake stays within 400 MB.
+inline constexpr std::int64_t DECODE_BUDGET_BYTES = std::int64_t{288} << 20;
 
 struct PixelSize {
     int width = 0;
@@ -27,6 +31,9 @@ struct PixelSize {
 // Size after EXIF orientation, from the header only; fails with UnsupportedImageError.
 PixelSize readUprightSize(std::string_view data);
 
+// Fails with UnsupportedImageError::tooLarge when the size passes MAX_PHOTO_PIXELS.
+void checkPhotoPixels(PixelSize size);
+
 // EXIF orientation of the first image (1 when absent), from the header only.
 int readOrientation(std::string_view data);
 
@@ -34,8 +41,9 @@ int readOrientation(std::string_view data);
 // the same image is returned.
 QImage drawUpright(const QImage& image, int orientation);
 
-// The first image, upright, reduced so that its longer edge is at most `maxEdge`; fails with
-// UnsupportedImageError.
+// The first image, upright, reduced so that its longer edge is at most `maxEdge`, decoded at that
+// size where the format allows; fails with UnsupportedImageError (tooLarge before decoding
+// anything that would pass the limits above).
 QImage decodeUpright(std::string_view data, int maxEdge);
 
 // Fails with ShowError internalError.

@@ -78,19 +78,45 @@ void placeStrip(const std::uint32_t* strip, int rows, int y0, int width, int hei
     }
 }
 
+// What a multi-scan (progressive) decode keeps: every DCT coefficient of the full-size picture,
+// whatever the output size, two bytes each.
+std::int64_t coefficientBytes(const jpeg_decompress_struct& info) {
+    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info))) {
+        return 0;
+    }
+    std::int64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto roundUp = [](std::int64_t value, std::int64_t multiple) {
+            return (value + multiple - 1) / multiple * multiple;
+        };
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 *
+                 static_cast<std::int64_t>(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
 template <class Allocate>
-bool decodeInto(std::string_view data, int minEdge, int orientation, Allocate allocate) {
+JpegDecode decodeInto(std::string_view data, int minEdge, int orientation, Allocate allocate) {
     jpeg_decompress_struct info;
     ErrorManager errors;
     info.err = installErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return JpegDecode::failed;
     }
     jpeg_create_decompress(&info);
+    // libjpeg has no backing store here: a decode that would need more fails instead.
+    info.mem->max_memory_to_use = static_cast<long>(DECODE_BUDGET_BYTES);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    if (static_cast<std::int64_t>(info.image_width) * info.image_height > MAX_PHOTO_PIXELS ||
+        coefficientBytes(info) > DECODE_BUDGET_BYTES) {
+        jpeg_destroy_decompress(&info);
+        return JpegDecode::tooLarge;
+    }
     const unsigned longer =
         info.image_width > info.image_height ? info.image_width : info.image_height;
     info.scale_denom = 8;
@@ -103,6 +129,12 @@ bool decodeInto(std::string_view data, int minEdge, int orientation, Allocate al
     }
     info.out_color_space = JCS_EXT_BGRX;
     info.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&info);
+    if (static_cast<std::int64_t>(info.output_width) * info.output_height * 4 >
+        DECODE_BUDGET_BYTES) {
+        jpeg_destroy_decompress(&info);
+        return JpegDecode::tooLarge;
+    }
     jpeg_start_decompress(&info);
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
@@ -111,7 +143,7 @@ bool decodeInto(std::string_view data, int minEdge, int orientation, Allocate al
     unsigned char* strip = nullptr;
     if (!allocate(width, height, &pixels, &stride, &strip)) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return JpegDecode::failed;
     }
     while (info.output_scanline < info.output_height) {
         // A strip of rows, turned into place: the photo is never held twice at full size.
@@ -126,7 +158,7 @@ bool decodeInto(std::string_view data, int minEdge, int orientation, Allocate al
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return JpegDecode::decoded;
 }
 
 bool encodeFrom(const QImage* image, int quality, unsigned char** out, unsigned long* size) {
@@ -164,35 +196,26 @@ bool isJpeg(std::string_view data) {
            static_cast<unsigned char>(data[2]) == 0xFF;
 }
 
-std::optional<QImage> decodeJpegUpright(std::string_view data, int minEdge, int orientation) {
+JpegDecode decodeJpegUpright(std::string_view data, int minEdge, int orientation, QImage& image) {
     if (orientation < 1 || orientation > 8) {
         orientation = orientation > 8 ? 8 : 1;
     }
     const bool quarter = orientation >= 5;
-    QImage image;
     std::vector<std::uint32_t> strip;
-    const bool ok = decodeInto(data, minEdge, orientation,
-                               [&](int width, int height, unsigned char** pixels,
-                                   std::ptrdiff_t* stride, unsigned char** stripRows) {
-                                   if (static_cast<std::int64_t>(width) * height * 4 >
-                                       static_cast<std::int64_t>(DECODE_LIMIT_MB) << 20) {
-                                       return false;
-                                   }
-                                   image = quarter ? QImage(height, width, QImage::Format_RGB32)
-                                                   : QImage(width, height, QImage::Format_RGB32);
-                                   if (image.isNull()) {
-                                       return false;
-                                   }
-                                   strip.resize(static_cast<std::size_t>(width) * STRIP_ROWS);
-                                   *pixels = image.bits();
-                                   *stride = image.bytesPerLine();
-                                   *stripRows = reinterpret_cast<unsigned char*>(strip.data());
-                                   return true;
-                               });
-    if (!ok) {
-        return std::nullopt;
-    }
-    return image;
+    return decodeInto(data, minEdge, orientation,
+                      [&](int width, int height, unsigned char** pixels, std::ptrdiff_t* stride,
+                          unsigned char** stripRows) {
+                          image = quarter ? QImage(height, width, QImage::Format_RGB32)
+                                          : QImage(width, height, QImage::Format_RGB32);
+                          if (image.isNull()) {
+                              return false;
+                          }
+                          strip.resize(static_cast<std::size_t>(width) * STRIP_ROWS);
+                          *pixels = image.bits();
+                          *stride = image.bytesPerLine();
+                          *stripRows = reinterpret_cast<unsigned char*>(strip.data());
+                          return true;
+                      });
 }
 
 std::optional<std::string> encodeJpeg(const QImage& image, int quality) {

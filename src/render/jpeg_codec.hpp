@@ -10,10 +10,13 @@ namespace ambertide::detail {
 
 bool isJpeg(std::string_view data);
 
-// The image decoded at the smallest DCT scale (n/8) whose longer edge still reaches `minEdge`,
-// turned upright by EXIF orientation `orientation` while decoding, as RGB32; nothing when
-// libjpeg cannot decode it.
-std::optional<QImage> decodeJpegUpright(std::string_view data, int minEdge, int orientation);
+enum class JpegDecode { decoded, failed, tooLarge };
+
+// Decodes into `image` at the smallest DCT scale (n/8) whose longer edge still reaches `minEdge`,
+// turned upright by EXIF orientation `orientation` while decoding, as RGB32. Refused before
+// decoding (tooLarge): more than MAX_PHOTO_PIXELS, or progressive coefficients past
+// DECODE_BUDGET_BYTES.
+JpegDecode decodeJpegUpright(std::string_view data, int minEdge, int orientation, QImage& image);
 
 // Baseline JPEG of an opaque RGB32/ARGB32 image; empty on failure.
 std::optional<std::string> encodeJpeg(const QImage& image, int quality);

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace ambertide {
 
@@ -88,6 +91,88 @@ std::string originalExtension(std::string_view mimeType, std::string_view origin
     return ".img";
 }
 
+namespace {
+
+// Intakes decoding at once. Each stays within its memory budget; bounding how many run together
+// bounds the whole, when a crowd delivers large photos in the same moment.
+constexpr int CONCURRENT_INTAKES = 2;
+
+class IntakeSlots {
+public:
+    void acquire() {
+        std::unique_lock hold(lock);
+        freed.wait(hold, [this] { return _busy < CONCURRENT_INTAKES; });
+        ++_busy;
+    }
+    void release() {
+        {
+            std::lock_guard hold(lock);
+            --_busy;
+        }
+        freed.notify_one();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable freed;
+    int _busy = 0;
+};
+
+IntakeSlots& intakeSlots() {
+    static IntakeSlots slots;
+    return slots;
+}
+
+class IntakeSlot {
+public:
+    IntakeSlot() { intakeSlots().acquire(); }
+    ~IntakeSlot() { intakeSlots().release(); }
+    IntakeSlot(const IntakeSlot&) = delete;
+    IntakeSlot& operator=(const IntakeSlot&) = delete;
+};
+
+// The display image, decoded once. A HEIC upload that does not decode gets the HEIC message; one
+// too large to decode is refused as too large.
+QImage displayImage(std::string_view data, bool heic) {
+    if (!heic) {
+        return decodeUpright(data, DISPLAY_MAX_EDGE);
+    }
+    try {
+        return decodeUpright(data, DISPLAY_MAX_EDGE);
+    } catch (const UnsupportedImageError& error) {
+        if (error.kind() == UnsupportedImageError::Kind::TooLarge) {
+            throw;
+        }
+    } catch (const std::exception&) {
+    }
+    throw UnsupportedImageError::heic(HEIC_MESSAGE);
+}
+
+// Files this intake has written, removed again unless it completes: a refused or failed photo
+// leaves nothing behind.
+class WrittenFiles {
+public:
+    WrittenFiles() = default;
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    ~WrittenFiles() {
+        for (const auto& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+    void write(const std::filesystem::path& path, std::string_view data) {
+        writeAtomic(path, data);
+        paths.push_back(path);
+    }
+    void keep() { paths.clear(); }
+
+private:
+    std::vector<std::filesystem::path> paths;
+};
+
+} // namespace
+
 ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploadsDir,
                                             const std::filesystem::path& processedDir,
                                             const std::filesystem::path& thumbnailsDir,
@@ -95,19 +180,30 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
                                             const std::string& mimeType, std::string_view data,
                                             std::int64_t sizeBytes) {
     releaseLargeBuffersPromptly();
-    if (looksLikeHeic(mimeType, originalName, data)) {
+    const bool heic = looksLikeHeic(mimeType, originalName, data);
+    if (!heic) {
         try {
-            (void)decodeUpright(data, 16);
+            checkPhotoPixels(readUprightSize(data));
+        } catch (const UnsupportedImageError&) {
+            throw;
         } catch (const std::exception&) {
-            throw UnsupportedImageError::heic(HEIC_MESSAGE);
+            throw UnsupportedImageError::unreadable();
         }
     }
-    try {
-        (void)readUprightSize(data);
-    } catch (const UnsupportedImageError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw UnsupportedImageError::unreadable();
+
+    // Everything is decoded and encoded before the first file is written.
+    std::string displayJpeg;
+    std::string thumbnailJpeg;
+    int width = 0;
+    int height = 0;
+    {
+        const IntakeSlot slot;
+        const QImage display = flattenedOnBlack(displayImage(data, heic));
+        displayJpeg = jpegData(display, DISPLAY_QUALITY);
+        thumbnailJpeg =
+            jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY);
+        width = display.width();
+        height = display.height();
     }
 
     ProcessedUpload upload;
@@ -122,18 +218,18 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     const auto displayPath = std::filesystem::absolute(processedDir / (base + ".jpg"));
     const auto thumbnailPath = std::filesystem::absolute(thumbnailsDir / (base + "-thumb.jpg"));
 
-    writeAtomic(originalPath, data);
-    const QImage display = flattenedOnBlack(decodeUpright(data, DISPLAY_MAX_EDGE));
-    writeAtomic(displayPath, jpegData(display, DISPLAY_QUALITY));
-    writeAtomic(thumbnailPath,
-                jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY));
+    WrittenFiles written;
+    written.write(originalPath, data);
+    written.write(displayPath, displayJpeg);
+    written.write(thumbnailPath, thumbnailJpeg);
+    written.keep();
 
     upload.originalFilename = originalName;
     upload.storageFilename = base + ".jpg";
     upload.mimeType = mimeType;
     upload.sizeBytes = sizeBytes;
-    upload.width = display.width();
-    upload.height = display.height();
+    upload.width = width;
+    upload.height = height;
     upload.localOriginalPath = originalPath.string();
     upload.localDisplayPath = displayPath.string();
     upload.localThumbnailPath = thumbnailPath.string();

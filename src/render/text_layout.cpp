@@ -1,5 +1,6 @@
 #include "render/text_layout.hpp"
 
+#include "render/emoji_glyphs.hpp"
 #include "render/font_provider.hpp"
 #include "render/image_io_utils.hpp"
 
@@ -61,6 +62,8 @@ QList<QTextLayout::FormatRange> fallbackFormats(const QString& text, double poin
 struct Paragraph {
     std::unique_ptr<QTextLayout> layout;
     TextExtent extent;
+    detail::EmojiText emoji;
+    double pointSize = 0;
 };
 
 Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
@@ -68,8 +71,14 @@ Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
     font.setPointSizeF(std::max(fontPx, 0.01));
     QString qtext = QString::fromStdString(text);
     qtext.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    Paragraph p{std::make_unique<QTextLayout>(qtext, font, &metricsDevice()), {}};
-    p.layout->setFormats(fallbackFormats(qtext, font.pointSizeF()));
+    detail::EmojiText emoji = detail::withEmojiStandIns(qtext);
+    Paragraph p{std::make_unique<QTextLayout>(emoji.text, font, &metricsDevice()),
+                {},
+                std::move(emoji),
+                font.pointSizeF()};
+    auto formats = fallbackFormats(p.emoji.text, p.pointSize);
+    formats.append(detail::standInFormats(p.emoji, p.pointSize));
+    p.layout->setFormats(formats);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.layout->setTextOption(option);
@@ -205,7 +214,9 @@ QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::white);
-    p.layout->draw(&painter, QPointF(-p.extent.minX, -p.extent.top));
+    const QPointF origin(-p.extent.minX, -p.extent.top);
+    p.layout->draw(&painter, origin);
+    detail::drawEmoji(painter, *p.layout, p.emoji, p.pointSize, origin);
     painter.end();
     return image;
 }

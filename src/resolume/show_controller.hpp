@@ -5,17 +5,25 @@
 // sends and clears are serialised by `showLock`. Callbacks in the options are called without
 // any of the controller's locks held.
 
+#include "core/concurrency.hpp"
 #include "core/config.hpp"
 #include "core/records.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_database.hpp"
+#include "resolume/show_mapping.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ambertide {
 
@@ -52,6 +60,8 @@ public:
     // Pre-staging of an item's cards into a free pair of rotating slots, in the background.
     void scheduleStage(const std::string& itemId);
     void forgetStaged(const std::string& itemId);
+    // Returns once the item's newest staging job, if any, has finished.
+    void waitForStaging(const std::string& itemId);
 
     // `received` is when the send was asked for; the total time is measured from it.
     std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received);
@@ -59,6 +69,99 @@ public:
 
     // The last published status.
     ServerStatus status() const;
+
+    // The composition checks and repairs; issue texts in the order found, empty when usable.
+    std::vector<std::string> validate(const AppConfig& config);
+    // The clear clips' ids, wall first, joined by ":"; "missing" where no clip is.
+    std::string readFingerprint(const AppConfig& config);
+
+    struct Staged {
+        std::int64_t offset = 0;
+        std::string key;
+        bool operator==(const Staged&) const = default;
+    };
+    std::optional<Staged> stagedFor(const std::string& itemId) const;
+    // Offsets no item but `except` may be given: other items' staged pairs, pairs being loaded or
+    // sent right now, and the live item's slot.
+    std::set<std::int64_t> reserveOffsets(const std::optional<std::string>& except);
+    // The next free offset in rotation after the last slot offset, or the item's own one when
+    // it is still free. The offset stays reserved until releaseOffset with the returned owner.
+    struct Allocation {
+        std::int64_t offset = 0;
+        std::string owner;
+    };
+    std::optional<Allocation> allocateOffset(const std::string& itemId, std::int64_t count);
+    void releaseOffset(const std::string& owner);
+
+private:
+    struct JobRecord {
+        std::string id;
+        std::shared_ptr<Task<void>> task;
+    };
+    struct PollFlight {
+        explicit PollFlight(Task<void> task) : task(std::move(task)) {}
+        Task<void> task;
+    };
+    struct Target {
+        std::int64_t layer = 0;
+        std::int64_t clip = 0;
+    };
+    struct Confirmation {
+        std::vector<bool> confirmed;
+        std::vector<std::optional<ClipInfo>> infos;
+    };
+
+    void log(const std::string& line) const;
+    // Replaces fields of the status under stateLock and calls onStatus when it changed.
+    void publish(const std::function<void(ServerStatus&)>& change);
+    bool validatedAndConnected() const;
+    // Runs work on a task of its own that outlives the caller; joined when the controller goes.
+    void launch(std::function<void()> work);
+
+    void stagingJob(std::shared_ptr<Task<void>> previous, const std::string& itemId,
+                    const std::string& recordId);
+    void stageInto(const AppConfig& config, const CardPaths& cards, std::int64_t offset);
+    void restageAll();
+    void finishStagingJob(const std::string& itemId, const std::string& recordId);
+    void reserveFor(const std::string& owner, std::int64_t offset);
+
+    void trigger(const std::vector<Target>& targets);
+    Confirmation confirmConnected(const std::vector<Target>& targets, std::int64_t timeoutMs);
+    std::optional<double> positionSkew(const std::vector<Target>& targets);
+    void rollback(const AppConfig& config);
+    void followUpPoll();
+    std::pair<QueueItem, SendTimings>
+    sendLocked(const std::string& itemId, Clock::time_point received, const std::string& sendOwner);
+
+    void poll();
+    void refreshLiveView(const AppConfig& config);
+    SurfaceLiveView liveViewFor(const std::optional<ClipInfo>& clip);
+
+    ShowControllerOptions options;
+    std::shared_ptr<ResolumeRestClient> rest;
+
+    mutable std::mutex stateLock;
+    ServerStatus _status = ServerStatus::initial();
+    bool _validated = false;
+    std::optional<std::string> _fingerprint;
+
+    mutable std::mutex stagedLock;
+    std::map<std::string, Staged> _staged;
+    // Offsets handed out and not yet staged or sent, by owner (a job record or a send).
+    std::map<std::string, std::int64_t> _reserved;
+
+    std::mutex stagingJobsLock;
+    std::map<std::string, JobRecord> _stagingJobs;
+
+    FifoMutex showLock;
+
+    std::optional<Task<void>> pollTask;
+    std::mutex pollFlightLock;
+    std::shared_ptr<PollFlight> _pollFlight;
+    std::atomic<bool> stopped{false};
+
+    std::mutex followUpsLock;
+    std::vector<Task<void>> _followUps;
 };
 
 } // namespace ambertide

@@ -18,6 +18,11 @@ void EventBus::unsubscribe(const std::string& id) {
     _handlers.erase(id);
 }
 
+std::size_t EventBus::subscriptions() const {
+    std::lock_guard guard(lock);
+    return _handlers.size();
+}
+
 void EventBus::publish(const std::string& name, const std::string& payloadJSON) const {
     std::vector<Handler> handlers;
     {

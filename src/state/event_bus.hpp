@@ -20,6 +20,8 @@ public:
     // Unknown ids are ignored.
     void unsubscribe(const std::string& id);
     void publish(const std::string& name, const std::string& payloadJSON) const;
+    // How many handlers are subscribed.
+    std::size_t subscriptions() const;
 
 private:
     mutable std::mutex lock;

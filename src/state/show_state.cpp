@@ -7,16 +7,16 @@ namespace ambertide {
 
 using nlohmann::json;
 
-ShowState::ShowState(std::shared_ptr<SQLiteStore> store, Decorate decorate)
-    : store(std::move(store)), decorate(std::move(decorate)) {
-    if (!this->decorate) {
-        this->decorate = [](const QueueItem& item) { return item; };
+ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore, Decorate decoration)
+    : store(std::move(itemStore)), decorate(std::move(decoration)) {
+    if (!decorate) {
+        decorate = [](const QueueItem& item) { return item; };
     }
-    _snapshot.config = this->store->getConfig();
-    for (const auto& item : this->store->listQueueItems(_snapshot.config.queueOrdering)) {
-        _snapshot.items.push_back(this->decorate(item));
+    _snapshot.config = store->getConfig();
+    for (const auto& item : store->listQueueItems(_snapshot.config.queueOrdering)) {
+        _snapshot.items.push_back(decorate(item));
     }
-    if (auto live = this->store->getLiveItem()) {
+    if (auto live = store->getLiveItem()) {
         _snapshot.activeItemId = live->id;
     }
     _snapshot.status = ServerStatus::initial();
@@ -24,13 +24,23 @@ ShowState::ShowState(std::shared_ptr<SQLiteStore> store, Decorate decorate)
 
 void ShowState::installChangeSignal(Scheduler schedule, std::function<void()> changed) {
     std::lock_guard guard(signal->lock);
-    signal->schedule = std::move(schedule);
-    signal->changed = std::move(changed);
+    signal->_schedule = std::move(schedule);
+    signal->_changed = std::move(changed);
 }
 
 ShowState::Snapshot ShowState::snapshot() const {
     std::lock_guard guard(lock);
     return _snapshot;
+}
+
+AppConfig ShowState::config() const {
+    std::lock_guard guard(lock);
+    return _snapshot.config;
+}
+
+ServerStatus ShowState::status() const {
+    std::lock_guard guard(lock);
+    return _snapshot.status;
 }
 
 void ShowState::refreshed() {
@@ -63,7 +73,7 @@ void ShowState::notify() {
     Scheduler schedule;
     {
         std::lock_guard guard(signal->lock);
-        schedule = signal->schedule;
+        schedule = signal->_schedule;
     }
     if (!schedule) {
         return;
@@ -76,7 +86,7 @@ void ShowState::notify() {
         std::function<void()> changed;
         {
             std::lock_guard guard(alive->lock);
-            changed = alive->changed;
+            changed = alive->_changed;
         }
         if (changed) {
             changed();
@@ -85,11 +95,11 @@ void ShowState::notify() {
 }
 
 void ShowState::publishItemEvent(const std::string& name, const QueueItem& item) const {
-    _bus.publish(name, encodeJSON(decorate(item).json()));
+    eventBus.publish(name, encodeJSON(decorate(item).json()));
 }
 
 void ShowState::publishIdEvent(const std::string& name, const std::string& id) const {
-    _bus.publish(name, encodeJSON(json{{"id", id}}));
+    eventBus.publish(name, encodeJSON(json{{"id", id}}));
 }
 
 QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
@@ -183,7 +193,7 @@ AppConfig ShowState::updateConfig(const nlohmann::json& patch) {
         refreshed();
     }
     notify();
-    _bus.publish("config:updated", encodeJSON(config.publicJSON()));
+    eventBus.publish("config:updated", encodeJSON(config.publicJSON()));
     publishFullState();
     return config;
 }
@@ -197,7 +207,7 @@ void ShowState::setStatus(const ServerStatus& status) {
         _snapshot.status = status;
     }
     notify();
-    _bus.publish("server:status", encodeJSON(status.json()));
+    eventBus.publish("server:status", encodeJSON(status.json()));
 }
 
 void ShowState::refresh() {
@@ -222,7 +232,7 @@ std::string ShowState::fullStateJSON() const {
 }
 
 void ShowState::publishFullState() const {
-    _bus.publish("queue:full_state", fullStateJSON());
+    eventBus.publish("queue:full_state", fullStateJSON());
 }
 
 } // namespace ambertide

@@ -6,8 +6,8 @@
 // it (the window's main thread) and never after the state is gone.
 
 #include "core/config.hpp"
-#include "state/event_bus.hpp"
 #include "core/records.hpp"
+#include "state/event_bus.hpp"
 #include "store/sqlite_store.hpp"
 
 #include <functional>
@@ -36,7 +36,7 @@ public:
     using Scheduler = std::function<void(std::function<void()>)>;
 
     // Reads the configuration, the listed items and the live item; store failures fail it.
-    ShowState(std::shared_ptr<SQLiteStore> store, Decorate decorate);
+    ShowState(std::shared_ptr<SQLiteStore> itemStore, Decorate decoration);
     ShowState(const ShowState&) = delete;
     ShowState& operator=(const ShowState&) = delete;
 
@@ -45,7 +45,10 @@ public:
     void installChangeSignal(Scheduler schedule, std::function<void()> changed);
 
     Snapshot snapshot() const;
-    EventBus& bus() { return _bus; }
+    // Copies of one part of the snapshot, for readers that need nothing else.
+    AppConfig config() const;
+    ServerStatus status() const;
+    EventBus& bus() { return eventBus; }
 
     // All return the item undecorated.
     QueueItem createItem(const std::string& tableNumber, const std::string& message,
@@ -73,8 +76,8 @@ public:
 private:
     struct ChangeSignal {
         std::mutex lock;
-        Scheduler schedule;
-        std::function<void()> changed;
+        Scheduler _schedule;
+        std::function<void()> _changed;
     };
 
     // Re-reads items and live item into the snapshot; the caller holds `lock`. Never fails.
@@ -89,7 +92,7 @@ private:
     std::shared_ptr<ChangeSignal> signal = std::make_shared<ChangeSignal>();
     mutable std::mutex lock;
     Snapshot _snapshot;
-    EventBus _bus;
+    EventBus eventBus;
     std::shared_ptr<SQLiteStore> store;
     Decorate decorate;
 };

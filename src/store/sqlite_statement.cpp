@@ -53,19 +53,19 @@ void execBatch(sqlite3* db, const std::string& sql) {
     }
 }
 
-Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (db_ == nullptr) {
+Statement::Statement(sqlite3* connection, const std::string& sql) : db(connection) {
+    if (db == nullptr) {
         throw messages::closed();
     }
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
-        ShowError failure = messages::prepareFailed(sqlite3_errmsg(db_), sql);
-        sqlite3_finalize(stmt_);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        ShowError failure = messages::prepareFailed(sqlite3_errmsg(db), sql);
+        sqlite3_finalize(stmt);
         throw failure;
     }
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    sqlite3_finalize(stmt);
 }
 
 namespace {
@@ -104,50 +104,61 @@ int bindValue(sqlite3_stmt* stmt, int index, const json& value, const std::strin
 } // namespace
 
 void Statement::bind(const SqlParams& params) {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     if (!params.is_object()) {
         return;
     }
     int position = 0;
     for (auto it = params.begin(); it != params.end(); ++it, ++position) {
         const std::string& name = it.key();
-        int index = sqlite3_bind_parameter_index(stmt_, ("@" + name).c_str());
+        int index = sqlite3_bind_parameter_index(stmt, ("@" + name).c_str());
         if (index == 0) {
-            index = sqlite3_bind_parameter_index(stmt_, (":" + name).c_str());
+            index = sqlite3_bind_parameter_index(stmt, (":" + name).c_str());
         }
         if (index == 0) {
-            const char* positional = sqlite3_bind_parameter_name(stmt_, position + 1);
+            const char* positional = sqlite3_bind_parameter_name(stmt, position + 1);
             if (positional != nullptr && std::string(positional) != "?") {
                 throw messages::bindNotFound(name);
             }
-            if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_)) != params.size()) {
+            if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != params.size()) {
                 throw messages::bindAmbiguous(name);
             }
             index = position + 1;
         }
-        bindValue(stmt_, index, it.value(), name);
+        bindValue(stmt, index, it.value(), name);
     }
 }
 
 int Statement::step() {
-    return sqlite3_step(stmt_);
+    return sqlite3_step(stmt);
+}
+
+bool Statement::next() {
+    switch (step()) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        throw messages::stepFailed(db);
+    }
 }
 
 std::optional<json> Statement::column(int index) const {
-    switch (sqlite3_column_type(stmt_, index)) {
+    switch (sqlite3_column_type(stmt, index)) {
     case SQLITE_INTEGER:
-        return json(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index)));
+        return json(static_cast<std::int64_t>(sqlite3_column_int64(stmt, index)));
     case SQLITE_FLOAT:
-        return json(sqlite3_column_double(stmt_, index));
+        return json(sqlite3_column_double(stmt, index));
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, index));
         return json(std::string(text, size));
     }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, index));
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, index));
         std::vector<std::uint8_t> bytes;
         if (data != nullptr) {
             bytes.assign(data, data + size);
@@ -161,10 +172,10 @@ std::optional<json> Statement::column(int index) const {
 
 SqlRow Statement::row() const {
     SqlRow row;
-    int columns = sqlite3_column_count(stmt_);
+    int columns = sqlite3_column_count(stmt);
     for (int i = 0; i < columns; ++i) {
         if (auto value = column(i)) {
-            const char* name = sqlite3_column_name(stmt_, i);
+            const char* name = sqlite3_column_name(stmt, i);
             row[name ? name : ""] = std::move(*value);
         }
     }

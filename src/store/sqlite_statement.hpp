@@ -34,7 +34,7 @@ void execBatch(sqlite3* db, const std::string& sql);
 class Statement {
 public:
     // Compiles the first statement of the text; a null connection means the store is closed.
-    Statement(sqlite3* db, const std::string& sql);
+    Statement(sqlite3* connection, const std::string& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -43,13 +43,16 @@ public:
     void bind(const SqlParams& params);
     // SQLite's result code of one step.
     int step();
+    // Steps to the next row: false once the rows are done; fails with the step error, so a
+    // failed listing never reads as a short one.
+    bool next();
     SqlRow row() const;
     // One column of the current row; absent when NULL.
     std::optional<nlohmann::json> column(int index) const;
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3* db;
+    sqlite3_stmt* stmt = nullptr;
 };
 
 } // namespace ambertide::detail

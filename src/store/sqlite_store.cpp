@@ -127,8 +127,7 @@ std::vector<SqlRow> SQLiteStore::rows(const std::string& sql, const SqlParams& p
     Statement statement(_db, sql);
     statement.bind(params);
     std::vector<SqlRow> result;
-    // An error after the first rows ends the listing with what was read.
-    while (statement.step() == SQLITE_ROW) {
+    while (statement.next()) {
         result.push_back(statement.row());
     }
     return result;
@@ -146,7 +145,7 @@ std::int64_t SQLiteStore::run(const std::string& sql, const SqlParams& params) {
 std::optional<json> SQLiteStore::scalar(const std::string& sql, const SqlParams& params) {
     Statement statement(_db, sql);
     statement.bind(params);
-    if (statement.step() != SQLITE_ROW) {
+    if (!statement.next()) {
         return std::nullopt;
     }
     return statement.column(0);

@@ -153,20 +153,18 @@ TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesThe
     auto coordinator = build();
     std::atomic<bool> cleared = false;
     std::atomic<bool> sleeping = false;
-    auto timer = std::make_shared<Task<void>>([&] {
+    coordinator->expiryTimers().start("live", [&](std::uint64_t) {
         sleeping = true;
         if (sleepFor(10min)) {
             cleared = true;
         }
     });
-    EXPECT_EQ(coordinator->expiryTimers().replace("live", timer), nullptr);
     while (!sleeping) {
         std::this_thread::yield();
     }
-    timer.reset();
 
     coordinator->shutdownSync();
-    EXPECT_EQ(coordinator->expiryTimers().take("live"), nullptr);
+    EXPECT_FALSE(coordinator->expiryTimers().pending("live"));
     try {
         coordinator->store().getQueueItem(newUUID());
         FAIL() << "expected the closed store to refuse";
@@ -175,6 +173,39 @@ TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesThe
     }
     coordinator.reset();
     EXPECT_FALSE(cleared);
+}
+
+TEST(ExpiryTimers, ARescheduledItemKeepsOneTimerAndTheReplacedOneDoesNothing) {
+    ExpiryTimers timers;
+    std::atomic<bool> firstCleared = false;
+    std::atomic<bool> firstEnded = false;
+    std::atomic<bool> firstSleeping = false;
+    timers.start("live", [&](std::uint64_t) {
+        firstSleeping = true;
+        firstCleared = sleepFor(10min);
+        firstEnded = true;
+    });
+    while (!firstSleeping) {
+        std::this_thread::yield();
+    }
+    std::latch secondRan(1);
+    std::atomic<std::uint64_t> secondNumber = 0;
+    timers.start("live", [&](std::uint64_t number) {
+        secondNumber = number;
+        secondRan.count_down();
+    });
+    secondRan.wait();
+    while (!firstEnded) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(firstCleared);
+    EXPECT_TRUE(timers.pending("live"));
+    // Only the current timer's own number takes its entry away.
+    EXPECT_EQ(timers.finish("live", secondNumber - 1), nullptr);
+    EXPECT_TRUE(timers.pending("live"));
+    EXPECT_NE(timers.finish("live", secondNumber), nullptr);
+    EXPECT_FALSE(timers.pending("live"));
+    EXPECT_FALSE(timers.cancel("live"));
 }
 
 TEST(Describe, UsesTheErrorsOwnMessage) {

@@ -8,23 +8,24 @@ namespace {
 TEST(CommandLine, TableOfArguments) {
     struct Case {
         std::vector<std::string> arguments;
-        std::optional<std::string> variable;
-        CommandLine expected;
-        std::string error;
+        const char* variable; // AMBERTIDE_DATA_DIR, or nullptr when unset
+        // The expected line: help, version, headless, demo, data directory (nullptr: none).
+        bool help, version, headless, demo;
+        const char* dataDir;
     };
     const Case cases[] = {
-        {{}, std::nullopt, {}, ""},
-        {{"--headless"}, std::nullopt, {false, true, std::nullopt}, ""},
-        {{"--help"}, std::nullopt, {true, false, std::nullopt}, ""},
-        {{"-h", "--headless"}, std::nullopt, {true, true, std::nullopt}, ""},
-        {{}, "/srv/show", {false, false, "/srv/show"}, ""},
-        {{}, "", {}, ""},
-        {{"--data-dir", "/a", "--headless"}, "/env", {false, true, "/a"}, ""},
-        {{"--data-dir=/b"}, std::nullopt, {false, false, "/b"}, ""},
-        {{"--data-dir"}, std::nullopt, {}, "--data-dir needs a directory"},
-        {{"--data-dir="}, std::nullopt, {}, "--data-dir needs a directory"},
-        {{"--demo"}, std::nullopt, {}, "Unknown option: --demo"},
-        {{"show.db"}, std::nullopt, {}, "Unknown option: show.db"},
+        {{}, nullptr, false, false, false, false, nullptr},
+        {{"--headless"}, nullptr, false, false, true, false, nullptr},
+        {{"--help"}, nullptr, true, false, false, false, nullptr},
+        {{"-h", "--headless"}, nullptr, true, false, true, false, nullptr},
+        {{"--version"}, nullptr, false, true, false, false, nullptr},
+        {{"-v"}, nullptr, false, true, false, false, nullptr},
+        {{"--headless", "--demo"}, nullptr, false, false, true, true, nullptr},
+        {{}, "/srv/show", false, false, false, false, "/srv/show"},
+        {{}, "", false, false, false, false, nullptr},
+        {{"--data-dir", "/a", "--headless"}, "/env", false, false, true, false, "/a"},
+        {{"--data-dir=/b"}, nullptr, false, false, false, false, "/b"},
+        {{"--data-dir=/b", "--data-dir", "/c"}, nullptr, false, false, false, false, "/c"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -32,9 +33,33 @@ TEST(CommandLine, TableOfArguments) {
             joined += argument + " ";
         }
         SCOPED_TRACE(joined);
+        CommandLine expected{c.help, c.version, c.headless, c.demo, std::nullopt};
+        if (c.dataDir) {
+            expected.dataDir = c.dataDir;
+        }
+        std::optional<std::string> variable;
+        if (c.variable) {
+            variable = c.variable;
+        }
+        EXPECT_EQ(parseCommandLine(c.arguments, variable), expected);
+    }
+}
+
+TEST(CommandLine, UsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--data-dir"}, "Missing value after '--data-dir'."},
+        {{"--data-dir="}, "--data-dir needs a directory"},
+        {{"--headless", "--bogus"}, "Unknown option 'bogus'."},
+        {{"show.db"}, "Unexpected argument: show.db"},
+    };
+    for (const auto& c : cases) {
         try {
-            EXPECT_EQ(parseCommandLine(c.arguments, c.variable), c.expected);
-            EXPECT_EQ(c.error, "");
+            parseCommandLine(c.arguments, std::nullopt);
+            ADD_FAILURE() << "accepted " << c.error;
         } catch (const UsageError& error) {
             EXPECT_EQ(error.what(), c.error);
         }
@@ -43,9 +68,16 @@ TEST(CommandLine, TableOfArguments) {
 
 TEST(CommandLine, UsageDescribesEveryOption) {
     std::string usage = usageText("ambertide");
-    for (const char* option :
-         {"--headless", "--data-dir DIR", "AMBERTIDE_DATA_DIR", "--help", "Ctrl+C", "SIGTERM"}) {
+    EXPECT_TRUE(usage.starts_with("Usage: ambertide [options]\n")) << usage;
+    for (const char* option : {"--headless", "--demo", "--data-dir DIR", "AMBERTIDE_DATA_DIR",
+                               "-h, --help", "-v, --version", "Ctrl+C", "SIGTERM"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        std::size_t end = usage.find('\n', start);
+        EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+        start = end + 1;
     }
 }
 

@@ -235,3 +235,32 @@ TEST(RunParallel, RunsAllChildrenAtOnceAndFollowsTheCallersCancellation) {
 
 } // namespace
 } // namespace ambertide
+
+namespace ambertide {
+namespace {
+
+TEST(BackgroundTasks, GoingAwayCancelsWhatStillRunsAndWaitsForIt) {
+    std::atomic<int> ended{0};
+    std::atomic<int> cancelled{0};
+    {
+        BackgroundTasks tasks;
+        tasks.launch([&] { ++ended; });
+        while (ended.load() < 1) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < 3; ++i) {
+            tasks.launch([&] {
+                // A sleep nobody cancels outlasts the test timeout.
+                if (!sleepFor(std::chrono::hours(24))) {
+                    ++cancelled;
+                }
+                ++ended;
+            });
+        }
+    }
+    EXPECT_EQ(cancelled.load(), 3);
+    EXPECT_EQ(ended.load(), 4);
+}
+
+} // namespace
+} // namespace ambertide

@@ -1,6 +1,8 @@
 #include "core/config.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace ambertide {
 namespace {
@@ -70,6 +72,26 @@ TEST(ValidateConfigLikePatch, TableOfPatches) {
     for (const auto& c : cases) {
         EXPECT_EQ(validationMessage(c.patch), c.message) << c.patch.dump();
     }
+}
+
+TEST(ValidateConfigLikePatch, RangesAreCheckedInTheirFixedOrder) {
+    // Every key out of range at once; dropping the one reported reveals the next.
+    const std::pair<const char*, std::int64_t> order[] = {
+        {"resolumeRestPort", 0}, {"oscPort", 65536},        {"wallLayer", 0},
+        {"screenLayer", 0},      {"wallClipCount", 101},    {"screenClipCount", 0},
+        {"wallWidth", 99},       {"wallHeight", 8193},      {"fadeDurationMs", -1},
+        {"autoClearAfterMs", 0}, {"maxUploadSizeBytes", 0}, {"sessionDurationMinutes", 0},
+        {"lanPort", -1},
+    };
+    json patch = json::object();
+    for (const auto& [key, value] : order) {
+        patch[key] = value;
+    }
+    for (const auto& [key, value] : order) {
+        EXPECT_EQ(validationMessage(patch), std::string(key) + ": out of range");
+        patch.erase(key);
+    }
+    EXPECT_EQ(validationMessage(patch), "");
 }
 
 TEST(AppConfigFrom, FallbacksAndConversions) {
@@ -158,8 +180,26 @@ TEST(KeyGroups, ChangedOnlyWhenValuesDiffer) {
     }
     EXPECT_EQ(config.currentValue("lanPort"), nullptr);
     EXPECT_EQ(config.currentValue("wallHeight"), 909);
-    EXPECT_EQ(AppConfig::mappingKeys().size(), 11u);
-    EXPECT_EQ(AppConfig::renderKeys().size(), 4u);
+    using Keys = std::set<std::string>;
+    const auto& mapping = AppConfig::mappingKeys();
+    EXPECT_EQ(Keys(mapping.begin(), mapping.end()),
+              (Keys{"resolumeHost", "resolumeRestPort", "wallLayer", "wallStartSlot",
+                    "wallClipCount", "wallClearClip", "screenLayer", "screenStartSlot",
+                    "screenClipCount", "screenClearClip", "fadeDurationMs"}));
+    const auto& render = AppConfig::renderKeys();
+    EXPECT_EQ(Keys(render.begin(), render.end()),
+              (Keys{"wallWidth", "wallHeight", "textColor", "textOutline"}));
+    // Exactly the keys of the two groups are compared.
+    const json publicView = config.publicJSON();
+    for (const auto& [key, value] : publicView.items()) {
+        bool grouped = std::count(mapping.begin(), mapping.end(), key) +
+                           std::count(render.begin(), render.end(), key) >
+                       0;
+        EXPECT_EQ(config.currentValue(key).is_null(), !grouped) << key;
+        if (grouped) {
+            EXPECT_EQ(config.currentValue(key), value) << key;
+        }
+    }
 }
 
 } // namespace

@@ -96,9 +96,18 @@ TEST(Timestamps, FormatAndParseRoundTrip) {
     EXPECT_EQ(parseTimestamp(text), t);
     EXPECT_EQ(parseTimestamp("2026-12-30T06:00:00Z"), t - std::chrono::milliseconds(123));
     EXPECT_EQ(nowTimestamp().size(), 24u);
-    for (const char* bad : {"", "2026-12-30", "2026-12-30T06:00:00.12Z", "2026-13-01T00:00:00Z",
-                            "2026-12-30T06:00:00.123", "2026-12-30 06:00:00Z"}) {
+    for (const char* bad :
+         {"", "2026-12-30", "2026-12-30T06:00:00.12Z", "2026-13-01T00:00:00Z",
+          "2026-12-30T06:00:00.123", "2026-12-30 06:00:00Z", "2024-02-31T00:00:00.000Z",
+          "2023-02-29T00:00:00.000Z", "2024-04-31T12:00:00Z", "1900-02-29T00:00:00Z",
+          "2024-01-00T00:00:00Z"}) {
         EXPECT_EQ(parseTimestamp(bad), std::nullopt) << bad;
+    }
+    // The last day of each month's neighbours that do exist.
+    for (const char* good : {"2024-02-29T00:00:00.000Z", "2000-02-29T00:00:00Z",
+                             "2024-04-30T23:59:59.999Z", "2024-12-31T00:00:00Z"}) {
+        EXPECT_TRUE(parseTimestamp(good).has_value()) << good;
+        EXPECT_EQ(formatTimestamp(*parseTimestamp(good)).substr(0, 10), std::string(good, 10));
     }
     EXPECT_LT(formatTimestamp(t), formatTimestamp(t + std::chrono::milliseconds(1)));
 }

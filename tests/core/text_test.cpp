@@ -42,6 +42,19 @@ TEST(Text, DecodesAndValidatesUTF8) {
     EXPECT_EQ(codePoint, U'👋');
 }
 
+TEST(Text, CountsUTF16CodeUnits) {
+    struct Case {
+        std::string text;
+        std::size_t units;
+    };
+    const Case cases[] = {
+        {"", 0}, {"abc", 3}, {"Grüße", 5}, {"€", 1}, {"👋", 2}, {"a👋b", 4}, {"\xff\xfe", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf16Length(c.text), c.units) << c.text;
+    }
+}
+
 TEST(Text, AsciiCaseLeavesOtherBytesAlone) {
     EXPECT_EQ(asciiLower("Image/JPEG Ä"), "image/jpeg Ä");
     EXPECT_EQ(asciiUpper("get ß"), "GET ß");

@@ -4,11 +4,12 @@
 # leaves the machine. Everything started here ends with the namespace.
 #   dns_sd_namespace.sh PROBE daemon    private bus + avahi-daemon; prints what avahi-browse sees
 #   dns_sd_namespace.sh PROBE nodaemon  no bus at all; prints the answer and the probe's log
+# DNS_SD_TYPE names the service type the probe advertises (default _ambertide-test._tcp).
 # Exits 77 when the daemons cannot be had.
 set -euo pipefail
 probe=$1
 mode=$2
-type=_ambertide-test._tcp
+type=${DNS_SD_TYPE:-_ambertide-test._tcp}
 work=$(mktemp -d)
 
 ip link set lo up

@@ -1,40 +1,17 @@
-#include <array>
-#include <cstdio>
+#include "private_namespace.hpp"
+
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
-
-CommandRun run(const std::string& command) {
-    CommandRun result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return result;
-    }
-    std::array<char, 4096> chunk{};
-    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) {
-        result.output.append(chunk.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-const std::string UNSHARE =
-    "unshare --net --mount --pid --fork --mount-proc --propagation private ";
+using ambertide::testing::CommandRun;
+using ambertide::testing::namespacesAvailable;
+using ambertide::testing::runCommand;
+using ambertide::testing::UNSHARE;
 
 CommandRun inPrivateNamespace(const std::string& mode) {
-    return run(UNSHARE + "bash " DNS_SD_SCRIPT " " DNS_SD_PROBE " " + mode);
-}
-
-bool namespacesAvailable() {
-    return run(UNSHARE + "true").status == 0;
+    return runCommand(UNSHARE + "bash " DNS_SD_SCRIPT " " DNS_SD_PROBE " " + mode);
 }
 
 TEST(DnsSdTest, AdvertisedServiceAndTXTRecordAreVisibleOnAPrivateNetwork) {

@@ -96,6 +96,7 @@ struct Case {
 const std::string DECIMAL =
     "Invalid Content-Length. Send the body length as a non-negative decimal.";
 const std::string CONFLICT = "Invalid Content-Length. Conflicting Content-Length values.";
+const Seen MALFORMED = refused(400, "Malformed request");
 const std::string CHUNKED = "Chunked upload is not supported. Send the body with a Content-Length.";
 
 TEST(ParserTest, TableOfRequestsWholeByteByByteAndSplitAtEveryOffset) {
@@ -113,9 +114,21 @@ TEST(ParserTest, TableOfRequestsWholeByteByByteAndSplitAtEveryOffset) {
          "GET / HTTP/1.1\r\nX-A:  one \r\nx-a: two\r\nnoise\r\nHost:\th\t\r\n"
          "X-B:\xc2\xa0v\xe3\x80\x80\r\n\r\n",
          {request("GET", "/", {{"x-a", "two"}, {"host", "h"}, {"x-b", "v"}})}},
-        {"bare LF does not end a line",
-         "GET / HTTP/1.1\r\nA: 1\nB: 2\r\n\r\n",
-         {request("GET", "/", {{"a", "1\nB: 2"}})}},
+        {"bare LF inside a field", "GET / HTTP/1.1\r\nA: 1\nB: 2\r\n\r\n", {MALFORMED}},
+        {"bare CR inside a field", "GET / HTTP/1.1\r\nA: 1\rB: 2\r\n\r\n", {MALFORMED}},
+        {"CR ending a field without LF", "GET / HTTP/1.1\r\nA: 1\r\r\n\r\n", {MALFORMED}},
+        {"NUL inside a field", std::string("GET / HTTP/1.1\r\nA: a\0b\r\n\r\n", 26), {MALFORMED}},
+        {"NUL in the request line", std::string("GET /\0 HTTP/1.1\r\n\r\n", 19), {MALFORMED}},
+        {"space before the colon",
+         "POST / HTTP/1.1\r\nContent-Length : 5\r\n\r\nhello",
+         {MALFORMED}},
+        {"tab before the colon", "GET / HTTP/1.1\r\nHost\t: h\r\n\r\n", {MALFORMED}},
+        {"no-break space before the colon",
+         "GET / HTTP/1.1\r\nHost\xc2\xa0: h\r\n\r\n",
+         {MALFORMED}},
+        {"space after the colon only",
+         "GET / HTTP/1.1\r\nHost: h\r\n\r\n",
+         {request("GET", "/", {{"host", "h"}})}},
         {"body of Content-Length bytes",
          "POST /u HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
          {request("POST", "/u", {{"content-length", "5"}}, "hello")}},

@@ -260,6 +260,29 @@ TEST_F(ServerFixture, TwoRequestsInOnePacketAreAnsweredInOrder) {
     EXPECT_EQ(bodyOf(*second), "POST /second 127.0.0.1 !");
 }
 
+// The answer is held back until the refusal that followed it was parsed; it must still come first.
+TEST_F(ServerFixture, AnswersOfParsedRequestsPrecedeTheRefusalThatFollowedThem) {
+    Signal signal;
+    std::vector<std::shared_ptr<HTTPReply>> replies;
+    serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+        signal.update([&] { replies.push_back(std::move(reply)); });
+    });
+    LoopbackClient client(port);
+    client.send(get("/one") + get("/two") + "GET / HTTP/1.1\r\nHost : x\r\n\r\n");
+    ASSERT_TRUE(signal.waitFor([&] { return replies.size() == 2; }));
+    replies[0]->respond(HTTPResponse{200, {}, "one"});
+    replies[1]->respond(HTTPResponse{200, {}, "two"});
+    const auto first = client.readResponse();
+    const auto second = client.readResponse();
+    const auto third = client.readResponse();
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(bodyOf(*first), "one");
+    EXPECT_EQ(bodyOf(*second), "two");
+    EXPECT_TRUE(third->starts_with("HTTP/1.1 400 Bad Request\r\n"));
+    EXPECT_EQ(bodyOf(*third), R"({"error":"Malformed request"})");
+    EXPECT_TRUE(client.closedByServer());
+}
+
 TEST_F(ServerFixture, HandlersRunInParallelAcrossConnectionsAndSeriallyWithinOne) {
     Signal signal;
     int inside = 0;

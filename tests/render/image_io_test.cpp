@@ -1,5 +1,6 @@
 #include "core/errors.hpp"
 #include "fixtures.hpp"
+#include "hostile_fixtures.hpp"
 #include "render/image_io_utils.hpp"
 #include "render_test_support.hpp"
 
@@ -155,18 +156,72 @@ TEST(DecodeUpright, ReducesToTheLongerEdge) {
     EXPECT_EQ(qAlpha(out.pixel(10, 10)), 0);
 }
 
+// Each format decodes straight to the reduced size: the quadrants stay in place and in colour,
+// and transparency survives for the caller to flatten.
+TEST(DecodeUpright, EveryFormatDecodesStraightToTheReducedSize) {
+    const QImage photo = fixtures::quadrants(1200, 800);
+    QImage clear = photo.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            clear.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+    }
+    struct Case {
+        const char* name;
+        std::string data;
+        bool transparentCorner;
+    };
+    const std::vector<Case> cases = {
+        {"progressive JPEG", fixtures::progressiveJpeg(photo), false},
+        {"PNG", fixtures::pngBytes(photo), false},
+        {"PNG with transparency", fixtures::pngBytes(clear), true},
+        {"lossy WebP", fixtures::lossyWebp(photo, 90), false},
+        {"lossless WebP with transparency", fixtures::losslessWebp(clear), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage out = decodeUpright(c.data, 300);
+        ASSERT_EQ(out.size(), QSize(300, 200));
+        if (c.transparentCorner) {
+            EXPECT_EQ(qAlpha(out.pixel(40, 40)), 0);
+        } else {
+            EXPECT_TRUE(near(out.pixel(40, 40), QColor(Qt::red).rgb()));
+        }
+        EXPECT_TRUE(near(out.pixel(260, 40), QColor(Qt::green).rgb()));
+        EXPECT_TRUE(near(out.pixel(40, 160), QColor(Qt::blue).rgb()));
+        EXPECT_TRUE(near(out.pixel(260, 160), QColor(Qt::white).rgb()));
+    }
+}
+
 TEST(DecodeUpright, JpegDeclaringAHugeSizeIsNotDecodedWhole) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     std::string jpeg = fixtures::jpegWithOrientation(image, 1, 60);
-    // The frame header now says 20000 x 15000: 1.2 GB of pixels at full size.
     const auto sof = jpeg.find("\xFF\xC0");
     ASSERT_NE(sof, std::string::npos);
-    jpeg.replace(sof + 5, 4, std::string("\x3A\x98\x4E\x20", 4));
-    EXPECT_EQ(readUprightSize(jpeg), (PixelSize{20000, 15000}));
-    EXPECT_THROW(decodeUpright(jpeg, 0), UnsupportedImageError);
-    // Reduced, it stays within bounds and decodes.
-    EXPECT_EQ(decodeUpright(jpeg, 400).size(), QSize(400, 300));
+    const auto declaring = [&](const char* heightThenWidth) {
+        std::string patched = jpeg;
+        patched.replace(sof + 5, 4, std::string(heightThenWidth, 4));
+        return patched;
+    };
+    const auto tooLarge = [](const std::string& data, int maxEdge) {
+        try {
+            (void)decodeUpright(data, maxEdge);
+        } catch (const UnsupportedImageError& error) {
+            return error.kind() == UnsupportedImageError::Kind::TooLarge;
+        }
+        return false;
+    };
+    // 20000 x 15000 is more than any phone camera makes: refused even when reduced.
+    const std::string huge = declaring("\x3A\x98\x4E\x20");
+    EXPECT_EQ(readUprightSize(huge), (PixelSize{20000, 15000}));
+    EXPECT_TRUE(tooLarge(huge, 0));
+    EXPECT_TRUE(tooLarge(huge, 400));
+    // 10000 x 10000 is within the limit: decoded at reduced size, but whole it would take
+    // 400 MB of pixels.
+    const std::string large = declaring("\x27\x10\x27\x10");
+    EXPECT_EQ(decodeUpright(large, 400).size(), QSize(400, 400));
+    EXPECT_TRUE(tooLarge(large, 0));
 }
 
 TEST(CoverFit, KeepsTheCentreOfWideAndExtremePhotos) {

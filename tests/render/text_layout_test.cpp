@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace ambertide {
@@ -77,23 +78,30 @@ double ink(const QImage& image) {
     return sum / 255;
 }
 
-// The same text in the card face list alone, where fontconfig picks a regular-weight face for
-// the letters the card face lacks.
-QImage regularWeightGlyphs(const QString& text, double fontPx) {
+// The text on one line in the card face list alone, left to Qt's own fallback, on `device`.
+std::unique_ptr<QTextLayout> qtLine(const QString& text, double fontPx, QImage& device,
+                                    double width) {
     QFont font = FontProvider::shared().font();
     font.setPointSizeF(fontPx);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    auto layout = std::make_unique<QTextLayout>(text, font, &device);
+    layout->beginLayout();
+    layout->createLine().setLineWidth(width);
+    layout->endLayout();
+    return layout;
+}
+
+// The same text where fontconfig picks a regular-weight face for the letters the card face
+// lacks.
+QImage regularWeightGlyphs(const QString& text, double fontPx) {
     QImage image(4000, 1000, QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
     image.fill(Qt::transparent);
-    QTextLayout layout(text, font, &image);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(4000);
-    layout.endLayout();
+    const auto layout = qtLine(text, fontPx, image, 4000);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::white);
-    layout.draw(&painter, QPointF(0, 0));
+    layout->draw(&painter, QPointF(0, 0));
     return image;
 }
 
@@ -138,6 +146,43 @@ TEST(ScriptFallback, SpansCoverWholeClustersOfLackingScripts) {
     };
     for (const auto& [text, spans] : cases) {
         EXPECT_EQ(FontProvider::shared().spansNeedingFallback(text), spans) << text.toStdString();
+    }
+}
+
+// Qt's own width of the text in the card face with its fallback, on one line.
+double naturalWidth(const QString& text, double fontPx) {
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    return qtLine(text, fontPx, device, 100000)->lineAt(0).naturalTextWidth();
+}
+
+// Emoji stand in the text with their own width, and each occurrence is drawn in colour where it
+// stands; the letters around them stay white.
+TEST(Emoji, EveryOccurrenceIsDrawnInColourWhereItStands) {
+    struct Case {
+        const char* text;
+        int emoji; // how many, all in the text's own order, none wrapped
+    };
+    for (const Case c :
+         {Case{"\U0001F600\U0001F600\U0001F600", 3},
+          Case{"A \U0001F389 B \U0001F44D\U0001F3FD C", 2}, Case{"\U0001F1E9\U0001F1EA!", 1}}) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const TextExtent extent = layoutExtent(c.text, 100, 100000);
+        EXPECT_NEAR(extent.width, naturalWidth(text, 100), 0.015 * extent.width);
+        const QImage glyphs = drawGlyphs(c.text, 100, 100000);
+        int coloured = 0;
+        bool inColour = false;
+        for (int x = 0; x < glyphs.width(); ++x) {
+            bool columnColoured = false;
+            for (int y = 0; y < glyphs.height(); ++y) {
+                const QRgb p = glyphs.pixel(x, y);
+                columnColoured |= qAlpha(p) == 255 && (std::abs(qRed(p) - qBlue(p)) > 60 ||
+                                                       std::abs(qGreen(p) - qBlue(p)) > 60);
+            }
+            coloured += columnColoured && !inColour ? 1 : 0;
+            inColour = columnColoured;
+        }
+        EXPECT_EQ(coloured, c.emoji) << "separate coloured runs across the line";
     }
 }
 

@@ -82,6 +82,24 @@ TEST_F(StatementTest, ValuesRoundTripByKind) {
     EXPECT_EQ(rows[5].at("a"), json::binary({0, 255}));
 }
 
+TEST_F(StatementTest, StepErrorAfterTheFirstRowIsReportedNotTakenForTheEnd) {
+    Statement statement(db, "SELECT 1 AS a UNION ALL SELECT abs(-9223372036854775808)");
+    statement.bind(json::object());
+    ASSERT_TRUE(statement.next());
+    EXPECT_EQ(statement.row().at("a"), 1);
+    try {
+        statement.next();
+        FAIL() << "the failed step read as the end of the rows";
+    } catch (const ShowError& e) {
+        EXPECT_STREQ(e.what(), "SQLite step: integer overflow");
+        EXPECT_EQ(e.statusCode(), 500);
+    }
+
+    Statement empty(db, "SELECT a FROM t");
+    empty.bind(json::object());
+    EXPECT_FALSE(empty.next());
+}
+
 TEST_F(StatementTest, FailureTexts) {
     try {
         Statement statement(db, "SELEC nonsense");

@@ -325,9 +325,10 @@ void ResolumeSim::restart(std::chrono::milliseconds wrongFor) {
     _wrongUntil = SimClock::now() + wrongFor;
 }
 
-void ResolumeSim::setConnectIgnored(bool ignored) {
+void ResolumeSim::setConnectIgnored(bool ignored, int onlyLayer) {
     std::lock_guard lock(_mutex);
     _connectIgnored = ignored;
+    _connectIgnoredLayer = onlyLayer;
 }
 
 void ResolumeSim::setOpenNeverLoads(bool never) {
@@ -533,7 +534,9 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
             return {400, BAD_JSON, "text/plain"};
         }
         // No body is a click and true a press; a release alone does nothing.
-        if (press != "false" && !_connectIgnored) {
+        bool ignored =
+            _connectIgnored && (_connectIgnoredLayer == 0 || _connectIgnoredLayer == a.layer);
+        if (press != "false" && !ignored) {
             _composition->scheduleConnect(a.layer, a.clip,
                                           now + std::chrono::milliseconds(_options.connectDelayMs));
             _composition->settle(now);

@@ -92,8 +92,8 @@ public:
     // Arena restarted: nothing plays, every slot is empty with a new clip id, parameter ids are
     // fresh and layers are back to their defaults. For wrongFor, only three layers answer.
     void restart(std::chrono::milliseconds wrongFor = std::chrono::milliseconds(0));
-    // Connect requests are acknowledged and never take effect.
-    void setConnectIgnored(bool ignored);
+    // Connect requests are acknowledged and never take effect: on every layer, or on one.
+    void setConnectIgnored(bool ignored, int onlyLayer = 0);
     // Open requests are acknowledged and never load.
     void setOpenNeverLoads(bool never);
 
@@ -137,6 +137,7 @@ private:
     std::map<std::string, RouteFault> _faults;           // guarded by _mutex
     std::vector<ResolumeSimRequest> _requests;           // guarded by _mutex
     bool _connectIgnored = false;                        // guarded by _mutex
+    int _connectIgnoredLayer = 0;                        // guarded by _mutex; 0 = every layer
     bool _openNeverLoads = false;                        // guarded by _mutex
     std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by _mutex
     int _inFlight = 0;                                   // guarded by _mutex

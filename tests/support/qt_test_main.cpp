@@ -1,10 +1,11 @@
-// Shared main for the Qt-based render tests: offscreen platform, one application object.
+// Shared main for the Qt-based tests: offscreen platform, one application object.
 #include "render/offscreen.hpp"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-// libx265, which makes the HEIC fixture, keeps one encoder table for the life of the process.
+// libx265, which makes the render tests' HEIC fixture, keeps one encoder table for the life of
+// the process.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libx265.so\n";
 }

@@ -1,0 +1,94 @@
+// The coordinator's LAN server: built with the show, listening from start-up to shutdown, and
+// turning each delivery into a stored photo and a new queue item.
+#include "app/app_coordinator.hpp"
+#include "core/errors.hpp"
+
+#include <iostream>
+
+namespace ambertide {
+
+void AppCoordinator::createLanServer(const Options& options) {
+    if (!options.lanEnabled) {
+        return;
+    }
+    auto lan = LANServer::create(
+        showState, directories,
+        [weak = weak_from_this()](const DeliveryRequest& request) {
+            auto coordinator = weak.lock();
+            if (!coordinator) {
+                // Never an empty acknowledgement: nothing was stored.
+                throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+            }
+            return coordinator->deliver(request);
+        },
+        [weak = weak_from_this()](
+            std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
+            auto coordinator = weak.lock();
+            if (!coordinator) {
+                return std::nullopt;
+            }
+            try {
+                ClipThumbnail thumbnail = coordinator->rest().getClipThumbnail(clipId);
+                return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        });
+    std::lock_guard guard(lanLock);
+    _lan = std::move(lan);
+}
+
+void AppCoordinator::startLan() {
+    std::shared_ptr<LANServer> lan;
+    {
+        std::lock_guard guard(lanLock);
+        lan = _lan;
+    }
+    if (!lan) {
+        return;
+    }
+    const auto port = lanPort.value_or(static_cast<std::uint16_t>(showState->config().lanPort));
+    try {
+        lan->start(port);
+    } catch (...) {
+        // The LAN API stays away until the next start; the show itself runs on.
+        std::cerr << "[LAN] " + describe(std::current_exception()) + "\n";
+    }
+}
+
+void AppCoordinator::stopLan() {
+    std::shared_ptr<LANServer> lan;
+    {
+        std::lock_guard guard(lanLock);
+        lan.swap(_lan);
+    }
+    if (lan) {
+        lan->stop();
+    }
+    // Letting it go here waits for deliveries already being stored, while the store is open.
+}
+
+std::optional<std::uint16_t> AppCoordinator::listeningLanPort() const {
+    std::lock_guard guard(lanLock);
+    if (!_lan || _lan->port() == 0) {
+        return std::nullopt;
+    }
+    return _lan->port();
+}
+
+DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
+    if (shuttingDown) {
+        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+    }
+    if (!request.photoData) {
+        throw ShowError::badRequest("Missing file");
+    }
+    const PhotoAsset asset =
+        importPhoto(request.photoFilename.value_or("photo.jpg"),
+                    request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
+    const QueueItem item = showState->createItem("LAN", request.message, asset.id, request.layout);
+    renderAndStage(item.id);
+    return {item.id};
+}
+
+} // namespace ambertide

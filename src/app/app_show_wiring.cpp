@@ -1,0 +1,371 @@
+// The coordinator's half that moves messages towards the surfaces and away again: the Resolume
+// client and show controller, start-up, photos, rendering and pre-staging, sending, expiry,
+// cancelling, clearing and settings.
+
+#include "app/app_coordinator.hpp"
+#include "core/config.hpp"
+#include "core/errors.hpp"
+#include "core/ids.hpp"
+#include "render/card_files.hpp"
+#include "render/card_renderer.hpp"
+#include "render/photo_processor.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace ambertide {
+
+namespace {
+
+constexpr const char* RENDER_FAILED = "Couldn't render the cards: ";
+constexpr const char* MAPPING_WHILE_LIVE =
+    "Cancel the live message before changing Resolume layers, slots or fade.";
+
+// Makes start run once per process, whichever coordinator or window asks.
+struct StartOnce {
+    std::mutex lock;
+    bool started = false;
+};
+StartOnce startOnce;
+
+bool waitingOrFailed(QueueItemStatus status) {
+    return status == QueueItemStatus::Queued || status == QueueItemStatus::Failed;
+}
+
+// Milliseconds from now until the timestamp, rounded half away from zero; 0 when it has passed
+// or cannot be read.
+std::int64_t delayUntil(const std::string& expiresAt) {
+    auto when = parseTimestamp(expiresAt);
+    if (!when) {
+        return 0;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(*when - std::chrono::system_clock::now()).count();
+    const auto rounded = static_cast<std::int64_t>(std::llround(ms));
+    return rounded < 1 ? 0 : rounded;
+}
+
+} // namespace
+
+void AppCoordinator::createRestClient(const Options& options) {
+    // Asked before every request, so a settings change redirects the next one.
+    auto override = options.resolumeTargetOverride;
+    std::weak_ptr<SQLiteStore> store = sqliteStore;
+    restClient = std::make_shared<ResolumeRestClient>([override, store]() -> ResolumeTarget {
+        if (override) {
+            auto [host, port] = override();
+            return {host, port};
+        }
+        try {
+            if (auto open = store.lock()) {
+                AppConfig config = open->getConfig();
+                return {config.resolumeHost, static_cast<int>(config.resolumeRestPort)};
+            }
+        } catch (const std::exception&) {
+            // Falls back to Arena on this machine.
+        }
+        return {"127.0.0.1", 8080};
+    });
+}
+
+void AppCoordinator::createShowController(const Options& options) {
+    renderer = std::make_shared<CardRenderer>();
+    std::weak_ptr<AppCoordinator> weak = weak_from_this();
+    ShowControllerOptions controllerOptions;
+    controllerOptions.db = std::make_shared<StateShowDatabase>(sqliteStore, showState);
+    controllerOptions.getCardsDir = [weak]() -> std::string {
+        auto coordinator = weak.lock();
+        return coordinator ? coordinator->showState->snapshot().config.cardsDir : std::string();
+    };
+    controllerOptions.getConfig = [weak] {
+        auto coordinator = weak.lock();
+        return coordinator ? coordinator->showState->snapshot().config : AppConfig::defaults();
+    };
+    controllerOptions.ensureCards = [weak](const QueueItem& item) {
+        auto coordinator = weak.lock();
+        if (!coordinator) {
+            throw ShowError::internalError("coordinator gone");
+        }
+        return coordinator->ensureItemCards(*coordinator->sqliteStore,
+                                            coordinator->showState->snapshot().config, item);
+    };
+    controllerOptions.onStatus = [weak](const ServerStatus& status) {
+        if (auto coordinator = weak.lock()) {
+            coordinator->showState->setStatus(status);
+        }
+    };
+    controllerOptions.pollIntervalMs = options.pollIntervalMs;
+    controllerOptions.log = options.log;
+    showController = std::make_shared<ShowController>(restClient, std::move(controllerOptions));
+}
+
+void AppCoordinator::start() {
+    if (monitoring) {
+        showController->start();
+    }
+    startLan();
+    rerenderWaitingItems();
+    std::optional<QueueItem> live;
+    try {
+        live = sqliteStore->getLiveItem();
+    } catch (const std::exception&) {
+        // Without the live item there is nothing to re-arm.
+    }
+    if (live) {
+        scheduleAutoExpire(*live);
+    }
+}
+
+void AppCoordinator::startIfNeeded() {
+    background.launch([weak = weak_from_this()] {
+        {
+            std::lock_guard guard(startOnce.lock);
+            if (std::exchange(startOnce.started, true)) {
+                return;
+            }
+        }
+        if (auto coordinator = weak.lock()) {
+            coordinator->start();
+        }
+    });
+}
+
+PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const std::string& mimeType,
+                                       std::string_view data) {
+    PhotoUploadInput input;
+    input.uploadsDir = directories.uploads;
+    input.processedDir = directories.processed;
+    input.thumbnailsDir = directories.thumbnails;
+    input.originalName = originalName;
+    input.mimeType = mimeType;
+    input.data = std::string(data);
+    input.sizeBytes = static_cast<std::int64_t>(data.size());
+    ProcessedUpload upload = PhotoProcessor::processPhotoUpload(std::move(input)).get();
+
+    PhotoAsset asset;
+    asset.id = upload.id;
+    asset.originalFilename = upload.originalFilename;
+    asset.storageFilename = upload.storageFilename;
+    asset.mimeType = upload.mimeType;
+    asset.sizeBytes = upload.sizeBytes;
+    asset.width = upload.width;
+    asset.height = upload.height;
+    asset.localOriginalPath = upload.localOriginalPath;
+    asset.localDisplayPath = upload.localDisplayPath;
+    asset.localThumbnailPath = upload.localThumbnailPath;
+    asset.createdAt = nowTimestamp();
+    return sqliteStore->createPhotoAsset(asset);
+}
+
+QueueItem AppCoordinator::deleteMessage(const std::string& id) {
+    QueueItem before = showState->deleteItem(id);
+    showController->forgetStaged(id);
+    return before;
+}
+
+CardPaths AppCoordinator::ensureItemCards(SQLiteStore& store, const AppConfig& config,
+                                          const QueueItem& item) {
+    CardRenderInput input;
+    if (item.photoAssetId) {
+        auto asset = store.getPhotoAsset(*item.photoAssetId);
+        if (!asset || !asset->localDisplayPath || !asset->width || !asset->height) {
+            throw PhotoMissingError();
+        }
+        input.photo = CardPhoto{*asset->localDisplayPath, *asset->width, *asset->height};
+    }
+    input.message = item.message;
+    input.layout = item.layout;
+    input.wallWidth = config.wallWidth;
+    input.wallHeight = config.wallHeight;
+    input.style = CardStyle{config.textColor, config.textOutline};
+    const std::string key = cardKey(input);
+
+    auto stored = store.getCardPaths(item.id);
+    if (stored && stored->key == key && cardFilesExist(cardFiles(config.cardsDir, key))) {
+        return *stored;
+    }
+    RenderedCards rendered = renderer->renderCards(config.cardsDir, input);
+    CardPaths paths{rendered.key, rendered.files.files.at(SurfaceId::Wall),
+                    rendered.files.files.at(SurfaceId::Screen)};
+    store.setCardPaths(item.id, paths);
+    return paths;
+}
+
+void AppCoordinator::renderAndStage(const std::string& id) {
+    jobs.chain(id, [&](TaskHandle previous, std::int64_t number) {
+        return std::make_shared<Task<void>>(
+            [weak = weak_from_this(), id, number, previous = std::move(previous)] {
+                if (auto coordinator = weak.lock()) {
+                    coordinator->renderJob(id, number, previous);
+                }
+            });
+    });
+}
+
+void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
+                               const TaskHandle& previous) {
+    if (previous) {
+        previous->wait();
+    }
+    std::optional<QueueItem> item;
+    try {
+        item = sqliteStore->getQueueItem(id);
+    } catch (const std::exception&) {
+        // A store that cannot be read (closed at shutdown) ends the job.
+    }
+    if (item && waitingOrFailed(item->status)) {
+        try {
+            ensureItemCards(*sqliteStore, showState->snapshot().config, *item);
+            showState->refresh();
+        } catch (...) {
+            try {
+                showState->mutateStatus(id, QueueItemStatus::Failed,
+                                        RENDER_FAILED + describe(std::current_exception()));
+            } catch (const std::exception&) {
+                // The failure to record it is not reported anywhere else.
+            }
+        }
+        showController->scheduleStage(id);
+    }
+    finishJob(id, number);
+}
+
+void AppCoordinator::rerenderWaitingItems() {
+    std::vector<QueueItem> items;
+    try {
+        items = sqliteStore->listQueueItems(showState->snapshot().config.queueOrdering);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& item : items) {
+        if (waitingOrFailed(item.status)) {
+            renderAndStage(item.id);
+        }
+    }
+}
+
+std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id) {
+    const auto receivedAt = ShowController::Clock::now();
+    if (auto job = jobs.current(id)) {
+        job->task->wait();
+    }
+    try {
+        auto sent = showController->send(id, receivedAt);
+        scheduleAutoExpire(sent.first);
+        return sent;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const int status = statusCode(error);
+        if (status == 500 || status == 502) {
+            const std::string message = describe(error);
+            try {
+                auto item = sqliteStore->getQueueItem(id);
+                if (item && waitingOrFailed(item->status) && item->lastError != message) {
+                    showState->mutateStatus(id, QueueItemStatus::Failed, message);
+                }
+            } catch (const std::exception&) {
+                // The send's own failure is what the caller hears about.
+            }
+        }
+        throw;
+    }
+}
+
+QueueItem AppCoordinator::cancelItem(const std::string& id) {
+    auto item = sqliteStore->getQueueItem(id);
+    if (!item) {
+        throw ShowError::notFound("Item not found");
+    }
+    if (item->status != QueueItemStatus::Live) {
+        throw ShowError::conflict("Only live items can be canceled");
+    }
+    showController->clearSurfaces();
+    timers.cancel(id);
+    auto canceled = showState->mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
+    if (!canceled) {
+        throw ShowError::notFound("Item not found");
+    }
+    return *canceled;
+}
+
+void AppCoordinator::clearLive() {
+    auto live = sqliteStore->getLiveItem();
+    if (!live) {
+        return;
+    }
+    timers.cancel(live->id);
+    showController->clearSurfaces();
+    if (!showState->mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt)) {
+        throw ShowError::notFound("Item not found");
+    }
+}
+
+void AppCoordinator::scheduleAutoExpire(const QueueItem& item,
+                                        std::optional<std::int64_t> delayOverrideMs) {
+    if (!item.expiresAt) {
+        return;
+    }
+    const std::int64_t delayMs = delayOverrideMs ? *delayOverrideMs : delayUntil(*item.expiresAt);
+    timers.start(item.id, [weak = weak_from_this(), item, delayMs](std::uint64_t number) {
+        if (delayMs >= 1 && !sleepFor(std::chrono::milliseconds(delayMs))) {
+            return;
+        }
+        if (currentStopToken().stop_requested()) {
+            return;
+        }
+        if (auto coordinator = weak.lock()) {
+            coordinator->expire(item, number);
+        }
+    });
+}
+
+void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
+    // Held to the end: dropping the last handle of a task stops it, and the clear below must
+    // not be cut short.
+    const TaskHandle self = timers.finish(item.id, number);
+    std::optional<QueueItem> current;
+    try {
+        current = sqliteStore->getQueueItem(item.id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!current || current->status != QueueItemStatus::Live) {
+        return;
+    }
+    try {
+        showController->clearSurfaces();
+    } catch (const std::exception&) {
+        // Resolume did not take the clear: try again while the item stays live.
+        scheduleAutoExpire(item, expiryRetryMs);
+        return;
+    }
+    try {
+        showState->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
+    } catch (const std::exception&) {
+        scheduleAutoExpire(item, expiryRetryMs);
+    }
+}
+
+AppConfig AppCoordinator::updateSettings(const nlohmann::json& patch) {
+    validateConfigLikePatch(patch);
+    const AppConfig before = showState->snapshot().config;
+    const auto live = sqliteStore->getLiveItem();
+    AppConfig updated;
+    if (AppConfig::mappingKeysChanged(patch, before)) {
+        if (live) {
+            throw ShowError::conflict(MAPPING_WHILE_LIVE);
+        }
+        updated = showState->updateConfig(patch);
+        showController->invalidate();
+        background.launch([controller = showController] { controller->pollOnce(); });
+    } else {
+        updated = showState->updateConfig(patch);
+    }
+    if (AppConfig::renderKeysChanged(patch, before)) {
+        rerenderWaitingItems();
+    }
+    return updated;
+}
+
+} // namespace ambertide

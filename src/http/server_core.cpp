@@ -1,0 +1,515 @@
+#include "http/server_core.hpp"
+
+#include "http/endpoint.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <pthread.h>
+
+namespace ambertide::detail {
+
+namespace {
+
+constexpr std::size_t READ_SIZE = 262144;
+// After answering a refusal or a Connection: close request, the client may still be sending (a
+// photo behind a refused head). Closing at once would reset the connection and could destroy the
+// answer before the client reads it, so its bytes are discarded for a short while first.
+constexpr auto LINGER_TIME = std::chrono::seconds(2);
+
+// Handler pool size. Measured on loopback: four threads answer several times faster than one per
+// core, whose idle threads mostly contend for the pool's queue and wake each other.
+constexpr std::size_t HANDLER_THREADS = 4;
+
+// Marks a request answered once the first message of its answer (the response, or a stream's
+// head) has been written, or once its reply is gone without answering.
+class AnswerMark {
+public:
+    AnswerMark(std::weak_ptr<ServerCore> server, std::weak_ptr<Connection> connection,
+               void (*notify)(const std::weak_ptr<ServerCore>&, const std::weak_ptr<Connection>&))
+        : server(std::move(server)), connection(std::move(connection)), notify(notify) {}
+    ~AnswerMark() { set(); }
+    AnswerMark(const AnswerMark&) = delete;
+    AnswerMark& operator=(const AnswerMark&) = delete;
+
+    void set() {
+        if (!marked.exchange(true)) {
+            notify(server, connection);
+        }
+    }
+
+private:
+    const std::weak_ptr<ServerCore> server;
+    const std::weak_ptr<Connection> connection;
+    void (*const notify)(const std::weak_ptr<ServerCore>&, const std::weak_ptr<Connection>&);
+    std::atomic<bool> marked{false};
+};
+
+} // namespace
+
+SigpipeBlocked::SigpipeBlocked() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+}
+
+void SigpipeBlocked::restore() {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+ServerRuntime::ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS) {
+    receiveThread = std::thread([this] { delegateQueue.run(); });
+    whileStarting.restore();
+}
+
+void ServerRuntime::halt() {
+    work.reset();
+    delegateQueue.stop();
+    pool.stop();
+    if (receiveThread.joinable()) {
+        receiveThread.join();
+    }
+    pool.join();
+}
+
+ServerCore::ServerCore(ServerRuntime& runtime, std::uint16_t requestedPort,
+                       NWHTTPServer::Handler handler, std::optional<std::string> serviceType,
+                       std::optional<std::string> serviceName,
+                       std::map<std::string, std::string> txtRecord, HeadRefusal headRefusal,
+                       ServerLimits limits)
+    : runtime(runtime), requestedPort(requestedPort),
+      handler(std::make_shared<const NWHTTPServer::Handler>(std::move(handler))),
+      headRefusal(std::move(headRefusal)), serviceType(std::move(serviceType)),
+      serviceName(std::move(serviceName)), txtRecord(std::move(txtRecord)), limits(limits),
+      readBuffer(READ_SIZE), acceptTimer(runtime.delegateQueue) {}
+
+std::uint16_t ServerCore::start() {
+    runOnReceiveThread([this] { listen(); });
+    return _port.load();
+}
+
+void ServerCore::openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack) {
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(runtime.delegateQueue);
+    acceptor->open(endpoint.protocol());
+    if (dualStack) {
+        acceptor->set_option(asio::ip::v6_only(false));
+    }
+    if (endpoint.port() != 0) {
+        acceptor->set_option(asio::socket_base::reuse_address(true));
+    }
+    acceptor->bind(endpoint);
+    acceptor->listen(asio::socket_base::max_listen_connections);
+    acceptors.push_back(std::move(acceptor));
+}
+
+void ServerCore::listen() {
+    if (stopped) {
+        throw std::system_error(asio::error::operation_aborted, "The server was stopped");
+    }
+    if (started) {
+        return;
+    }
+    applyDescriptorLimit();
+    // One dual-stack socket takes IPv4 and IPv6; machines without IPv6 fall back to IPv4 alone.
+    try {
+        openAcceptor({asio::ip::address_v6::any(), requestedPort}, true);
+    } catch (const std::system_error& error) {
+        if (error.code() != asio::error::address_family_not_supported &&
+            error.code() != std::errc::address_not_available) {
+            throw;
+        }
+        acceptors.clear();
+        openAcceptor({asio::ip::address_v4::any(), requestedPort}, false);
+    }
+    started = true;
+    _port = acceptors.front()->local_endpoint().port();
+    for (auto& acceptor : acceptors) {
+        acceptNext(*acceptor);
+    }
+    if (serviceType) {
+        advertiser = std::make_unique<DnsSdAdvertiser>(*serviceType, serviceName, txtRecord, _port);
+    }
+}
+
+void ServerCore::acceptNext(asio::ip::tcp::acceptor& acceptor) {
+    acceptor.async_accept(
+        [weak = weak_from_this(), &acceptor](asio::error_code error, asio::ip::tcp::socket socket) {
+            auto self = weak.lock();
+            if (!self || self->stopped || error == asio::error::operation_aborted) {
+                return;
+            }
+            if (!error) {
+                self->accept(std::move(socket));
+            }
+            // Out of descriptors the listener stays readable: retrying at once would spin.
+            if (error == asio::error::no_descriptors || error == std::errc::too_many_files_open ||
+                error == std::errc::too_many_files_open_in_system ||
+                error == asio::error::no_buffer_space || error == asio::error::no_memory) {
+                self->pauseAccepting(self->limits.acceptPause);
+            } else if (self->socketsOpen >= self->limits.maxConnections) {
+                self->pauseAccepting(std::chrono::milliseconds::zero());
+            }
+            if (!self->acceptPaused) {
+                self->acceptNext(acceptor);
+            }
+        });
+}
+
+void ServerCore::accept(asio::ip::tcp::socket socket) {
+    asio::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket.non_blocking(true, ignored);
+    auto connection = std::make_shared<Connection>(
+        std::move(socket), [executor = runtime.pool.get_executor()](std::function<void()> work) {
+            asio::post(executor, std::move(work));
+        });
+    connection->remote = describeEndpoint(connection->socket);
+    if (!admit(connection)) {
+        return;
+    }
+    {
+        std::lock_guard hold(stateLock);
+        _openConnections.push_back(connection);
+    }
+    {
+        std::lock_guard hold(connectionLock);
+        _connections.emplace(connection.get(),
+                             ConnectedState{connection,
+                                            std::make_shared<Parser>(headRefusal),
+                                            std::make_shared<HandlerQueue>(
+                                                asio::make_strand(runtime.pool.get_executor())),
+                                            {},
+                                            0,
+                                            std::nullopt});
+    }
+    armDeadline(connection);
+    awaitReadable(connection);
+}
+
+void ServerCore::awaitReadable(const std::shared_ptr<Connection>& connection) {
+    // Waiting for readiness instead of reading into a per-connection buffer keeps hundreds of idle
+    // event streams cheap: one read buffer serves every connection.
+    connection->socket.async_wait(asio::ip::tcp::socket::wait_read,
+                                  [weak = weak_from_this(), connection](asio::error_code error) {
+                                      if (auto self = weak.lock()) {
+                                          self->receiveMore(connection, error);
+                                      }
+                                  });
+}
+
+void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
+                             asio::error_code error) {
+    std::shared_ptr<Parser> parser;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found == _connections.end()) {
+            return;
+        }
+        parser = found->second.parser;
+    }
+    if (error) {
+        drop(connection);
+        return;
+    }
+    const std::size_t received = connection->socket.read_some(asio::buffer(readBuffer), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        awaitReadable(connection);
+        return;
+    }
+    if (error || received == 0) {
+        drop(connection);
+        return;
+    }
+    parser->append(std::string_view(readBuffer.data(), received));
+    if (!drain(connection, *parser)) {
+        return;
+    }
+    if (!reserveBody(connection, *parser)) {
+        return;
+    }
+    // A body in progress may take its time as long as it keeps coming; a head may not.
+    if (parser->awaitedBody()) {
+        armDeadline(connection);
+    }
+    awaitReadable(connection);
+}
+
+bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& parser) {
+    std::shared_ptr<HandlerQueue> handlerQueue;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found == _connections.end()) {
+            return false;
+        }
+        handlerQueue = found->second.handlerQueue;
+    }
+    while (true) {
+        Parser::Outcome outcome = parser.next();
+        switch (outcome.kind) {
+        case Parser::Outcome::Kind::request:
+            releaseBody(connection);
+            outcome.request.remoteAddressDescription = connection->remote;
+            dispatch(connection, std::move(outcome.request), handlerQueue);
+            break;
+        case Parser::Outcome::Kind::refused:
+            releaseBody(connection);
+            refuse(connection, std::move(outcome.response));
+            return false;
+        case Parser::Outcome::Kind::incomplete:
+            return true;
+        }
+    }
+}
+
+// The refusal goes out after the answers of the requests before it, then the connection closes.
+void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response) {
+    std::string head = serializeHead(response, false);
+    OutgoingMessage message{std::move(head), std::move(response.body), nullptr};
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found == _connections.end()) {
+            return;
+        }
+        if (found->second.unanswered > 0) {
+            found->second.heldRefusal = std::move(message);
+            return;
+        }
+    }
+    connection->write(
+        std::move(message),
+        [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
+}
+
+SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& server,
+                                             const std::weak_ptr<Connection>& connection) {
+    auto mark = std::make_shared<AnswerMark>(server, connection, &ServerCore::answered);
+    return [server, connection, mark](OutgoingMessage message, std::function<void()> done) {
+        // Holding the server for the write keeps its receive queue alive until the write is done.
+        auto self = server.lock();
+        auto target = connection.lock();
+        if (!self || !target) {
+            done();
+            return;
+        }
+        target->write(
+            std::move(message),
+            [mark, done = std::move(done)] {
+                done();
+                mark->set();
+            },
+            self->runtime.onOwnThread());
+    };
+}
+
+void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
+                          const std::weak_ptr<Connection>& connection) {
+    if (auto self = server.lock()) {
+        asio::post(self->runtime.delegateQueue, [server, connection] {
+            auto core = server.lock();
+            auto target = connection.lock();
+            if (core && target) {
+                core->finishAnswer(target);
+            }
+        });
+    }
+}
+
+void ServerCore::finishAnswer(const std::shared_ptr<Connection>& connection) {
+    std::optional<OutgoingMessage> refusal;
+    bool idle = false;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found == _connections.end()) {
+            return;
+        }
+        ConnectedState& state = found->second;
+        state.unanswered -= state.unanswered > 0 ? 1 : 0;
+        if (state.unanswered == 0) {
+            refusal.swap(state.heldRefusal);
+            idle = true;
+        }
+    }
+    if (refusal) {
+        connection->write(
+            std::move(*refusal),
+            [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
+    } else if (idle && !connection->waitingForBody) {
+        armDeadline(connection);
+    }
+}
+
+void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
+                          const std::shared_ptr<HandlerQueue>& handlerQueue) {
+    std::weak_ptr<ServerCore> weak = weak_from_this();
+    std::weak_ptr<Connection> weakConnection = connection;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found != _connections.end()) {
+            ++found->second.unanswered;
+        }
+    }
+    connection->deadline->cancel();
+    auto sender = SerialSender::create(performFor(weak, weakConnection));
+    auto onClose = [weak, weakConnection] {
+        if (auto target = weakConnection.lock()) {
+            dropAfterAnswer(weak, target);
+        }
+    };
+    auto registerSSE = [weak, weakConnection](std::shared_ptr<SSEConnection> sse) {
+        auto self = weak.lock();
+        auto target = weakConnection.lock();
+        bool registered = false;
+        if (self && target) {
+            std::lock_guard hold(self->connectionLock);
+            const auto found = self->_connections.find(target.get());
+            if (found != self->_connections.end()) {
+                found->second.streams.push_back(sse);
+                registered = true;
+            }
+        }
+        // A stream whose connection is already gone is closed at once.
+        if (!registered) {
+            sse->close();
+        }
+    };
+    auto reply = std::make_shared<HTTPReply>(std::move(sender), request, std::move(onClose),
+                                             std::move(registerSSE));
+    asio::post(*handlerQueue, [weak, handler = handler, request = std::move(request),
+                               reply = std::move(reply)]() mutable {
+        if (weak.expired()) {
+            return;
+        }
+        try {
+            (*handler)(std::move(request), reply);
+        } catch (const std::exception& error) {
+            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+        } catch (...) {
+            std::cerr << "[LAN] request handler failed\n";
+            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+        }
+    });
+}
+
+// A write completes on whichever thread finished it (a pool thread when the answer was queued
+// behind another one, also when that write failed); the drop and the socket's closing belong to
+// the receive thread.
+void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
+                                 const std::shared_ptr<Connection>& connection) {
+    if (auto self = server.lock()) {
+        asio::dispatch(self->runtime.delegateQueue, [server, connection] {
+            if (auto core = server.lock()) {
+                core->drop(connection, true);
+            }
+        });
+    }
+}
+
+void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
+    {
+        std::lock_guard hold(stateLock);
+        std::erase(_openConnections, connection);
+    }
+    std::vector<std::shared_ptr<SSEConnection>> streams;
+    bool wasConnected = false;
+    {
+        std::lock_guard hold(connectionLock);
+        const auto found = _connections.find(connection.get());
+        if (found != _connections.end()) {
+            wasConnected = true;
+            streams = std::move(found->second.streams);
+            _connections.erase(found);
+        }
+    }
+    for (const auto& stream : streams) {
+        stream->close();
+    }
+    if (!wasConnected) {
+        return;
+    }
+    connection->deadline->cancel();
+    releaseBody(connection);
+    connection->shutDown([weak = weak_from_this(), connection, afterAnswer] {
+        if (auto self = weak.lock()) {
+            self->closeSocket(connection, afterAnswer);
+        } else {
+            asio::error_code ignored;
+            connection->socket.close(ignored);
+        }
+    });
+}
+
+void ServerCore::closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
+    if (!afterAnswer || stopped) {
+        closeNow(connection);
+        return;
+    }
+    asio::error_code ignored;
+    connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+    lingering.push_back(connection);
+    connection->linger = std::make_unique<asio::steady_timer>(runtime.delegateQueue, LINGER_TIME);
+    connection->linger->async_wait([weak = weak_from_this(), connection](asio::error_code) {
+        if (auto self = weak.lock()) {
+            self->finishLinger(connection);
+        }
+    });
+    discardUntilClosed(connection);
+}
+
+void ServerCore::discardUntilClosed(const std::shared_ptr<Connection>& connection) {
+    connection->socket.async_wait(
+        asio::ip::tcp::socket::wait_read,
+        [weak = weak_from_this(), connection](asio::error_code error) {
+            auto self = weak.lock();
+            if (!self || !connection->socket.is_open()) {
+                return;
+            }
+            // A few reads per turn, so a fast sender does not hold up the other connections.
+            for (int reads = 0; !error && reads < 8; ++reads) {
+                connection->socket.read_some(asio::buffer(self->readBuffer), error);
+            }
+            if (!error || error == asio::error::would_block || error == asio::error::try_again) {
+                self->discardUntilClosed(connection);
+            } else {
+                self->finishLinger(connection);
+            }
+        });
+}
+
+void ServerCore::finishLinger(const std::shared_ptr<Connection>& connection) {
+    if (std::erase(lingering, connection) == 0) {
+        return;
+    }
+    connection->linger->cancel();
+    closeNow(connection);
+}
+
+void ServerCore::stop() {
+    runOnReceiveThread([this] {
+        stopped = true;
+        std::vector<std::shared_ptr<Connection>> open;
+        {
+            std::lock_guard hold(stateLock);
+            open.swap(_openConnections);
+        }
+        for (const auto& connection : open) {
+            drop(connection);
+        }
+        for (auto lingered = lingering; const auto& connection : lingered) {
+            finishLinger(connection);
+        }
+        acceptTimer.cancel();
+        for (auto& acceptor : acceptors) {
+            asio::error_code ignored;
+            acceptor->close(ignored);
+        }
+        advertiser.reset();
+    });
+}
+
+} // namespace ambertide::detail

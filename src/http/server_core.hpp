@@ -1,0 +1,158 @@
+// The machinery behind NWHTTPServer, shared by its source files. The receive thread
+// (`delegateQueue`) owns listening, reading, parsing, timers and the connection limits; fields
+// touched from other threads say which lock guards them.
+#pragma once
+
+#include "http/dns_sd_advertiser.hpp"
+#include "http/http_server.hpp"
+#include "http/server_connection.hpp"
+
+#include <asio.hpp>
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace ambertide::detail {
+
+using HandlerQueue = asio::strand<asio::thread_pool::executor_type>;
+
+struct ConnectedState {
+    std::shared_ptr<Connection> connection;
+    std::shared_ptr<Parser> parser;
+    std::shared_ptr<HandlerQueue> handlerQueue;
+    // Usually one; a client may ask for a stream again on the same connection, and each one must
+    // close with it.
+    std::vector<std::shared_ptr<SSEConnection>> streams;
+    // Requests handed to the handler whose answer has not been written yet.
+    std::size_t unanswered = 0;
+    // A refusal that follows requests still being answered; written once they are.
+    std::optional<OutgoingMessage> heldRefusal;
+};
+
+// sendfile has no MSG_NOSIGNAL: a peer gone mid-answer would raise SIGPIPE. The server's threads
+// are started with it blocked (they inherit the mask); the caller's own mask is restored.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked();
+    void restore();
+
+private:
+    sigset_t previous{};
+};
+
+// The threads behind one server: the receive thread (`delegateQueue`) and the handler pool.
+// Every write of a file body happens on them.
+struct ServerRuntime {
+    ServerRuntime();
+    ~ServerRuntime() { halt(); }
+
+    void halt();
+    bool onReceiveThread() const { return receiveThread.get_id() == std::this_thread::get_id(); }
+    bool onOwnThread() { return onReceiveThread() || pool.get_executor().running_in_this_thread(); }
+
+    SigpipeBlocked whileStarting;
+    asio::io_context delegateQueue{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    asio::thread_pool pool;
+    std::thread receiveThread;
+};
+
+class ServerCore : public std::enable_shared_from_this<ServerCore> {
+public:
+    ServerCore(ServerRuntime& runtime, std::uint16_t requestedPort, NWHTTPServer::Handler handler,
+               std::optional<std::string> serviceType, std::optional<std::string> serviceName,
+               std::map<std::string, std::string> txtRecord, HeadRefusal headRefusal,
+               ServerLimits limits);
+
+    std::uint16_t start();
+    void stop();
+    std::uint16_t boundPort() const { return _port.load(); }
+
+private:
+    template <typename Work> void runOnReceiveThread(Work work);
+
+    // Listening and reading (server_core.cpp).
+    void listen();
+    void openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack);
+    void acceptNext(asio::ip::tcp::acceptor& acceptor);
+    void accept(asio::ip::tcp::socket socket);
+    void awaitReadable(const std::shared_ptr<Connection>& connection);
+    void receiveMore(const std::shared_ptr<Connection>& connection, asio::error_code error);
+    bool drain(const std::shared_ptr<Connection>& connection, Parser& parser);
+    void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
+    void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
+                  const std::shared_ptr<HandlerQueue>& handlerQueue);
+    static void answered(const std::weak_ptr<ServerCore>& server,
+                         const std::weak_ptr<Connection>& connection);
+    void finishAnswer(const std::shared_ptr<Connection>& connection);
+    void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
+    static void dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
+                                const std::shared_ptr<Connection>& connection);
+    void discardUntilClosed(const std::shared_ptr<Connection>& connection);
+    void finishLinger(const std::shared_ptr<Connection>& connection);
+    void closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer);
+    static SerialSender::Perform performFor(const std::weak_ptr<ServerCore>& server,
+                                            const std::weak_ptr<Connection>& connection);
+
+    // Limits on what clients hold (connection_limits.cpp).
+    void applyDescriptorLimit();
+    bool admit(const std::shared_ptr<Connection>& connection);
+    void closeNow(const std::shared_ptr<Connection>& connection);
+    void pauseAccepting(std::chrono::milliseconds pause);
+    void resumeAccepting();
+    void armDeadline(const std::shared_ptr<Connection>& connection);
+    void onDeadline(const std::shared_ptr<Connection>& connection);
+    // Whether the connection may read on: false while its body waits for room in the budget.
+    bool reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser);
+    void releaseBody(const std::shared_ptr<Connection>& connection);
+    void admitWaitingBodies();
+
+    ServerRuntime& runtime;
+    const std::uint16_t requestedPort;
+    const std::shared_ptr<const NWHTTPServer::Handler> handler;
+    const HeadRefusal headRefusal;
+    const std::optional<std::string> serviceType;
+    const std::optional<std::string> serviceName;
+    const std::map<std::string, std::string> txtRecord;
+    ServerLimits limits; // maxConnections is settled at start
+
+    // Receive thread only.
+    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors;
+    std::vector<char> readBuffer;
+    std::unique_ptr<DnsSdAdvertiser> advertiser;
+    std::vector<std::shared_ptr<Connection>> lingering;
+    bool started = false;
+    bool stopped = false;
+    std::size_t socketsOpen = 0;
+    std::unordered_map<std::string, std::size_t> socketsByAddress;
+    bool acceptPaused = false;
+    asio::steady_timer acceptTimer;
+    std::uint64_t bodyBytesReserved = 0;
+    std::deque<std::shared_ptr<Connection>> bodiesWaiting;
+
+    std::atomic<std::uint16_t> _port{0};
+    std::mutex stateLock;
+    std::vector<std::shared_ptr<Connection>> _openConnections;
+    std::mutex connectionLock;
+    std::unordered_map<const Connection*, ConnectedState> _connections;
+};
+
+template <typename Work> void ServerCore::runOnReceiveThread(Work work) {
+    if (runtime.onReceiveThread()) {
+        work();
+        return;
+    }
+    std::packaged_task<void()> task(std::move(work));
+    auto result = task.get_future();
+    asio::post(runtime.delegateQueue, [&task] { task(); });
+    result.get();
+}
+
+} // namespace ambertide::detail

@@ -1,0 +1,102 @@
+#include "lan/delivery.hpp"
+
+#include "core/errors.hpp"
+#include "core/text.hpp"
+#include "http/multipart_parser.hpp"
+#include "render/image_checks.hpp"
+
+#include <cmath>
+#include <vector>
+
+namespace ambertide {
+
+namespace {
+
+constexpr std::size_t MAX_MESSAGE_UNITS = 1000;
+
+MultipartPart* firstNamed(std::vector<MultipartPart>& parts, std::string_view name) {
+    for (MultipartPart& part : parts) {
+        if (part.name && *part.name == name) {
+            return &part;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HTTPResponse errorAnswer(int status, const std::string& message) {
+    return HTTPResponse::json(status, {{"error", message}});
+}
+
+std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& request,
+                                                          const AppConfig& config) {
+    const std::int64_t photoLimit = config.maxUploadSizeBytes;
+    if (static_cast<std::uint64_t>(request.body.size()) >
+        static_cast<std::uint64_t>(photoLimit + DELIVERY_OVERHEAD_BYTES)) {
+        return errorAnswer(413, "Request is too large");
+    }
+    std::vector<MultipartPart> parts;
+    try {
+        parts = MultipartParser::parse(request.header("content-type"), request.body);
+    } catch (const MultipartError& error) {
+        return errorAnswer(400, error.what());
+    } catch (const std::exception&) {
+        return errorAnswer(400, "Malformed multipart body");
+    }
+    const MultipartPart* message = firstNamed(parts, "message");
+    const MultipartPart* layoutPart = firstNamed(parts, "layout");
+    MultipartPart* photo = firstNamed(parts, "photo");
+
+    if (!message || !isValidUTF8(message->body)) {
+        return errorAnswer(400, "message is required");
+    }
+    CardLayout layout = CardLayout::Auto;
+    if (layoutPart && isValidUTF8(layoutPart->body)) {
+        const auto named = enumFromText<CardLayout>(trimWhitespace(layoutPart->body));
+        if (!named) {
+            return errorAnswer(400, "layout must be one of auto, side, stacked");
+        }
+        layout = *named;
+    }
+    std::string text = trimWhitespace(message->body);
+    const std::size_t units = utf16Length(text);
+    if (units < 1 || units > MAX_MESSAGE_UNITS) {
+        return errorAnswer(400, "message must be 1-1000 characters after trim");
+    }
+    if (!photo || !photo->contentType || photo->body.empty()) {
+        return errorAnswer(400, "Missing file");
+    }
+    if (!allowedMimes.contains(asciiLower(*photo->contentType))) {
+        return errorAnswer(415, "Use a JPG, PNG or WebP photo.");
+    }
+    if (static_cast<std::uint64_t>(photo->body.size()) > static_cast<std::uint64_t>(photoLimit)) {
+        const auto megabytes = std::llround(static_cast<double>(photoLimit) / 1048576.0);
+        return errorAnswer(413, "Photo is too large. The limit is " + std::to_string(megabytes) +
+                                    " MB.");
+    }
+    return DeliveryRequest{std::move(text), layout, photo->filename, photo->contentType,
+                           std::move(photo->body)};
+}
+
+HTTPResponse deliveryAccepted(const DeliveryResult& result) {
+    if (result.id.empty()) {
+        return errorAnswer(503, SHOW_STOPPING_MESSAGE);
+    }
+    return HTTPResponse::json(202, {{"id", result.id}});
+}
+
+HTTPResponse deliveryFailed(const std::exception_ptr& error) {
+    int status = statusCode(error);
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const UnsupportedImageError&) {
+            status = 415;
+        } catch (...) {
+        }
+    }
+    return errorAnswer(status, describe(error));
+}
+
+} // namespace ambertide

@@ -1,0 +1,149 @@
+// The handlers behind the LAN routes: PIN login, deliveries, the event stream and asset files.
+#include "core/json_text.hpp"
+#include "lan/asset_paths.hpp"
+#include "lan/lan_server.hpp"
+#include "lan/prime_gate.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace ambertide {
+
+namespace {
+
+bool isFourDigits(std::string_view pin) {
+    return pin.size() == 4 &&
+           std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The PIN of a {"pin": "NNNN"} login body.
+std::optional<std::string> pinOf(const std::string& body) {
+    const nlohmann::json payload = nlohmann::json::parse(body, nullptr, false);
+    if (!payload.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = payload.find("pin");
+    if (found == payload.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    std::string pin = found->get<std::string>();
+    if (!isFourDigits(pin)) {
+        return std::nullopt;
+    }
+    return pin;
+}
+
+} // namespace
+
+void LANServer::handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply) {
+    const std::string& client = request.remoteAddressDescription;
+    if (const std::int64_t wait = pinLimiter.retryAfterSeconds(client); wait >= 1) {
+        const std::string seconds = std::to_string(wait);
+        reply->respond(HTTPResponse::json(
+            429, {{"error", "Too many wrong PINs. Try again in " + seconds + " s."}},
+            {{"Retry-After", seconds}}));
+        return;
+    }
+    const auto pin = pinOf(request.body);
+    if (!pin) {
+        reply->respond(errorAnswer(400, "Invalid PIN payload"));
+        return;
+    }
+    // A stored PIN that is empty or malformed matches nothing.
+    const std::string staffPin = state->config().pin;
+    if (!isFourDigits(staffPin) || !constantTimeEquals(*pin, staffPin)) {
+        pinLimiter.recordFailure(client);
+        reply->respond(errorAnswer(401, "wrong-pin"));
+        return;
+    }
+    pinLimiter.reset(client);
+    reply->respond(HTTPResponse::json(200, {{"token", tokens->issue(staffPin, nowSeconds())}}));
+}
+
+void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
+    // Parsing a large upload and storing its photo both take a while: neither may hold up the
+    // handler queue that other phones' logins and card fetches share.
+    work.launch([config = state->config(), request = std::move(request), reply,
+                 deliver = onDelivery]() mutable {
+        try {
+            auto checked = checkDelivery(request, config);
+            request = {};
+            if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                reply->respond(std::move(*refusal));
+                return;
+            }
+            const DeliveryResult result =
+                deliver ? deliver(std::get<DeliveryRequest>(checked)) : DeliveryResult{};
+            reply->respond(deliveryAccepted(result));
+        } catch (...) {
+            reply->respond(deliveryFailed(std::current_exception()));
+        }
+    });
+}
+
+void LANServer::startEventsStream(const std::shared_ptr<HTTPReply>& reply) {
+    const std::shared_ptr<SSEConnection> sse = reply->startStream("text/event-stream");
+    const auto gate = std::make_shared<PrimeGate>();
+    const std::string subscription =
+        state->bus().subscribe([gate, sse](const std::string& name, const std::string& dataJSON) {
+            gate->record(name, dataJSON, *sse);
+        });
+    // Registered before anything is written, so that a stream closed at any moment, even while
+    // it is being primed, leaves no subscription behind.
+    sse->addCloseHandler([weakState = std::weak_ptr(state), subscription] {
+        if (auto show = weakState.lock()) {
+            show->bus().unsubscribe(subscription);
+        }
+    });
+    sse->send("queue:full_state", state->fullStateJSON());
+    sse->send("server:status", encodeJSON(state->status().json()));
+    sse->send("config:updated", encodeJSON(state->config().publicJSON()));
+    gate->release(*sse);
+}
+
+void LANServer::serveAssetFile(const std::shared_ptr<HTTPReply>& reply,
+                               const std::string& directory, std::string_view file) const {
+    if (!isSafeAssetName(file)) {
+        reply->respond(errorAnswer(404, "Not found"));
+        return;
+    }
+    std::shared_ptr<const BodyFile> body;
+    try {
+        body = BodyFile::open(directory + "/" + std::string(file));
+    } catch (const std::exception&) {
+        reply->respond(errorAnswer(404, "Not found"));
+        return;
+    }
+    HTTPResponse response;
+    response.headers = {{"Content-Type", mimeType(file)}};
+    response.file = std::move(body);
+    reply->respond(std::move(response));
+}
+
+void LANServer::handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply,
+                                    std::string_view path) {
+    const auto clipId = clipIdFromPath(path);
+    if (!clipId) {
+        reply->respond(errorAnswer(400, "Bad clip id"));
+        return;
+    }
+    // Resolume may be slow or away; the lookup waits on a thread of its own.
+    work.launch([lookup = onResolumeThumbnail, reply, id = *clipId] {
+        std::optional<std::pair<std::string, std::string>> thumbnail;
+        try {
+            thumbnail = lookup ? lookup(id) : std::nullopt;
+        } catch (...) {
+        }
+        if (!thumbnail) {
+            reply->respond(errorAnswer(404, "Thumbnail unavailable"));
+            return;
+        }
+        HTTPResponse response;
+        response.headers = {{"Content-Type", thumbnail->second},
+                            {"Cache-Control", "private, max-age=10"}};
+        response.body = std::move(thumbnail->first);
+        reply->respond(std::move(response));
+    });
+}
+
+} // namespace ambertide

@@ -1,0 +1,173 @@
+#include "lan/lan_server.hpp"
+
+#include "http/text_rules.hpp"
+
+#include <chrono>
+
+namespace ambertide {
+
+// Rows that need a token test it before they are told apart from the rows below them, so a
+// client without one learns nothing about which paths exist.
+const std::vector<LANServer::Route> LANServer::ROUTES = {
+    {"POST", "/api/v1/auth", false, Access::open,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleAuth(request, reply); }},
+    {"", "/api/v1/auth", false, Access::open,
+     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
+         reply->respond(errorAnswer(405, "Method not allowed"));
+     }},
+    {"GET", "/api/v1/events", false, Access::staffToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.startEventsStream(reply); }},
+    {"POST", "/api/v1/deliveries", false, Access::staffToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleDelivery(std::move(request), reply); }},
+    {"GET", "/api/v1/assets/cards/", true, Access::staffToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view rest) { server.serveAssetFile(reply, server.storage.cards, rest); }},
+    {"GET", "/api/v1/assets/thumbnails/", true, Access::staffToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view rest) { server.serveAssetFile(reply, server.storage.thumbnails, rest); }},
+    {"GET", "/api/v1/assets/resolume-clips/", true, Access::staffToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleClipThumbnail(reply, request.path()); }},
+    {"", "", true, Access::staffToken,
+     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
+         reply->respond(errorAnswer(404, "Not found"));
+     }},
+};
+
+std::shared_ptr<LANServer> LANServer::create(std::shared_ptr<ShowState> state,
+                                             StorageDirectories storage, OnDelivery onDelivery,
+                                             OnResolumeThumbnail onResolumeThumbnail,
+                                             Clock nowSeconds) {
+    return std::make_shared<LANServer>(Passkey{}, std::move(state), std::move(storage),
+                                       std::move(onDelivery), std::move(onResolumeThumbnail),
+                                       std::move(nowSeconds));
+}
+
+double LANServer::systemSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+LANServer::LANServer(Passkey, std::shared_ptr<ShowState> state, StorageDirectories storage,
+                     OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail,
+                     Clock nowSeconds)
+    : state(std::move(state)), storage(std::move(storage)), onDelivery(std::move(onDelivery)),
+      onResolumeThumbnail(std::move(onResolumeThumbnail)), nowSeconds(std::move(nowSeconds)),
+      pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
+                 [clock = this->nowSeconds] { return clock() * 1000.0; }) {
+    // Saving a new staff PIN signs every phone out.
+    pinWatch = this->state->bus().subscribe(
+        [weakTokens = std::weak_ptr(tokens),
+         weakState = std::weak_ptr(this->state)](const std::string& name, const std::string&) {
+            if (name != "config:updated") {
+                return;
+            }
+            auto tokenStore = weakTokens.lock();
+            auto show = weakState.lock();
+            if (tokenStore && show) {
+                tokenStore->revokeOthers(show->config().pin);
+            }
+        });
+}
+
+LANServer::~LANServer() {
+    state->bus().unsubscribe(pinWatch);
+}
+
+std::uint16_t LANServer::start(std::uint16_t port) {
+    const std::weak_ptr<LANServer> weak = weak_from_this();
+    auto http = std::make_shared<NWHTTPServer>(
+        port,
+        [weak](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+            if (auto self = weak.lock()) {
+                self->route(std::move(request), reply);
+            }
+        },
+        "_ambertide._tcp", "Ambertide",
+        std::map<std::string, std::string>{{"api", "1"}, {"pinRequired", "1"}},
+        [weak](const std::string& method, const std::string& path,
+               std::int64_t declaredLength) -> std::optional<HTTPResponse> {
+            if (auto self = weak.lock()) {
+                return self->refuseHead(method, path, declaredLength);
+            }
+            return std::nullopt;
+        });
+    {
+        std::lock_guard hold(httpLock);
+        _http = http;
+    }
+    const std::uint16_t bound = http->start();
+    boundPort = bound;
+    return bound;
+}
+
+void LANServer::stop() {
+    std::shared_ptr<NWHTTPServer> http;
+    {
+        std::lock_guard hold(httpLock);
+        http = _http;
+    }
+    if (http) {
+        http->stop();
+    }
+}
+
+void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
+    const std::string path = request.path();
+    for (const Route& candidate : ROUTES) {
+        const bool methodMatches = candidate.method.empty() || candidate.method == request.method;
+        const bool pathMatches =
+            candidate.prefix ? path.starts_with(candidate.path) : path == candidate.path;
+        if (!methodMatches || !pathMatches) {
+            continue;
+        }
+        if (candidate.access == Access::staffToken && !hasStaffToken(request)) {
+            reply->respond(errorAnswer(401, "wrong-token"));
+            return;
+        }
+        const std::string rest = path.substr(candidate.path.size());
+        candidate.action(*this, request, reply, rest);
+        return;
+    }
+}
+
+std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,
+                                                  const std::string& path,
+                                                  std::int64_t declaredContentLength) const {
+    const std::int64_t limit = method == "POST" && path == "/api/v1/deliveries"
+                                   ? state->config().maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
+                                   : MAX_OTHER_BODY_BYTES;
+    if (declaredContentLength > limit) {
+        return errorAnswer(413, "Request is too large");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LANServer::bearerToken(const HTTPRequest& request) {
+    const auto value = request.header("authorization");
+    constexpr std::string_view SCHEME = "bearer ";
+    if (!value || !asciiLower(*value).starts_with(SCHEME)) {
+        return std::nullopt;
+    }
+    const std::string_view token =
+        detail::trimHorizontalSpace(std::string_view(*value).substr(SCHEME.size()));
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    return std::string(token);
+}
+
+bool LANServer::hasStaffToken(const HTTPRequest& request) const {
+    const auto token = bearerToken(request);
+    if (!token) {
+        return false;
+    }
+    const AppConfig config = state->config();
+    return tokens->accepts(*token, config.pin, nowSeconds(),
+                           static_cast<double>(config.sessionDurationMinutes) * 60.0);
+}
+
+} // namespace ambertide

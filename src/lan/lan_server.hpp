@@ -1,0 +1,118 @@
+#pragma once
+// LANServer: the LAN API of the show. Phones log in with the staff PIN, deliver messages with a
+// photo, follow the queue as an event stream and fetch card images.
+// Owned through a shared_ptr (by the coordinator); every method is safe from any thread. Requests
+// run on the HTTP server's handler queues, and work that may wait (a delivery, a clip thumbnail)
+// on a thread of its own, where the callbacks are called; the server core holds it weakly.
+
+#include "core/concurrency.hpp"
+#include "http/http_reply.hpp"
+#include "http/http_server.hpp"
+#include "lan/attempt_limiter.hpp"
+#include "lan/delivery.hpp"
+#include "lan/token_store.hpp"
+#include "state/show_state.hpp"
+#include "store/storage.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ambertide {
+
+class LANServer : public std::enable_shared_from_this<LANServer> {
+public:
+    // Stores the photo and creates the queue item; fails with the reason to answer.
+    using OnDelivery = std::function<DeliveryResult(const DeliveryRequest&)>;
+    // A Resolume clip's thumbnail as (body bytes, content type); none when unavailable.
+    using OnResolumeThumbnail =
+        std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
+    // Wall clock in seconds since 1970.
+    using Clock = std::function<double()>;
+
+    static constexpr std::int64_t MAX_PIN_FAILURES = 5;
+    static constexpr double PIN_LOCKOUT_MS = 60000;
+    // The largest head-declared body of any request but a delivery.
+    static constexpr std::int64_t MAX_OTHER_BODY_BYTES = 262144;
+
+    static std::shared_ptr<LANServer> create(std::shared_ptr<ShowState> state,
+                                             StorageDirectories storage, OnDelivery onDelivery,
+                                             OnResolumeThumbnail onResolumeThumbnail,
+                                             Clock nowSeconds = systemSeconds);
+    static double systemSeconds();
+
+    LANServer(const LANServer&) = delete;
+    LANServer& operator=(const LANServer&) = delete;
+    ~LANServer();
+
+    // Listens on the port (0: the system chooses), advertised by DNS-SD, and returns the bound
+    // port; fails with the listener's error.
+    std::uint16_t start(std::uint16_t port);
+    // Closes the listener and every connection, event streams included.
+    void stop();
+    std::uint16_t port() const { return boundPort.load(); }
+
+    // The server core's handler and head check.
+    void route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
+    std::optional<HTTPResponse> refuseHead(const std::string& method, const std::string& path,
+                                           std::int64_t declaredContentLength) const;
+
+    // The bearer token of the Authorization header, if any.
+    static std::optional<std::string> bearerToken(const HTTPRequest& request);
+
+private:
+    struct Passkey {};
+
+public:
+    LANServer(Passkey, std::shared_ptr<ShowState> state, StorageDirectories storage,
+              OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail, Clock nowSeconds);
+
+private:
+    // Who may take a route: anyone, or a client holding a staff token.
+    enum class Access { open, staffToken };
+    using Action = void (*)(LANServer& server, HTTPRequest& request,
+                            const std::shared_ptr<HTTPReply>& reply, std::string_view rest);
+    struct Route {
+        std::string_view method; // empty: any method
+        std::string_view path;
+        bool prefix; // `path` starts the request path; `rest` is what follows it
+        Access access;
+        Action action;
+    };
+    // Tried in order; the first route whose method and path match takes the request.
+    static const std::vector<Route> ROUTES;
+
+    bool hasStaffToken(const HTTPRequest& request) const;
+
+    void handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
+    void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
+    void startEventsStream(const std::shared_ptr<HTTPReply>& reply);
+    void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,
+                        std::string_view file) const;
+    void handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply, std::string_view path);
+
+    const std::shared_ptr<ShowState> state;
+    const StorageDirectories storage;
+    const OnDelivery onDelivery;
+    const OnResolumeThumbnail onResolumeThumbnail;
+    const Clock nowSeconds;
+    const std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
+    AttemptLimiter pinLimiter;
+    std::string pinWatch; // the event-bus subscription that revokes tokens when the PIN changes
+
+    std::atomic<std::uint16_t> boundPort{0};
+    std::mutex httpLock;
+    std::shared_ptr<NWHTTPServer> _http;
+
+    // Last, so that work still running ends before anything it uses goes.
+    BackgroundTasks work;
+};
+
+} // namespace ambertide

@@ -1,0 +1,68 @@
+#include "resolume/show_controller.hpp"
+
+#include <unistd.h>
+
+namespace ambertide {
+
+ShowController::ShowController(std::shared_ptr<ResolumeRestClient> rest,
+                               ShowControllerOptions options)
+    : options(std::move(options)), rest(std::move(rest)) {}
+
+ShowController::~ShowController() {
+    stopped = true;
+    std::shared_ptr<PollFlight> flight;
+    {
+        std::lock_guard guard(pollFlightLock);
+        flight = std::move(_pollFlight);
+    }
+    if (flight) {
+        flight->task.cancel();
+    }
+    // Members go in reverse order: follow-up polls, the loop, then staging jobs, each task
+    // cancelled and joined by its handle.
+}
+
+void ShowController::log(const std::string& line) const {
+    std::string text = "[RESOLUME] " + line;
+    if (options.log) {
+        options.log(text);
+        return;
+    }
+    text += '\n';
+    // One write, so lines of concurrent tasks never interleave; a failed write is ignored.
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+ServerStatus ShowController::status() const {
+    std::lock_guard guard(stateLock);
+    return _status;
+}
+
+void ShowController::publish(const std::function<void(ServerStatus&)>& change) {
+    ServerStatus next;
+    {
+        std::lock_guard guard(stateLock);
+        next = _status;
+        change(next);
+        if (next == _status) {
+            return;
+        }
+        _status = next;
+    }
+    if (options.onStatus) {
+        options.onStatus(next);
+    }
+}
+
+bool ShowController::validatedAndConnected() const {
+    std::lock_guard guard(stateLock);
+    return _validated && _status.resolume == ResolumeState::Connected;
+}
+
+void ShowController::launch(std::function<void()> work) {
+    std::lock_guard guard(followUpsLock);
+    std::erase_if(_followUps, [](const Task<void>& task) { return task.finished(); });
+    _followUps.push_back(spawn(std::move(work)));
+}
+
+} // namespace ambertide

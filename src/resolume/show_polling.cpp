@@ -1,0 +1,234 @@
+// The background poll: liveness, version, reloads, validation and what each surface shows.
+
+#include "core/errors.hpp"
+#include "core/ids.hpp"
+#include "core/text.hpp"
+#include "render/card_files.hpp"
+#include "resolume/show_controller.hpp"
+
+#include <thread>
+
+namespace ambertide {
+
+namespace {
+
+std::string versionText(const ResolumeProduct& product) {
+    return product.name + " " + std::to_string(product.major) + "." +
+           std::to_string(product.minor) + "." + std::to_string(product.micro);
+}
+
+} // namespace
+
+void ShowController::start() {
+    stopped = false;
+    if (pollTask) {
+        pollTask->cancel();
+        pollTask.reset();
+    }
+    std::weak_ptr<ShowController> weak = weak_from_this();
+    auto intervalMs = options.pollIntervalMs;
+    pollTask.emplace([weak, intervalMs] {
+        for (;;) {
+            if (currentStopToken().stop_requested()) {
+                return;
+            }
+            {
+                auto self = weak.lock();
+                if (!self || self->stopped) {
+                    return;
+                }
+                self->pollOnce();
+                if (self->stopped) {
+                    return;
+                }
+            }
+            if (intervalMs < 1) {
+                std::this_thread::yield();
+            } else {
+                sleepFor(std::chrono::milliseconds(intervalMs));
+            }
+        }
+    });
+}
+
+void ShowController::requestStop() {
+    stopped = true;
+    if (pollTask) {
+        pollTask->cancel();
+    }
+    std::shared_ptr<PollFlight> flight;
+    {
+        std::lock_guard guard(pollFlightLock);
+        flight = std::move(_pollFlight);
+    }
+    if (flight) {
+        flight->task.cancel();
+    }
+    pollTask.reset();
+}
+
+void ShowController::pollOnce() {
+    std::shared_ptr<PollFlight> flight;
+    bool mine = false;
+    {
+        std::lock_guard guard(pollFlightLock);
+        if (_pollFlight) {
+            flight = _pollFlight;
+        } else {
+            std::weak_ptr<ShowController> weak = weak_from_this();
+            flight = std::make_shared<PollFlight>(spawn([weak] {
+                if (auto self = weak.lock()) {
+                    self->poll();
+                }
+            }));
+            _pollFlight = flight;
+            mine = true;
+        }
+    }
+    flight->task.wait();
+    if (mine) {
+        std::lock_guard guard(pollFlightLock);
+        if (_pollFlight == flight) {
+            _pollFlight.reset();
+        }
+    }
+}
+
+void ShowController::invalidate() {
+    {
+        std::lock_guard guard(stateLock);
+        _validated = false;
+        _fingerprint.reset();
+    }
+    std::lock_guard guard(stagedLock);
+    _staged.clear();
+}
+
+void ShowController::poll() {
+    AppConfig config;
+    try {
+        config = options.getConfig();
+        std::string version = versionText(rest->getProduct(1500));
+        std::string fingerprint = readFingerprint(config);
+        bool changed = false;
+        {
+            std::lock_guard guard(stateLock);
+            changed = _validated && (!_fingerprint || *_fingerprint != fingerprint);
+        }
+        if (changed) {
+            log("Composition changed or Resolume restarted; re-validating slot mapping");
+            invalidate();
+        }
+        bool validated = false;
+        {
+            std::lock_guard guard(stateLock);
+            validated = _validated;
+        }
+        auto connected = [&](ServerStatus& status) {
+            status.resolume = ResolumeState::Connected;
+            status.message.reset();
+            status.version = version;
+            status.lastOkAt = nowTimestamp();
+        };
+        if (validated) {
+            refreshLiveView(config);
+            publish(connected);
+            return;
+        }
+        auto issues = validate(config);
+        if (!issues.empty()) {
+            std::string message;
+            for (const auto& issue : issues) {
+                message += (message.empty() ? "" : " ") + issue;
+            }
+            publish([&](ServerStatus& status) {
+                status.resolume = ResolumeState::Invalid;
+                status.message = message;
+                status.version = version;
+                status.lastOkAt = nowTimestamp();
+            });
+            refreshLiveView(config);
+            return;
+        }
+        std::string fresh = readFingerprint(config);
+        {
+            std::lock_guard guard(stateLock);
+            _fingerprint = fresh;
+            _validated = true;
+        }
+        log("Connected to " + version + "; layers " + std::to_string(config.wallLayer) +
+            " (wall) and " + std::to_string(config.screenLayer) + " (4K) validated");
+        refreshLiveView(config);
+        publish(connected);
+        // After the connected state is out, so that the jobs it starts may stage.
+        restageAll();
+    } catch (...) {
+        auto error = std::current_exception();
+        if (stopped) {
+            // Cancelled by the stop at shutdown: no outage to report.
+            invalidate();
+            return;
+        }
+        bool outageBegins = false;
+        {
+            std::lock_guard guard(stateLock);
+            outageBegins = _validated || _status.resolume != ResolumeState::Unreachable;
+        }
+        if (outageBegins) {
+            // Logged once, when an outage begins, not at every poll.
+            log("Unreachable: " + describe(error));
+        }
+        invalidate();
+        std::string message;
+        try {
+            std::rethrow_exception(error);
+        } catch (const ResolumeUnreachableError&) {
+            message = "Resolume unreachable at " + config.resolumeHost + ":" +
+                      std::to_string(config.resolumeRestPort) +
+                      ". Is Arena running with Preferences > Webserver enabled?";
+        } catch (...) {
+            message = "Resolume error: " + describe(error);
+        }
+        publish([&](ServerStatus& status) {
+            status.resolume = ResolumeState::Unreachable;
+            status.message = message;
+            status.surfaces[SurfaceId::Wall] = SurfaceLiveView::none();
+            status.surfaces[SurfaceId::Screen] = SurfaceLiveView::none();
+        });
+    }
+}
+
+void ShowController::refreshLiveView(const AppConfig& config) {
+    std::map<SurfaceId, SurfaceLiveView> views;
+    for (const auto& surface : surfacesFor(config)) {
+        views[surface.id] = liveViewFor(rest->getActiveClip(resolumeNumber(surface.layer)));
+    }
+    publish([&](ServerStatus& status) { status.surfaces = views; });
+}
+
+SurfaceLiveView ShowController::liveViewFor(const std::optional<ClipInfo>& clip) {
+    if (!clip || !clip->connected.starts_with("Connected")) {
+        return SurfaceLiveView::none();
+    }
+    std::string name = lastPathComponent(clip->filePath);
+    bool inCards = inDir(clip->filePath, options.getCardsDir());
+    if (inCards && name == CLEAR_CARD_NAME) {
+        return SurfaceLiveView::clear();
+    }
+    // Matched regardless of case, as card names typed or copied by hand may be.
+    static const std::string CARD_NAME_ANY_CASE = "(?i)" + std::string(CARD_FILE_PATTERN);
+    if (inCards && regexMatches(CARD_NAME_ANY_CASE, name)) {
+        std::optional<std::string> itemId;
+        try {
+            itemId = options.db->findItemIdByCardKey(name.substr(5, 16));
+        } catch (...) {
+            // An unknown card only leaves the item unnamed.
+        }
+        return SurfaceLiveView::card(itemId, "/api/v1/assets/cards/" + name);
+    }
+    std::string clipName = !clip->name.empty() ? clip->name : !name.empty() ? name : "Unnamed clip";
+    return SurfaceLiveView::other(clipName, "/api/v1/assets/resolume-clips/" +
+                                                std::to_string(clip->id) + "/thumbnail");
+}
+
+} // namespace ambertide

@@ -1,0 +1,272 @@
+// Sending a message onto both surfaces and blanking them again.
+
+#include "core/errors.hpp"
+#include "core/ids.hpp"
+#include "resolume/show_controller.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace ambertide {
+
+namespace {
+
+double millisecondsBetween(ShowController::Clock::time_point from,
+                           ShowController::Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+std::string oneDecimal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// Holds showLock for one send or clear, on every way out.
+class ShowLockScope {
+public:
+    explicit ShowLockScope(FifoMutex& mutex) : mutex(mutex) { mutex.lock(); }
+    ~ShowLockScope() { mutex.unlock(); }
+    ShowLockScope(const ShowLockScope&) = delete;
+    ShowLockScope& operator=(const ShowLockScope&) = delete;
+
+private:
+    FifoMutex& mutex;
+};
+
+} // namespace
+
+std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
+                                                       Clock::time_point received) {
+    ShowLockScope holding(showLock);
+    // The offset a send loads into or triggers stays reserved until it is live or has failed.
+    std::string owner = newUUID();
+    struct Release {
+        ShowController& controller;
+        const std::string& owner;
+        ~Release() { controller.releaseOffset(owner); }
+    } release{*this, owner};
+    return sendLocked(itemId, received, owner);
+}
+
+std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
+                                                             Clock::time_point received,
+                                                             const std::string& sendOwner) {
+    auto item = options.db->getQueueItem(itemId);
+    if (!item) {
+        throw ShowError::notFound("Item not found");
+    }
+    if (item->status != QueueItemStatus::Queued && item->status != QueueItemStatus::Failed) {
+        throw ShowError::conflict("Only queued or failed items can be sent");
+    }
+    if (options.db->getLiveItem()) {
+        throw ShowError::conflict("Another item is already live");
+    }
+    {
+        std::lock_guard guard(stateLock);
+        if (!_validated || _status.resolume != ResolumeState::Connected) {
+            throw ShowError::unavailable(_status.message.value_or("Resolume isn't connected yet"));
+        }
+    }
+    AppConfig config = options.getConfig();
+    std::int64_t count = rotatingSlotCount(config);
+    auto surfaces = surfacesFor(config);
+    CardPaths cards = options.ensureCards(*item);
+
+    waitForStaging(itemId);
+
+    auto stageStart = Clock::now();
+    std::optional<std::int64_t> offset;
+    if (auto staged = stagedFor(itemId); staged && staged->key == cards.key) {
+        bool intact = true;
+        for (const auto& surface : surfaces) {
+            auto clip = rest->getClip(resolumeNumber(surface.layer),
+                                      resolumeNumber(surface.startSlot + staged->offset), 1500);
+            const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
+            intact = intact && clip && samePath(clip->filePath, path) &&
+                     !clip->connected.starts_with("Connected");
+        }
+        if (intact) {
+            offset = staged->offset;
+            reserveFor(sendOwner, *offset);
+        }
+    }
+    if (!offset) {
+        auto allocation = allocateOffset(itemId, count);
+        if (!allocation) {
+            throw ShowError::unavailable("No free slot to load into");
+        }
+        // The send's own reservation replaces the allocation's, so that it lasts to the end.
+        reserveFor(sendOwner, allocation->offset);
+        releaseOffset(allocation->owner);
+        offset = allocation->offset;
+        stageInto(config, cards, *offset);
+    }
+    double stageMs = millisecondsBetween(stageStart, Clock::now());
+    forgetStaged(itemId);
+
+    std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + *offset},
+                                {config.screenLayer, config.screenStartSlot + *offset}};
+    auto triggerStart = Clock::now();
+    try {
+        trigger(targets);
+    } catch (...) {
+        auto error = std::current_exception();
+        rollback(config);
+        std::string message = "Send interrupted: " + describe(error) + ". Tap Retry.";
+        options.db->markFailed(itemId, message);
+        options.db->setLastSlotOffset(*offset);
+        throw ShowError::upstream(message);
+    }
+    auto confirmation = confirmConnected(targets, 4000);
+    auto confirmedAt = Clock::now();
+    std::vector<std::string> unconfirmed;
+    if (!confirmation.confirmed[0]) {
+        unconfirmed.emplace_back("Wide Wall");
+    }
+    if (!confirmation.confirmed[1]) {
+        unconfirmed.emplace_back("4K");
+    }
+    if (!unconfirmed.empty()) {
+        std::string names = unconfirmed.size() == 2 ? "Wide Wall and 4K" : unconfirmed.front();
+        rollback(config);
+        std::string message = "Resolume didn't confirm the " + names +
+                              " card; both surfaces were cleared. Tap Retry.";
+        options.db->markFailed(itemId, message);
+        options.db->setLastSlotOffset(*offset);
+        throw ShowError::upstream(message);
+    }
+    auto skew = positionSkew(targets);
+    auto expiresAt = formatTimestamp(
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double, std::milli>(config.autoClearAfterMs)));
+    auto live = options.db->markLive(itemId, *offset, targets[0].clip, targets[1].clip, expiresAt);
+    if (!live) {
+        throw ShowError::internalError("Could not update queue state to live");
+    }
+    options.db->setLastSlotOffset(*offset);
+
+    SendTimings timings{stageMs, millisecondsBetween(triggerStart, confirmedAt),
+                        millisecondsBetween(received, confirmedAt), skew, config.triggerMode};
+    log("Sent " + itemId.substr(0, 8) + " slot offset " + std::to_string(*offset) + ": total " +
+        oneDecimal(timings.totalMs) + " ms (stage " + oneDecimal(timings.stageMs) +
+        " ms, trigger->confirmed " + oneDecimal(timings.triggerToConfirmMs) +
+        " ms, position skew " + (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
+        (config.triggerMode == TriggerMode::Osc ? "osc" : "rest") + ")");
+    followUpPoll();
+    return {*live, timings};
+}
+
+void ShowController::trigger(const std::vector<Target>& targets) {
+    std::vector<std::function<void()>> children;
+    for (const auto& target : targets) {
+        children.emplace_back([this, target] {
+            rest->connectClip(resolumeNumber(target.layer), resolumeNumber(target.clip));
+        });
+    }
+    runParallel(std::move(children));
+}
+
+ShowController::Confirmation ShowController::confirmConnected(const std::vector<Target>& targets,
+                                                              std::int64_t timeoutMs) {
+    Confirmation result{std::vector<bool>(targets.size(), false),
+                        std::vector<std::optional<ClipInfo>>(targets.size())};
+    auto start = std::chrono::steady_clock::now();
+    auto elapsedMs = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    while (elapsedMs() < static_cast<double>(timeoutMs)) {
+        std::vector<std::optional<ClipInfo>> answers(targets.size());
+        std::vector<std::function<void()>> children;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (result.confirmed[i]) {
+                continue;
+            }
+            children.emplace_back([this, &answers, &targets, i] {
+                try {
+                    answers[i] = rest->getClip(resolumeNumber(targets[i].layer),
+                                               resolumeNumber(targets[i].clip), 1500);
+                } catch (...) {
+                    // Counts as no clip; the next pass asks again.
+                }
+            });
+        }
+        runParallel(std::move(children));
+        bool all = true;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (answers[i]) {
+                result.confirmed[i] = answers[i]->connected.starts_with("Connected");
+                result.infos[i] = std::move(answers[i]);
+            }
+            all = all && result.confirmed[i];
+        }
+        if (all) {
+            break;
+        }
+        sleepFor(std::chrono::milliseconds(10));
+    }
+    return result;
+}
+
+std::optional<double> ShowController::positionSkew(const std::vector<Target>& targets) {
+    std::vector<double> positions;
+    for (const auto& target : targets) {
+        std::optional<ClipInfo> clip;
+        try {
+            clip = rest->getClip(resolumeNumber(target.layer), resolumeNumber(target.clip), 1500);
+        } catch (...) {
+        }
+        if (!clip || !clip->position) {
+            return std::nullopt;
+        }
+        positions.push_back(*clip->position);
+    }
+    if (positions.empty()) {
+        return std::nullopt;
+    }
+    return std::fabs(positions.front() - positions.back());
+}
+
+void ShowController::rollback(const AppConfig& config) {
+    std::vector<std::function<void()>> children;
+    for (const auto& surface : surfacesFor(config)) {
+        children.emplace_back([this, surface] {
+            try {
+                rest->connectClip(resolumeNumber(surface.layer), resolumeNumber(surface.clearClip));
+            } catch (...) {
+                // Best effort: the operator retries the send.
+            }
+        });
+    }
+    runParallel(std::move(children));
+}
+
+void ShowController::followUpPoll() {
+    std::weak_ptr<ShowController> weak = weak_from_this();
+    launch([weak] {
+        auto self = weak.lock();
+        if (self && !self->stopped) {
+            self->pollOnce();
+        }
+    });
+}
+
+void ShowController::clearSurfaces() {
+    ShowLockScope holding(showLock);
+    AppConfig config = options.getConfig();
+    std::vector<Target> targets;
+    for (const auto& surface : surfacesFor(config)) {
+        targets.push_back({surface.layer, surface.clearClip});
+    }
+    trigger(targets);
+    auto confirmation = confirmConnected(targets, 2000);
+    followUpPoll();
+    for (bool confirmed : confirmation.confirmed) {
+        if (!confirmed) {
+            throw ShowError::upstream("Resolume didn't confirm the clear clip on both surfaces.");
+        }
+    }
+}
+
+} // namespace ambertide

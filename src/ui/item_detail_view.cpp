@@ -1,0 +1,281 @@
+#include "ui/item_detail_view.hpp"
+
+#include "ui/brand.hpp"
+#include "ui/brand_icons.hpp"
+#include "ui/show_operations.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <string_view>
+#include <utility>
+
+namespace ambertide {
+
+namespace {
+
+constexpr std::string_view CARD_URL_PREFIX = "/api/v1/assets/cards/";
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLabel* iconLabel(BrandIcon icon, const QColor& color, int size, QWidget* parent) {
+    auto* result = new QLabel(parent);
+    result->setPixmap(
+        brandIcon(icon, color).pixmap(QSize(size, size), result->devicePixelRatioF()));
+    result->setFixedSize(size, size);
+    return result;
+}
+
+// The card file behind a card URL, or nothing for a URL that is not a card's.
+std::optional<QImage> loadCard(const std::string& cardsDir, const std::optional<std::string>& url) {
+    if (!url || !url->starts_with(CARD_URL_PREFIX)) {
+        return std::nullopt;
+    }
+    QImage image(qt(cardsDir + "/" + url->substr(CARD_URL_PREFIX.size())));
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+} // namespace
+
+CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    auto* titleLabel = brandLabel(title, Brand::font(14, QFont::Bold), Brand::magenta(), this);
+    titleLabel->setObjectName(QStringLiteral("previewTitle"));
+    heading->addWidget(titleLabel);
+    heading->addWidget(brandLabel(size, Brand::font(11), Brand::supporting(), this));
+    heading->addStretch(1);
+    column->addLayout(heading);
+
+    area = brandLabel(placeholderText(), Brand::font(11), Brand::supporting(), this);
+    area->setObjectName(QStringLiteral("previewArea"));
+    area->setAlignment(Qt::AlignCenter);
+    area->setMinimumHeight(140);
+    area->setMaximumWidth(560);
+    area->setMinimumWidth(200);
+    area->setWordWrap(true);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    area->setAutoFillBackground(false);
+    area->setStyleSheet(QStringLiteral(
+        "QLabel#previewArea { color: rgba(255, 255, 255, 166); background: rgba(0, 0, 0, 217); "
+        "border: 1px solid rgba(56, 182, 255, 89); }"));
+    area->setAccessibleName(title + QStringLiteral(" card preview"));
+    column->addWidget(area);
+
+    url = brandLabel(QString(), Brand::font(11), Brand::supporting(), this);
+    url->setObjectName(QStringLiteral("previewUrl"));
+    url->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    url->hide();
+    column->addWidget(url);
+}
+
+QString CardPreviewSlot::placeholderText() const {
+    return QStringLiteral("Card renders when the message is sent or previewed");
+}
+
+void CardPreviewSlot::setImage(const std::optional<QImage>& value) {
+    image = value;
+    showImage();
+}
+
+void CardPreviewSlot::setLabel(const std::optional<std::string>& value) {
+    url->setVisible(value.has_value());
+    url->setText(value ? qt(*value) : QString());
+}
+
+void CardPreviewSlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showImage();
+}
+
+void CardPreviewSlot::showImage() {
+    if (!image) {
+        area->setPixmap(QPixmap());
+        area->setText(placeholderText());
+        return;
+    }
+    const double ratio = area->devicePixelRatioF();
+    const QSize room = area->contentsRect().size().boundedTo(QSize(560, 10000)) - QSize(8, 8);
+    const QSize fitted =
+        image->size().scaled(room.width(), std::max(room.height(), 132), Qt::KeepAspectRatio);
+    QPixmap pixmap = QPixmap::fromImage(
+        image->scaled(fitted * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    area->setPixmap(pixmap);
+}
+
+ItemDetailView::ItemDetailView(ShowOperations& operations,
+                               std::function<void(const std::string&)> onEdit,
+                               std::function<void(const std::string&)> onError, QWidget* parent)
+    : QWidget(parent), operations(operations), onEdit(std::move(onEdit)),
+      onError(std::move(onError)) {
+    setObjectName(QStringLiteral("itemDetail"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    message = brandLabel(QString(), Brand::font(28, QFont::Bold), Qt::white, this);
+    message->setObjectName(QStringLiteral("detailMessage"));
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(message);
+
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(8);
+    meta->addWidget(iconLabel(BrandIcon::Table, Brand::supporting(), 16, this));
+    table = brandLabel(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
+    table->setObjectName(QStringLiteral("detailTable"));
+    meta->addWidget(table);
+    layout = brandLabel(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
+    layout->setObjectName(QStringLiteral("detailLayout"));
+    meta->addSpacing(8);
+    meta->addWidget(layout);
+    sent = brandLabel(QString(), Brand::font(14), Brand::supporting(), this);
+    sent->setObjectName(QStringLiteral("detailSent"));
+    meta->addSpacing(8);
+    meta->addWidget(sent);
+    meta->addStretch(1);
+    column->addLayout(meta);
+
+    errorRow = new QWidget(this);
+    auto* errorLine = new QHBoxLayout(errorRow);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->setSpacing(6);
+    errorLine->addWidget(iconLabel(BrandIcon::Warning, Brand::coral(), 16, errorRow), 0,
+                         Qt::AlignTop);
+    error = brandLabel(QString(), Brand::font(16), Brand::coral(), errorRow);
+    error->setObjectName(QStringLiteral("detailError"));
+    error->setWordWrap(true);
+    errorLine->addWidget(error, 1);
+    column->addWidget(errorRow);
+
+    auto* previews = new QHBoxLayout;
+    previews->setSpacing(16);
+    wallPreview = new CardPreviewSlot(QStringLiteral("Wide Wall"),
+                                      QStringLiteral("3500 \u00d7 909 (config)"), this);
+    wallPreview->setObjectName(QStringLiteral("wallPreview"));
+    screenPreview =
+        new CardPreviewSlot(QStringLiteral("4K"), QStringLiteral("3840 \u00d7 2160"), this);
+    screenPreview->setObjectName(QStringLiteral("screenPreview"));
+    previews->addWidget(wallPreview, 1);
+    previews->addWidget(screenPreview, 1);
+    column->addLayout(previews);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    sendButton = new BrandButton(QStringLiteral("Send"), ButtonStyle::PrimaryGradient, this);
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    editButton = new BrandButton(QStringLiteral("Edit"), ButtonStyle::Secondary, this);
+    editButton->setObjectName(QStringLiteral("editButton"));
+    deleteButton = new BrandButton(QStringLiteral("Delete"), ButtonStyle::Destructive, this);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    cancelButton = new BrandButton(QStringLiteral("Cancel"), ButtonStyle::Destructive, this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    for (auto* button : {sendButton, editButton, deleteButton, cancelButton}) {
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    connect(sendButton, &QPushButton::clicked, this, [this] {
+        runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
+    });
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        runAction([](ShowOperations& show, const std::string& id) { show.cancelItem(id); });
+    });
+    connect(editButton, &QPushButton::clicked, this, [this] {
+        if (shown) {
+            this->onEdit(shown->id);
+        }
+    });
+    connect(deleteButton, &QPushButton::clicked, this, [this] {
+        if (!shown) {
+            return;
+        }
+        calls.run([&show = this->operations, id = shown->id] { show.deleteMessage(id); }, [] {},
+                  this->onError);
+    });
+}
+
+void ItemDetailView::setItem(const QueueItem& item) {
+    shown = item;
+    message->setText(qt(item.message));
+    table->setText(qt(item.tableNumber));
+    table->setAccessibleName(QStringLiteral("Table ") + qt(item.tableNumber));
+    layout->setText(qt(std::string(toText(item.layout))).toUpper());
+    sent->setVisible(item.sentAt.has_value());
+    sent->setText(item.sentAt ? QStringLiteral("Sent ") + qt(*item.sentAt) : QString());
+    errorRow->setVisible(item.lastError.has_value());
+    error->setText(item.lastError ? qt(*item.lastError) : QString());
+    wallPreview->setLabel(item.wallCardUrl);
+    screenPreview->setLabel(item.screenCardUrl);
+    showButtons();
+    if (!loadedKey || *loadedKey != item.cardKey) {
+        loadedKey = item.cardKey;
+        loadThumbs();
+    }
+}
+
+void ItemDetailView::showButtons() {
+    const QueueItemStatus status = shown ? shown->status : QueueItemStatus::Deleted;
+    const bool waiting = status == QueueItemStatus::Queued || status == QueueItemStatus::Failed;
+    sendButton->setText(status == QueueItemStatus::Failed ? QStringLiteral("Retry")
+                                                          : QStringLiteral("Send"));
+    sendButton->setVisible(waiting);
+    editButton->setVisible(waiting);
+    deleteButton->setVisible(waiting);
+    cancelButton->setVisible(status == QueueItemStatus::Live);
+    for (auto* button : {sendButton, editButton, deleteButton, cancelButton}) {
+        button->setEnabled(!busy);
+    }
+}
+
+void ItemDetailView::setBusy(bool value) {
+    busy = value;
+    showButtons();
+}
+
+void ItemDetailView::runAction(std::function<void(ShowOperations&, const std::string&)> action) {
+    if (!shown || busy) {
+        return;
+    }
+    setBusy(true);
+    calls.run([&show = operations, id = shown->id, action] { action(show, id); },
+              [this] { setBusy(false); },
+              [this](const std::string& failure) {
+                  setBusy(false);
+                  onError(failure);
+              });
+}
+
+void ItemDetailView::loadThumbs() {
+    const std::uint64_t generation = ++thumbsGeneration;
+    const std::string cardsDir = operations.state().snapshot().config.cardsDir;
+    const auto wallUrl = shown->wallThumbUrl;
+    const auto screenUrl = shown->screenThumbUrl;
+    calls.run(
+        [cardsDir, wallUrl, screenUrl] {
+            return std::make_pair(loadCard(cardsDir, wallUrl), loadCard(cardsDir, screenUrl));
+        },
+        [this, generation](std::pair<std::optional<QImage>, std::optional<QImage>> thumbs) {
+            if (generation != thumbsGeneration) {
+                return;
+            }
+            wallPreview->setImage(thumbs.first);
+            screenPreview->setImage(thumbs.second);
+        },
+        [](const std::string&) {});
+}
+
+} // namespace ambertide

@@ -1,0 +1,325 @@
+#include "ui/message_editor.hpp"
+
+#include "core/text.hpp"
+#include "render/image_checks.hpp"
+#include "ui/brand.hpp"
+#include "ui/brand_icons.hpp"
+#include "ui/segmented_choice.hpp"
+#include "ui/show_operations.hpp"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <cmath>
+#include <map>
+
+namespace ambertide {
+
+namespace {
+
+constexpr qsizetype MESSAGE_LIMIT = 1000;
+constexpr std::array<CardLayout, 3> LAYOUTS{CardLayout::Auto, CardLayout::Side,
+                                            CardLayout::Stacked};
+
+// Saving trims only spaces and tabs: line breaks the operator typed stay.
+std::string trimSpacesAndTabs(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+qsizetype utf16Length(const std::string& text) {
+    return QString::fromStdString(text).size();
+}
+
+int layoutIndex(CardLayout layout) {
+    for (std::size_t i = 0; i < LAYOUTS.size(); ++i) {
+        if (LAYOUTS[i] == layout) {
+            return int(i);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string mimeTypeForFile(const std::string& fileName) {
+    static const std::map<std::string, std::string, std::less<>> MIME_BY_EXTENSION{
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},
+        {"webp", "image/webp"}, {"heic", "image/heic"}, {"heif", "image/heif"},
+    };
+    const auto dot = fileName.find_last_of('.');
+    const auto slash = fileName.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return "application/octet-stream";
+    }
+    auto found = MIME_BY_EXTENSION.find(asciiLower(fileName.substr(dot + 1)));
+    return found == MIME_BY_EXTENSION.end() ? "application/octet-stream" : found->second;
+}
+
+std::string photoTooLargeText(std::int64_t maxUploadSizeBytes) {
+    const auto megabytes = std::llround(double(maxUploadSizeBytes) / 1048576.0);
+    return "Photo is too large. The limit is " + std::to_string(megabytes) + " MB.";
+}
+
+MessageEditor::MessageEditor(ShowOperations& operations,
+                             const std::optional<std::string>& editingItemId, QWidget* parent)
+    : BrandSheet(QStringLiteral("New Message"), parent), operations(operations) {
+    setObjectName(QStringLiteral("messageEditor"));
+    setFixedWidth(640);
+
+    content()->addWidget(sheetCaption(QStringLiteral("Table / label"), this));
+    tableField = new QLineEdit(QStringLiteral("DESK"), this);
+    tableField->setObjectName(QStringLiteral("tableField"));
+    tableField->setAccessibleName(QStringLiteral("Table / label"));
+    tableField->setFixedWidth(260);
+    content()->addWidget(tableField);
+
+    content()->addWidget(sheetCaption(QStringLiteral("Message"), this));
+    messageField = new QPlainTextEdit(this);
+    messageField->setObjectName(QStringLiteral("messageField"));
+    messageField->setAccessibleName(QStringLiteral("Message"));
+    messageField->setTabChangesFocus(true);
+    messageField->setFont(Brand::font(16));
+    messageField->installEventFilter(this);
+    content()->addWidget(messageField);
+    counter = new QLabel(this);
+    counter->setObjectName(QStringLiteral("characterCounter"));
+    counter->setFont(Brand::font(12));
+    content()->addWidget(counter);
+
+    content()->addWidget(sheetCaption(QStringLiteral("Layout"), this));
+    layoutChoice = new SegmentedChoice(
+        {QStringLiteral("Auto"), QStringLiteral("Side by side"), QStringLiteral("Stacked")}, 420,
+        this);
+    layoutChoice->setObjectName(QStringLiteral("layoutChoice"));
+    layoutChoice->setAccessibleName(QStringLiteral("Layout"));
+    layoutChoice->onChanged([this](int index) { layout = LAYOUTS[std::size_t(index)]; });
+    content()->addWidget(layoutChoice);
+
+    auto* photoRow = new QHBoxLayout;
+    photoRow->setSpacing(10);
+    thumbnailView = new QLabel(this);
+    thumbnailView->setObjectName(QStringLiteral("photoThumbnail"));
+    thumbnailView->setAccessibleName(QStringLiteral("Attached photo"));
+    thumbnailView->setFixedSize(44, 44);
+    thumbnailView->setScaledContents(true);
+    photoRow->addWidget(thumbnailView);
+    removePhoto = new BrandButton(QStringLiteral("Remove"), ButtonStyle::Destructive, this);
+    removePhoto->setObjectName(QStringLiteral("removePhotoButton"));
+    removePhoto->setAutoDefault(false);
+    photoRow->addWidget(removePhoto);
+    choosePhoto =
+        new BrandButton(QStringLiteral("Choose photo\u2026"), ButtonStyle::Secondary, this);
+    choosePhoto->setObjectName(QStringLiteral("choosePhotoButton"));
+    choosePhoto->setIcon(brandIcon(BrandIcon::Photo, Qt::white));
+    choosePhoto->setAutoDefault(false);
+    photoRow->addWidget(choosePhoto);
+    photoRow->addStretch(1);
+    content()->addLayout(photoRow);
+
+    connect(tableField, &QLineEdit::textChanged, this, [this] { inputChanged(); });
+    connect(messageField, &QPlainTextEdit::textChanged, this, [this] { inputChanged(); });
+    connect(removePhoto, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
+    connect(choosePhoto, &QPushButton::clicked, this, [this] { chooseFile(); });
+
+    const auto snapshot = operations.state().snapshot();
+    const QueueItem* item = nullptr;
+    if (editingItemId) {
+        setTitle(QStringLiteral("Edit Message"));
+        for (const QueueItem& candidate : snapshot.items) {
+            if (candidate.id == *editingItemId) {
+                item = &candidate;
+            }
+        }
+        this->editingItemId = editingItemId;
+    }
+    if (item) {
+        tableField->setText(QString::fromStdString(item->tableNumber));
+        messageField->setPlainText(QString::fromStdString(item->message));
+        layout = item->layout;
+        layoutChoice->setCurrentIndex(layoutIndex(layout));
+        setPhoto(item->photoAssetId);
+    } else {
+        setPhoto(std::nullopt);
+    }
+    inputChanged();
+    messageField->setFocus();
+}
+
+void MessageEditor::fitMessageHeight() {
+    // Grows from three to six visible lines with the text.
+    const QFontMetrics metrics(messageField->font());
+    int lines = 0;
+    for (QTextBlock block = messageField->document()->begin(); block.isValid();
+         block = block.next()) {
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
+    lines = std::clamp(lines, 3, 6);
+    const int frame =
+        2 * messageField->frameWidth() + int(2 * messageField->document()->documentMargin()) + 4;
+    messageField->setFixedHeight(lines * metrics.lineSpacing() + frame);
+}
+
+void MessageEditor::inputChanged() {
+    const std::string text = messageField->toPlainText().toStdString();
+    const qsizetype length = utf16Length(text);
+    counter->setText(QStringLiteral("Characters: %1 / 1000").arg(length));
+    const bool over = length > MESSAGE_LIMIT;
+    counter->setProperty("warning", over);
+    setTextColor(*counter, over ? Brand::coral() : Brand::supporting());
+    fitMessageHeight();
+    updateSaveButton();
+}
+
+bool MessageEditor::canSave() const {
+    const std::string table = trimWhitespace(tableField->text().toStdString());
+    const std::string message = trimWhitespace(messageField->toPlainText().toStdString());
+    return !table.empty() && !message.empty() && utf16Length(message) <= MESSAGE_LIMIT;
+}
+
+bool MessageEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Return saves, as everywhere in the sheet; Shift+Return starts a new line.
+    if (watched == messageField && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && !(key->modifiers() & Qt::ShiftModifier)) {
+            saveButton()->click();
+            return true;
+        }
+        if (isReturn) {
+            messageField->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+    }
+    return BrandSheet::eventFilter(watched, event);
+}
+
+void MessageEditor::setPhoto(const std::optional<std::string>& assetId) {
+    photo = assetId;
+    thumbnail = QImage();
+    if (photo) {
+        loadThumbnail(*photo);
+    }
+    showPhoto();
+}
+
+void MessageEditor::loadThumbnail(const std::string& assetId) {
+    calls.run(
+        [&show = operations, assetId] {
+            auto asset = show.photoAsset(assetId);
+            if (!asset || !asset->localThumbnailPath) {
+                return QImage();
+            }
+            return QImage(QString::fromStdString(*asset->localThumbnailPath));
+        },
+        [this, assetId](QImage image) {
+            if (photo == assetId) {
+                thumbnail = std::move(image);
+                showPhoto();
+            }
+        },
+        [](const std::string&) {});
+}
+
+void MessageEditor::showPhoto() {
+    const bool attached = photo.has_value();
+    thumbnailView->setVisible(attached);
+    thumbnailView->setPixmap(thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
+    removePhoto->setVisible(attached);
+    choosePhoto->setText(attached ? QStringLiteral("Replace photo")
+                                  : QStringLiteral("Choose photo\u2026"));
+    layoutChoice->setEnabled(attached);
+}
+
+void MessageEditor::chooseFile() {
+    auto* chooser = new QFileDialog(this, QStringLiteral("Choose photo"));
+    chooser->setObjectName(QStringLiteral("photoChooser"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setNameFilter(
+        QStringLiteral("Photos (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG "
+                       "*.WEBP *.HEIC *.HEIF)"));
+    connect(chooser, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { importPhotoFile(path); });
+    chooser->open();
+}
+
+void MessageEditor::importPhotoFile(const QString& path) {
+    if (path.isEmpty() || isBusy()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setErrorText("Could not read the selected file.");
+        return;
+    }
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    const std::string mimeType = asciiLower(mimeTypeForFile(name));
+    if (!allowedMimes.contains(mimeType)) {
+        setErrorText("Use a JPG, PNG or WebP photo.");
+        return;
+    }
+    // The size is known before reading, so an oversized file is never loaded.
+    const std::int64_t limit = operations.state().snapshot().config.maxUploadSizeBytes;
+    if (file.size() > limit) {
+        setErrorText(photoTooLargeText(limit));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() != file.size()) {
+        setErrorText("Could not read the selected file.");
+        return;
+    }
+    setBusy(true);
+    calls.run(
+        [&show = operations, name, mimeType, bytes] {
+            return show.importPhoto(name, mimeType,
+                                    std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        },
+        [this](PhotoAsset asset) {
+            setPhoto(asset.id);
+            setErrorText(std::nullopt);
+            setBusy(false);
+        },
+        [this](const std::string& message) {
+            setErrorText(message);
+            setBusy(false);
+        });
+}
+
+void MessageEditor::startSave() {
+    setBusy(true);
+    const std::string table = trimSpacesAndTabs(tableField->text().toStdString());
+    const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
+    calls.run(
+        [&show = operations, id = editingItemId, table, message, photo = photo, layout = layout] {
+            std::string savedId;
+            if (id) {
+                savedId =
+                    show.state().updateItem(*id, table, message, PhotoUpdate(photo), layout).id;
+            } else {
+                savedId = show.state().createItem(table, message, photo, layout).id;
+            }
+            show.renderAndStage(savedId);
+        },
+        [this] {
+            setBusy(false);
+            accept();
+        },
+        [this](const std::string& failure) {
+            setErrorText(failure);
+            setBusy(false);
+        });
+}
+
+} // namespace ambertide

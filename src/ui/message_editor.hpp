@@ -1,0 +1,66 @@
+#pragma once
+// The sheet in which the operator writes a new message or corrects a waiting or failed one:
+// table label, text, photo and layout. Main thread only; photo import and saving run through
+// the sheet's BackgroundCalls and answer on the main thread.
+
+#include "core/enums.hpp"
+#include "ui/brand_sheet.hpp"
+
+#include <QImage>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace ambertide {
+
+class BrandButton;
+class SegmentedChoice;
+class ShowOperations;
+
+// "image/jpeg" for "photo.JPG" and so on; "application/octet-stream" for anything else.
+std::string mimeTypeForFile(const std::string& fileName);
+// "Photo is too large. The limit is 25 MB." for 26214400 bytes.
+std::string photoTooLargeText(std::int64_t maxUploadSizeBytes);
+
+class MessageEditor : public BrandSheet {
+public:
+    MessageEditor(ShowOperations& operations, const std::optional<std::string>& editingItemId,
+                  QWidget* parent = nullptr);
+
+    // What the file chooser hands back: reads, checks and imports the photo.
+    void importPhotoFile(const QString& path);
+    const std::optional<std::string>& photoAssetId() const { return photo; }
+    bool hasThumbnail() const { return !thumbnail.isNull(); }
+
+protected:
+    bool canSave() const override;
+    void startSave() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void chooseFile();
+    void setPhoto(const std::optional<std::string>& assetId);
+    void loadThumbnail(const std::string& assetId);
+    void showPhoto();
+    void inputChanged();
+    void fitMessageHeight();
+
+    ShowOperations& operations;
+    std::optional<std::string> editingItemId;
+    std::optional<std::string> photo;
+    QImage thumbnail;
+    CardLayout layout = CardLayout::Auto;
+
+    QLineEdit* tableField;
+    QPlainTextEdit* messageField;
+    QLabel* counter;
+    SegmentedChoice* layoutChoice;
+    QLabel* thumbnailView;
+    BrandButton* removePhoto;
+    BrandButton* choosePhoto;
+};
+
+} // namespace ambertide

@@ -1,0 +1,332 @@
+#include "ui/operator_window.hpp"
+
+#include "ui/brand.hpp"
+#include "ui/brand_icons.hpp"
+#include "ui/item_detail_view.hpp"
+#include "ui/message_editor.hpp"
+#include "ui/queue_row_view.hpp"
+#include "ui/settings_view.hpp"
+#include "ui/show_operations.hpp"
+#include "ui/side_views.hpp"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ambertide {
+
+namespace {
+
+constexpr int ID_ROLE = Qt::UserRole;
+
+const QueueItem* findItem(const ShowState::Snapshot& snapshot, const std::string& id) {
+    auto found = std::find_if(snapshot.items.begin(), snapshot.items.end(),
+                              [&](const QueueItem& item) { return item.id == id; });
+    return found == snapshot.items.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> operations, QWidget* parent)
+    : QMainWindow(parent), operations(std::move(operations)) {
+    setObjectName(QStringLiteral("operatorWindow"));
+    setWindowTitle(QStringLiteral("Ambertide"));
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitView"));
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    splitter->addWidget(buildSidebar());
+    splitter->addWidget(buildDetail());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({320, 760});
+    setCentralWidget(splitter);
+    buildActions();
+    resize(1180, 760);
+
+    // The change signal may fire on any thread; the redraw always runs on the main thread.
+    QPointer<OperatorWindow> window(this);
+    this->operations->state().installChangeSignal(
+        [](std::function<void()> task) {
+            if (auto* application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+            }
+        },
+        [window] {
+            if (window) {
+                window->refresh();
+            }
+        });
+    refresh();
+    this->operations->startIfNeeded();
+}
+
+OperatorWindow::~OperatorWindow() {
+    operations->state().installChangeSignal({}, {});
+}
+
+QWidget* OperatorWindow::buildSidebar() {
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setAccessibleName(QStringLiteral("Ambertide"));
+    sidebar->setMinimumWidth(264);
+    sidebar->setMaximumWidth(480);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header = new OperatorHeader(sidebar);
+    column->addWidget(header);
+
+    queueStack = new QStackedWidget(sidebar);
+    queueStack->setObjectName(QStringLiteral("queueStack"));
+    auto* empty = new QLabel(
+        QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one."), queueStack);
+    empty->setObjectName(QStringLiteral("emptyQueueText"));
+    empty->setWordWrap(true);
+    empty->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    empty->setMargin(16);
+    empty->setFont(Brand::font(16));
+    setTextColor(*empty, Brand::supporting());
+    queueStack->addWidget(empty);
+
+    queueList = new QListWidget(queueStack);
+    queueList->setObjectName(QStringLiteral("queueList"));
+    queueList->setAccessibleName(QStringLiteral("Queue"));
+    queueList->setFrameShape(QFrame::NoFrame);
+    queueList->setSelectionMode(QAbstractItemView::SingleSelection);
+    queueList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    queueList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    queueList->setSpacing(2);
+    queueList->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; padding: 6px; }"
+                       "QListWidget::item, QListWidget::item:selected, QListWidget::item:hover "
+                       "{ background: transparent; border: none; }"));
+    queueList->viewport()->installEventFilter(this);
+    queueStack->addWidget(queueList);
+    column->addWidget(queueStack, 1);
+
+    connect(queueList, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* current, QListWidgetItem*) {
+                if (current) {
+                    selected = current->data(ID_ROLE).toString().toStdString();
+                }
+                for (int row = 0; row < queueList->count(); ++row) {
+                    auto* item = queueList->item(row);
+                    if (auto* view = static_cast<QueueRowView*>(queueList->itemWidget(item))) {
+                        view->setSelected(item == current);
+                    }
+                }
+                showDetail();
+            });
+    return sidebar;
+}
+
+QWidget* OperatorWindow::buildDetail() {
+    auto* detail = new QWidget(this);
+    detail->setObjectName(QStringLiteral("detail"));
+    auto* column = new QVBoxLayout(detail);
+    column->setContentsMargins(20, 20, 20, 14);
+    column->setSpacing(12);
+
+    auto* scroll = new QScrollArea(detail);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
+    auto* panel = new BrandContentPanel(20, 16);
+    auto* panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(panel->contentsMargins());
+    panel->setContentsMargins(0, 0, 0, 0);
+    detailStack = new QStackedWidget(panel);
+    detailStack->setObjectName(QStringLiteral("detailStack"));
+    detailStack->addWidget(new EmptyStateView(detailStack));
+    itemDetail = new ItemDetailView(
+        *operations, [this](const std::string& id) { openEditor(id); },
+        [this](const std::string& message) { showAlert(message); }, detailStack);
+    detailStack->addWidget(itemDetail);
+    panelColumn->addWidget(detailStack);
+    scroll->setWidget(panel);
+    column->addWidget(scroll, 1);
+
+    statusBar = new ResolumeStatusBar(detail);
+    column->addWidget(statusBar);
+    return detail;
+}
+
+void OperatorWindow::buildActions() {
+    auto* toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setIconSize(QSize(22, 22));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->setStyleSheet(
+        QStringLiteral("QToolBar { background: #0F161C; border: none; border-bottom: 1px solid "
+                       "rgba(255, 255, 255, 25); padding: 4px 8px; spacing: 6px; }"
+                       "QToolButton { border-radius: 8px; padding: 6px; }"
+                       "QToolButton:hover { background: rgba(124, 197, 234, 40); }"
+                       "QToolButton:pressed { background: rgba(124, 197, 234, 70); }"));
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    newMessage =
+        toolbar->addAction(brandIcon(BrandIcon::Plus, Qt::white), QStringLiteral("New message"));
+    newMessage->setObjectName(QStringLiteral("newMessageAction"));
+    newMessage->setShortcut(QKeySequence::New);
+    newMessage->setToolTip(QStringLiteral("New message (Ctrl+N)"));
+    connect(newMessage, &QAction::triggered, this, [this] { openEditor(std::nullopt); });
+
+    settings =
+        toolbar->addAction(brandIcon(BrandIcon::Gear, Qt::white), QStringLiteral("Settings"));
+    settings->setObjectName(QStringLiteral("settingsAction"));
+    settings->setShortcut(QKeySequence::Preferences);
+    connect(settings, &QAction::triggered, this, [this] { openSettings(); });
+
+    clearBoth = toolbar->addAction(brandIcon(BrandIcon::ClearCircle, Qt::white),
+                                   QStringLiteral("Clear both surfaces"));
+    clearBoth->setObjectName(QStringLiteral("clearAction"));
+    clearBoth->setToolTip(QStringLiteral("Clear both surfaces (connects the transparent clips)"));
+    connect(clearBoth, &QAction::triggered, this, [this] { clearSurfaces(); });
+
+    // Screen readers name the icon buttons after their actions.
+    for (QAction* action : {newMessage, settings, clearBoth}) {
+        toolbar->widgetForAction(action)->setAccessibleName(action->text());
+    }
+
+    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setShortcuts(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    auto* closeWindow = new QAction(QStringLiteral("Close"), this);
+    closeWindow->setShortcuts(QKeySequence::Close);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    auto* fullScreen = new QAction(QStringLiteral("Full screen"), this);
+    fullScreen->setObjectName(QStringLiteral("fullScreenAction"));
+    fullScreen->setShortcuts(QKeySequence::FullScreen);
+    connect(fullScreen, &QAction::triggered, this,
+            [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
+    addActions({quit, closeWindow, fullScreen});
+}
+
+void OperatorWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) && isFullScreen()) {
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void OperatorWindow::refresh() {
+    const ShowState::Snapshot snapshot = operations->state().snapshot();
+    header->showStatus(snapshot.status);
+    statusBar->showStatus(snapshot.status);
+    clearBoth->setEnabled(snapshot.activeItemId.has_value());
+    rebuildQueue();
+    showDetail();
+}
+
+void OperatorWindow::rebuildQueue() {
+    const ShowState::Snapshot snapshot = operations->state().snapshot();
+    const int scrolled = queueList->verticalScrollBar()->value();
+    {
+        const QSignalBlocker blocker(queueList);
+        queueList->clear();
+        for (const QueueItem& item : snapshot.items) {
+            auto* entry = new QListWidgetItem(queueList);
+            entry->setData(ID_ROLE, QString::fromStdString(item.id));
+            const bool isSelected = selected == item.id;
+            auto* row = new QueueRowView(item, isSelected);
+            entry->setData(Qt::AccessibleTextRole, row->summary());
+            queueList->setItemWidget(entry, row);
+            if (isSelected) {
+                queueList->setCurrentItem(entry);
+            }
+        }
+    }
+    fitRows();
+    queueList->verticalScrollBar()->setValue(scrolled);
+    queueStack->setCurrentWidget(snapshot.items.empty() ? queueStack->widget(0) : queueList);
+}
+
+void OperatorWindow::fitRows() {
+    const int width = queueList->viewport()->width() - 2 * queueList->spacing() - 12;
+    for (int row = 0; row < queueList->count(); ++row) {
+        auto* entry = queueList->item(row);
+        if (auto* view = queueList->itemWidget(entry)) {
+            entry->setSizeHint(QSize(width, view->heightForWidth(width)));
+        }
+    }
+}
+
+bool OperatorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == queueList->viewport() && event->type() == QEvent::Resize) {
+        fitRows();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void OperatorWindow::showDetail() {
+    const ShowState::Snapshot snapshot = operations->state().snapshot();
+    const QueueItem* item = selected ? findItem(snapshot, *selected) : nullptr;
+    if (item) {
+        itemDetail->setItem(*item);
+        detailStack->setCurrentWidget(itemDetail);
+    } else {
+        detailStack->setCurrentIndex(0);
+    }
+}
+
+void OperatorWindow::select(const std::string& id) {
+    selected = id;
+    rebuildQueue();
+    showDetail();
+}
+
+void OperatorWindow::showAlert(const std::string& text) {
+    if (!alert) {
+        alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Ambertide"), QString(),
+                                QMessageBox::NoButton, this);
+        alert->setObjectName(QStringLiteral("alert"));
+        auto* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        alert->setEscapeButton(ok);
+        alert->setDefaultButton(ok);
+        connect(alert, &QMessageBox::finished, this, [this] {
+            alert->deleteLater();
+            alert = nullptr;
+        });
+    }
+    alert->setText(QString::fromStdString(text));
+    alert->open();
+}
+
+void OperatorWindow::openEditor(const std::optional<std::string>& id) {
+    // Sheets delete themselves once closed and their last call has answered.
+    (new MessageEditor(*operations, id, this))->open();
+}
+
+void OperatorWindow::openSettings() {
+    (new SettingsView(*operations, this))->open();
+}
+
+void OperatorWindow::clearSurfaces() {
+    calls.run([show = operations] { show->clearLive(); }, [] {},
+              [this](const std::string& message) { showAlert(message); });
+}
+
+void OperatorWindow::stopBackgroundCalls() {
+    calls.requestStop();
+    itemDetail->stopBackgroundCalls();
+}
+
+} // namespace ambertide

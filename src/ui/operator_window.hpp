@@ -1,0 +1,72 @@
+#pragma once
+// The program's main window: the queue on the left, the selected message and Resolume's status
+// on the right, the toolbar, and the editor and settings sheets. Main thread only; it redraws
+// whenever the show state's change signal arrives (queued onto the main thread) and runs every
+// call that may wait through its BackgroundCalls.
+
+#include "ui/background_calls.hpp"
+
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QListWidget;
+class QMessageBox;
+class QStackedWidget;
+
+namespace ambertide {
+
+class ItemDetailView;
+class OperatorHeader;
+class ResolumeStatusBar;
+class ShowOperations;
+
+class OperatorWindow : public QMainWindow {
+public:
+    explicit OperatorWindow(std::shared_ptr<ShowOperations> operations, QWidget* parent = nullptr);
+    ~OperatorWindow() override;
+
+    // Redraws everything from the show state's snapshot.
+    void refresh();
+
+    const std::optional<std::string>& selection() const { return selected; }
+    void select(const std::string& id);
+    // Shows an alert titled with the text and one "OK" button.
+    void showAlert(const std::string& text);
+    // `id` absent: a new message.
+    void openEditor(const std::optional<std::string>& id);
+    void openSettings();
+    // Asks running calls to stop, before the show shuts down at exit.
+    void stopBackgroundCalls();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildDetail();
+    void buildActions();
+    void rebuildQueue();
+    void showDetail();
+    void clearSurfaces();
+    void fitRows();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::shared_ptr<ShowOperations> operations;
+    std::optional<std::string> selected;
+    OperatorHeader* header = nullptr;
+    QStackedWidget* queueStack = nullptr;
+    QListWidget* queueList = nullptr;
+    QStackedWidget* detailStack = nullptr;
+    ItemDetailView* itemDetail = nullptr;
+    ResolumeStatusBar* statusBar = nullptr;
+    QAction* newMessage = nullptr;
+    QAction* settings = nullptr;
+    QAction* clearBoth = nullptr;
+    QMessageBox* alert = nullptr;
+    BackgroundCalls calls{this};
+};
+
+} // namespace ambertide

@@ -1,0 +1,164 @@
+#include "ui/queue_row_view.hpp"
+
+#include "ui/brand.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ambertide {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+StatusBadge::StatusBadge(QueueItemStatus status, QWidget* parent)
+    : QLabel(qt(std::string(toText(status))), parent), tone(color(status)) {
+    setObjectName(QStringLiteral("statusBadge"));
+    setFont(Brand::font(11, QFont::Bold));
+    setAlignment(Qt::AlignCenter);
+    setAccessibleName(QStringLiteral("Status: ") + text());
+}
+
+QColor StatusBadge::color(QueueItemStatus status) {
+    switch (status) {
+    case QueueItemStatus::Queued:
+        return Brand::magenta();
+    case QueueItemStatus::Live:
+        return Brand::green();
+    case QueueItemStatus::Expired:
+        return Brand::orange();
+    case QueueItemStatus::Failed:
+        return Brand::coral();
+    case QueueItemStatus::Canceled:
+    case QueueItemStatus::Deleted:
+        break;
+    }
+    return Brand::grey();
+}
+
+QSize StatusBadge::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 6};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Brand::alpha(tone, 0.18));
+    const QRectF body = rect();
+    painter.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+    painter.setPen(tone);
+    painter.setFont(font());
+    painter.drawText(body, Qt::AlignCenter, text());
+}
+
+Dot::Dot(int diameter, const QColor& color, QWidget* parent) : QWidget(parent), fill(color) {
+    setFixedSize(diameter, diameter);
+}
+
+void Dot::setColor(const QColor& color) {
+    fill = color;
+    update();
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(rect()));
+}
+
+QColor resolumeDotColor(ResolumeState state) {
+    switch (state) {
+    case ResolumeState::Connected:
+        return Brand::green();
+    case ResolumeState::Unreachable:
+        return QColor(0xFF, 0x45, 0x3A);
+    case ResolumeState::Connecting:
+    case ResolumeState::Invalid:
+        break;
+    }
+    return Brand::orange();
+}
+
+QueueRowView::QueueRowView(const QueueItem& item, bool selected, QWidget* parent)
+    : QWidget(parent), shown(item), selected(selected) {
+    setObjectName(QStringLiteral("queueRow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto* table = new QLabel(qt(item.tableNumber), this);
+    table->setObjectName(QStringLiteral("rowTable"));
+    table->setFont(Brand::font(14, QFont::Bold));
+    setTextColor(*table, Brand::magenta());
+    top->addWidget(table);
+    if (item.status == QueueItemStatus::Live) {
+        auto* dot = new Dot(8, Brand::green(), this);
+        dot->setObjectName(QStringLiteral("liveDot"));
+        dot->setToolTip(QStringLiteral("On air"));
+        dot->setAccessibleName(QStringLiteral("On air"));
+        top->addWidget(dot);
+    }
+    top->addStretch(1);
+    top->addWidget(new StatusBadge(item.status, this));
+    column->addLayout(top);
+
+    auto* message = new QLabel(qt(item.message), this);
+    message->setObjectName(QStringLiteral("rowMessage"));
+    message->setFont(Brand::font(20, QFont::DemiBold));
+    message->setWordWrap(true);
+    message->setTextFormat(Qt::PlainText);
+    column->addWidget(message);
+
+    if (item.lastError) {
+        auto* error = new QLabel(qt(*item.lastError), this);
+        error->setObjectName(QStringLiteral("rowError"));
+        error->setFont(Brand::font(11));
+        error->setWordWrap(true);
+        error->setTextFormat(Qt::PlainText);
+        setTextColor(*error, Brand::coral());
+        column->addWidget(error);
+    }
+}
+
+void QueueRowView::setSelected(bool value) {
+    if (selected != value) {
+        selected = value;
+        update();
+    }
+}
+
+QString QueueRowView::summary() const {
+    QString text = QStringLiteral("Table ") + qt(shown.tableNumber) + QStringLiteral(", ") +
+                   qt(std::string(toText(shown.status))) + QStringLiteral(": ") + qt(shown.message);
+    if (shown.lastError) {
+        text += QStringLiteral(". ") + qt(*shown.lastError);
+    }
+    return text;
+}
+
+void QueueRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    BrandPanelLook look;
+    if (shown.status == QueueItemStatus::Live) {
+        look.tintOpacity = 0.3;
+        look.border = Brand::alpha(Brand::magenta(), 0.8);
+        look.glow = Brand::alpha(Brand::magenta(), 0.6);
+    } else if (selected) {
+        look.border = Brand::alpha(Brand::magenta(), 0.35);
+    }
+    paintBrandPanel(painter, QRectF(rect()).adjusted(4, 4, -4, -4), look);
+}
+
+} // namespace ambertide

@@ -1,0 +1,62 @@
+#pragma once
+// One row of the queue and the small status marks it and the status bar share. Main thread
+// only.
+
+#include "core/records.hpp"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace ambertide {
+
+// The status word on a capsule of its colour.
+class StatusBadge : public QLabel {
+public:
+    explicit StatusBadge(QueueItemStatus status, QWidget* parent = nullptr);
+    static QColor color(QueueItemStatus status);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tone;
+};
+
+// A filled dot of one colour; what it stands for is in its tooltip and accessible name.
+class Dot : public QWidget {
+public:
+    Dot(int diameter, const QColor& color, QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    const QColor& color() const { return fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill;
+};
+
+// Green when connected, red when unreachable, orange otherwise.
+QColor resolumeDotColor(ResolumeState state);
+
+class QueueRowView : public QWidget {
+public:
+    QueueRowView(const QueueItem& item, bool selected, QWidget* parent = nullptr);
+
+    const QueueItem& item() const { return shown; }
+    bool isSelected() const { return selected; }
+    void setSelected(bool value);
+    // Read by screen readers for the whole row.
+    QString summary() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QueueItem shown;
+    bool selected;
+};
+
+} // namespace ambertide

@@ -1,0 +1,303 @@
+#include "ui/settings_view.hpp"
+
+#include "ui/brand.hpp"
+#include "ui/segmented_choice.hpp"
+#include "ui/show_operations.hpp"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace ambertide {
+
+namespace {
+
+constexpr std::int64_t MEGABYTE = 1048576;
+constexpr std::array<TextOutline, 3> OUTLINES{TextOutline::Stroke, TextOutline::Shadow,
+                                              TextOutline::None};
+constexpr std::array<QueueOrdering, 2> ORDERINGS{QueueOrdering::Newest, QueueOrdering::Oldest};
+
+// A patch key, the integer field it comes from (or none for text), and its caption for input
+// errors. Listed in the order the patch is built.
+struct PatchKey {
+    const char* key;
+    bool integer;
+    const char* caption;
+};
+constexpr std::array<PatchKey, 20> PATCH_KEYS{{
+    {"wallWidth", true, "Wide wall width"},
+    {"wallHeight", true, "Wide wall height"},
+    {"wallLayer", true, "Wide wall Layer"},
+    {"wallStartSlot", true, "Wide wall Slots"},
+    {"wallClipCount", true, "Wide wall Count"},
+    {"wallClearClip", true, "Wide wall Clear"},
+    {"screenLayer", true, "4K screens Layer"},
+    {"screenStartSlot", true, "4K screens Slots"},
+    {"screenClipCount", true, "4K screens Count"},
+    {"screenClearClip", true, "4K screens Clear"},
+    {"textColor", false, "Text color"},
+    {"textOutline", false, "Outline"},
+    {"fadeDurationMs", true, "Fade (ms)"},
+    {"autoClearAfterMs", true, "Auto clear (ms)"},
+    {"queueOrdering", false, "Queue order"},
+    {"resolumeHost", false, "Host"},
+    {"resolumeRestPort", true, "REST port"},
+    {"pin", false, "Staff PIN"},
+    {"maxUploadSizeBytes", true, "Max upload (MB)"},
+    {"lanPort", true, "LAN port"},
+}};
+
+std::optional<std::int64_t> parseInteger(const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString number(std::int64_t value) {
+    return QString::number(value);
+}
+
+} // namespace
+
+SettingsView::SettingsView(ShowOperations& operations, QWidget* parent)
+    : BrandSheet(QStringLiteral("Settings"), parent), operations(operations) {
+    setObjectName(QStringLiteral("settingsView"));
+    setFixedWidth(640);
+    setMaximumHeight(720);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
+    auto* sections = new QWidget(scroll);
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(12);
+    scroll->setWidget(sections);
+    content()->addWidget(scroll);
+
+    auto addRow = [](QWidget* panel, const QString& caption, QWidget* widget) {
+        static_cast<QFormLayout*>(panel->layout())->addRow(sheetCaption(caption, panel), widget);
+    };
+    auto fieldRow = [this](QWidget* panel,
+                           std::initializer_list<std::pair<const char*, QString>> parts) {
+        auto* row = new QWidget(panel);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        for (const auto& [key, caption] : parts) {
+            auto* cell = new QVBoxLayout;
+            cell->setSpacing(3);
+            cell->addWidget(sheetCaption(caption, row));
+            auto* input = field(key, QString(), 80);
+            input->setParent(row);
+            cell->addWidget(input);
+            line->addLayout(cell);
+        }
+        line->addStretch(1);
+        return row;
+    };
+
+    QWidget* resolume = section(QStringLiteral("Resolume"));
+    addRow(resolume, QStringLiteral("Host"),
+           field("resolumeHost", QStringLiteral("127.0.0.1"), 220));
+    addRow(resolume, QStringLiteral("REST port"),
+           field("resolumeRestPort", QStringLiteral("8080"), 120));
+    auto* note = new QLabel(
+        QStringLiteral("Resolume's webserver must be enabled under Preferences > Webserver."),
+        resolume);
+    note->setWordWrap(true);
+    note->setFont(Brand::font(12));
+    setTextColor(*note, Brand::supporting());
+    static_cast<QFormLayout*>(resolume->layout())->addRow(note);
+    column->addWidget(resolume);
+
+    QWidget* wall = section(QStringLiteral("Wide wall"));
+    auto* size = new QWidget(wall);
+    auto* sizeLine = new QHBoxLayout(size);
+    sizeLine->setContentsMargins(0, 0, 0, 0);
+    sizeLine->setSpacing(6);
+    sizeLine->addWidget(field("wallWidth", QString(), 100));
+    sizeLine->addWidget(new QLabel(QStringLiteral("\u00d7"), size));
+    sizeLine->addWidget(field("wallHeight", QString(), 100));
+    sizeLine->addStretch(1);
+    addRow(wall, QStringLiteral("Size"), size);
+    static_cast<QFormLayout*>(wall->layout())
+        ->addRow(fieldRow(wall, {{"wallLayer", QStringLiteral("Layer")},
+                                 {"wallStartSlot", QStringLiteral("Slots")},
+                                 {"wallClipCount", QStringLiteral("Count")},
+                                 {"wallClearClip", QStringLiteral("Clear")}}));
+    column->addWidget(wall);
+
+    QWidget* screen = section(QStringLiteral("4K screens"));
+    static_cast<QFormLayout*>(screen->layout())
+        ->addRow(fieldRow(screen, {{"screenLayer", QStringLiteral("Layer")},
+                                   {"screenStartSlot", QStringLiteral("Slots")},
+                                   {"screenClipCount", QStringLiteral("Count")},
+                                   {"screenClearClip", QStringLiteral("Clear")}}));
+    column->addWidget(screen);
+
+    QWidget* style = section(QStringLiteral("Card style"));
+    addRow(style, QStringLiteral("Text color"), field("textColor", QStringLiteral("#FFFFFF"), 140));
+    outline = new SegmentedChoice(
+        {QStringLiteral("stroke"), QStringLiteral("shadow"), QStringLiteral("none")}, 300, style);
+    outline->setObjectName(QStringLiteral("outlineChoice"));
+    outline->setAccessibleName(QStringLiteral("Outline"));
+    addRow(style, QStringLiteral("Outline"), outline);
+    column->addWidget(style);
+
+    QWidget* show = section(QStringLiteral("Show"));
+    addRow(show, QStringLiteral("Fade (ms)"), field("fadeDurationMs", QString(), 110));
+    addRow(show, QStringLiteral("Auto clear (ms)"), field("autoClearAfterMs", QString(), 140));
+    ordering = new SegmentedChoice({QStringLiteral("Newest first"), QStringLiteral("Oldest first")},
+                                   300, show);
+    ordering->setObjectName(QStringLiteral("orderingChoice"));
+    ordering->setAccessibleName(QStringLiteral("Queue order"));
+    addRow(show, QStringLiteral("Queue order"), ordering);
+    column->addWidget(show);
+
+    QWidget* lan = section(QStringLiteral("LAN"));
+    addRow(lan, QStringLiteral("Staff PIN"), field("pin", QStringLiteral("4821"), 120));
+    addRow(lan, QStringLiteral("LAN port"), field("lanPort", QString(), 120));
+    addRow(lan, QStringLiteral("Max upload (MB)"), field("maxUploadSizeBytes", QString(), 120));
+    column->addWidget(lan);
+    column->addStretch(1);
+
+    // Before the sheet is filled the fields hold the defaults; then the stored values.
+    load(AppConfig::defaults());
+    load(operations.state().snapshot().config);
+    const int wanted = sections->sizeHint().height() + 200;
+    resize(640, std::min(720, wanted));
+}
+
+QWidget* SettingsView::section(const QString& title) {
+    auto* panel = new BrandContentPanel(14, 12, this);
+    panel->setObjectName(QStringLiteral("section") + QString(title).remove(QLatin1Char(' ')));
+    auto* form = new QFormLayout(panel);
+    form->setContentsMargins(panel->contentsMargins());
+    panel->setContentsMargins(0, 0, 0, 0);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setHorizontalSpacing(14);
+    form->setVerticalSpacing(8);
+    auto* heading = new QLabel(title, panel);
+    heading->setFont(Brand::font(15, QFont::Bold));
+    setTextColor(*heading, Brand::magenta());
+    form->addRow(heading);
+    return panel;
+}
+
+QLineEdit* SettingsView::field(const std::string& key, const QString& placeholder, int width) {
+    auto* input = new QLineEdit(this);
+    input->setObjectName(QString::fromStdString(key) + QStringLiteral("Field"));
+    input->setPlaceholderText(placeholder);
+    input->setFixedWidth(width);
+    for (const PatchKey& entry : PATCH_KEYS) {
+        if (key == entry.key) {
+            input->setAccessibleName(QString::fromUtf8(entry.caption));
+            if (entry.integer) {
+                // Whole numbers only.
+                input->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("-?[0-9]*")), input));
+            }
+        }
+    }
+    fields[key] = input;
+    return input;
+}
+
+void SettingsView::load(const AppConfig& config) {
+    auto set = [this](const char* key, const QString& value) { fields.at(key)->setText(value); };
+    set("wallWidth", number(config.wallWidth));
+    set("wallHeight", number(config.wallHeight));
+    set("wallLayer", number(config.wallLayer));
+    set("wallStartSlot", number(config.wallStartSlot));
+    set("wallClipCount", number(config.wallClipCount));
+    set("wallClearClip", number(config.wallClearClip));
+    set("screenLayer", number(config.screenLayer));
+    set("screenStartSlot", number(config.screenStartSlot));
+    set("screenClipCount", number(config.screenClipCount));
+    set("screenClearClip", number(config.screenClearClip));
+    set("textColor", QString::fromStdString(config.textColor));
+    set("fadeDurationMs", number(config.fadeDurationMs));
+    set("autoClearAfterMs", number(config.autoClearAfterMs));
+    set("resolumeHost", QString::fromStdString(config.resolumeHost));
+    set("resolumeRestPort", number(config.resolumeRestPort));
+    set("pin", QString::fromStdString(config.pin));
+    set("maxUploadSizeBytes", number(config.maxUploadSizeBytes / MEGABYTE));
+    set("lanPort", number(config.lanPort));
+    for (std::size_t i = 0; i < OUTLINES.size(); ++i) {
+        if (OUTLINES[i] == config.textOutline) {
+            outline->setCurrentIndex(int(i));
+        }
+    }
+    ordering->setCurrentIndex(config.queueOrdering == QueueOrdering::Oldest ? 1 : 0);
+}
+
+nlohmann::json SettingsView::patch(std::string& inputError) const {
+    nlohmann::json result = nlohmann::json::object();
+    for (const PatchKey& entry : PATCH_KEYS) {
+        const std::string key = entry.key;
+        if (key == "textOutline") {
+            result[key] = std::string(toText(OUTLINES[std::size_t(outline->currentIndex())]));
+            continue;
+        }
+        if (key == "queueOrdering") {
+            result[key] = std::string(toText(ORDERINGS[std::size_t(ordering->currentIndex())]));
+            continue;
+        }
+        const std::string text = fields.at(key)->text().toStdString();
+        if (!entry.integer) {
+            result[key] = text;
+            continue;
+        }
+        auto value = parseInteger(text);
+        if (!value) {
+            inputError = std::string("Enter a whole number for ") + entry.caption + ".";
+            return nullptr;
+        }
+        if (key == "maxUploadSizeBytes") {
+            constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / MEGABYTE;
+            if (*value > largest || *value < -largest) {
+                inputError = "Max upload (MB) is too large.";
+                return nullptr;
+            }
+            *value *= MEGABYTE;
+        }
+        result[key] = *value;
+    }
+    return result;
+}
+
+void SettingsView::startSave() {
+    std::string inputError;
+    nlohmann::json changes = patch(inputError);
+    if (changes.is_null()) {
+        setErrorText(inputError);
+        return;
+    }
+    setBusy(true);
+    calls.run([&show = operations, changes] { return show.updateSettings(changes); },
+              [this](const AppConfig&) {
+                  setBusy(false);
+                  accept();
+              },
+              [this](const std::string& failure) {
+                  setErrorText(failure);
+                  setBusy(false);
+              });
+}
+
+} // namespace ambertide

@@ -1,0 +1,41 @@
+#pragma once
+// The sheet in which the operator changes the show's settings, sent to the coordinator as one
+// patch. Main thread only; the save runs through the sheet's BackgroundCalls.
+
+#include "core/config.hpp"
+#include "ui/brand_sheet.hpp"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+
+namespace ambertide {
+
+class SegmentedChoice;
+class ShowOperations;
+
+class SettingsView : public BrandSheet {
+public:
+    explicit SettingsView(ShowOperations& operations, QWidget* parent = nullptr);
+
+    // The patch the fields make now, or the input error that keeps it from being sent.
+    nlohmann::json patch(std::string& inputError) const;
+
+protected:
+    void startSave() override;
+
+private:
+    QLineEdit* field(const std::string& key, const QString& placeholder, int width);
+    QWidget* section(const QString& title);
+    void load(const AppConfig& config);
+
+    ShowOperations& operations;
+    std::map<std::string, QLineEdit*> fields;
+    SegmentedChoice* outline;
+    SegmentedChoice* ordering;
+};
+
+} // namespace ambertide

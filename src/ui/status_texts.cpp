@@ -1,0 +1,44 @@
+#include "ui/status_texts.hpp"
+
+#include <type_traits>
+#include <variant>
+
+namespace ambertide {
+
+std::string resolumeStatusText(const ServerStatus& status) {
+    if (status.resolume == ResolumeState::Connecting && !status.version && !status.lastOkAt) {
+        return "Resolume: not contacted yet";
+    }
+    std::string text = resolumeStateLine(status);
+    if (status.message) {
+        text += " \u2014 " + *status.message;
+    }
+    return text;
+}
+
+std::string resolumeStateLine(const ServerStatus& status) {
+    return "Resolume: " + std::string(toText(status.resolume));
+}
+
+std::string surfaceText(const ServerStatus& status, SurfaceId surface) {
+    auto found = status.surfaces.find(surface);
+    if (found == status.surfaces.end()) {
+        return "nothing";
+    }
+    return std::visit(
+        [](const auto& view) -> std::string {
+            using View = std::decay_t<decltype(view)>;
+            if constexpr (std::is_same_v<View, SurfaceLiveView::Card>) {
+                return "card";
+            } else if constexpr (std::is_same_v<View, SurfaceLiveView::Other>) {
+                return "other clip";
+            } else if constexpr (std::is_same_v<View, SurfaceLiveView::Clear>) {
+                return "clear";
+            } else {
+                return "nothing";
+            }
+        },
+        found->second.value);
+}
+
+} // namespace ambertide

@@ -1,0 +1,179 @@
+#include "ui/window_launch.hpp"
+
+#include "app/launch.hpp"
+#include "core/errors.hpp"
+#include "ui/brand.hpp"
+#include "ui/coordinator_operations.hpp"
+#include "ui/operator_window.hpp"
+#include "ui/show_operations.hpp"
+#include "ui/single_instance.hpp"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <csignal>
+#include <cstdlib>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace ambertide {
+
+namespace {
+
+void logLine(const std::string& text) {
+    const std::string line = text + "\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+bool hasDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// SIGINT and SIGTERM end the window mode through the main loop, never in a handler. Blocked
+// before any thread starts, so every thread inherits the mask and the signals reach the
+// descriptor.
+int blockStopSignals() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+void bringForward(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+FailurePanel::FailurePanel(const std::optional<std::string>& launchError, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("failurePanel"));
+    setWindowTitle(QStringLiteral("Ambertide"));
+    setFixedSize(420, 240);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(8);
+    column->addStretch(1);
+    column->addWidget(new BrandWordmarkView(20, 320, this), 0, Qt::AlignHCenter);
+    auto* title = brandLabel(QStringLiteral("Ambertide could not start"),
+                             Brand::font(16, QFont::DemiBold), Qt::white, this);
+    title->setObjectName(QStringLiteral("failureTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* error = brandLabel(QString::fromStdString(launchError.value_or("Unknown error")),
+                             Brand::font(12), Brand::supporting(), this);
+    error->setObjectName(QStringLiteral("failureText"));
+    error->setAlignment(Qt::AlignCenter);
+    error->setWordWrap(true);
+    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(error);
+    column->addStretch(1);
+}
+
+void FailurePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Brand::windowBackground());
+}
+
+TestHostPlaceholder::TestHostPlaceholder(QWidget* parent)
+    : QLabel(QStringLiteral("Ambertide test host"), parent) {
+    setObjectName(QStringLiteral("testHost"));
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(40, 20);
+}
+
+std::unique_ptr<QWidget> launchContent(bool testHost, const WindowLaunch& launch) {
+    if (testHost) {
+        return std::make_unique<TestHostPlaceholder>();
+    }
+    try {
+        return std::make_unique<OperatorWindow>(launch.build());
+    } catch (...) {
+        const std::string launchError = describe(std::current_exception());
+        logLine("[APP] " + launchError);
+        return std::make_unique<FailurePanel>(launchError);
+    }
+}
+
+int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
+    if (!hasDisplay()) {
+        logLine("Ambertide needs a display for its window. Run it with --headless to run the "
+                "show without one.");
+        return EXIT_FAILURE;
+    }
+    const int stopSignals = blockStopSignals();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ambertide"));
+    // The desktop entry's id, so that the desktop matches the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ambertide.Ambertide"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    Brand::apply(application);
+
+    const bool testHost = isRunningTests();
+    SingleInstance instance(QString::fromStdString(launch.instanceKey));
+    if (!testHost && instance.raiseRunning()) {
+        logLine("Ambertide is already running on this data; its window was brought forward.");
+        return EXIT_SUCCESS;
+    }
+
+    if (testHost) {
+        logLine("Ambertide test host");
+    }
+    std::unique_ptr<QWidget> window = launchContent(testHost, launch);
+    auto* operatorWindow = dynamic_cast<OperatorWindow*>(window.get());
+    if (operatorWindow) {
+        logLine("Ambertide is running, data in " + launch.instanceKey + ".");
+    }
+    if (!testHost) {
+        instance.listen([&window] { bringForward(*window); });
+    }
+    QSocketNotifier stopNotifier(stopSignals, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &application, [stopSignals] {
+        signalfd_siginfo info;
+        [[maybe_unused]] auto bytes = ::read(stopSignals, &info, sizeof info);
+        QApplication::quit();
+    });
+    window->show();
+    const int status = application.exec();
+
+    // Running calls are asked to stop before the show goes, and have ended before the window
+    // does.
+    if (operatorWindow) {
+        operatorWindow->stopBackgroundCalls();
+        launch.shutdown();
+    }
+    const bool failed = !testHost && !operatorWindow;
+    window.reset();
+    ::close(stopSignals);
+    // A launch that failed says so in its exit status too, once its panel is closed.
+    return failed ? EXIT_FAILURE : status;
+}
+
+int runWindowMode(const CommandLine& line, int& argc, char** argv) {
+    const std::string root = line.dataDir.value_or(Storage::supportRoot());
+    // Outlives the window, which holds the coordinator too; the directory lock goes last.
+    RunningShow show;
+    WindowLaunch launch;
+    launch.instanceKey = root;
+    launch.build = [&]() -> std::shared_ptr<ShowOperations> {
+        show = openShow(line, root);
+        return std::make_shared<CoordinatorOperations>(show.coordinator);
+    };
+    launch.shutdown = [&] { show.coordinator->shutdownSync(); };
+    return runWindowApplication(argc, argv, launch);
+}
+
+} // namespace ambertide

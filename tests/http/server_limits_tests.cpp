@@ -1,0 +1,221 @@
+// What a slow, idle or greedy client may hold of the server, with short injected times.
+#include "http/http_server.hpp"
+#include "loopback_client.hpp"
+#include "test_support.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ambertide {
+namespace {
+
+using testing::LoopbackClient;
+using namespace std::chrono_literals;
+
+std::string get(const std::string& path) {
+    return "GET " + path + " HTTP/1.1\r\nHost: test\r\n\r\n";
+}
+
+std::string bodyOf(const std::string& response) {
+    return response.substr(response.find("\r\n\r\n") + 4);
+}
+
+// Serves each request by path: "/hold" and "/events" keep their reply or stream for the test,
+// everything else is answered with its path at once.
+struct LimitsFixture : ::testing::Test {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> seen;
+    std::vector<std::shared_ptr<HTTPReply>> held;
+    std::vector<std::shared_ptr<SSEConnection>> streams;
+    std::unique_ptr<NWHTTPServer> server;
+    std::uint16_t port = 0;
+
+    ~LimitsFixture() override { server.reset(); }
+
+    void serve(ServerLimits limits) {
+        server = std::make_unique<NWHTTPServer>(
+            0,
+            [this](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+                std::lock_guard hold(lock);
+                seen.push_back(request.path());
+                if (request.path() == "/hold") {
+                    held.push_back(std::move(reply));
+                } else if (request.path() == "/events") {
+                    streams.push_back(reply->startStream("text/event-stream"));
+                } else {
+                    reply->respond(HTTPResponse{200, {}, request.path()});
+                }
+                changed.notify_all();
+            },
+            std::nullopt, std::nullopt, std::map<std::string, std::string>{},
+            [](const std::string&, const std::string&, std::int64_t) {
+                return std::optional<HTTPResponse>();
+            },
+            limits);
+        port = server->start();
+    }
+
+    bool waitSeen(std::size_t count) {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, 10s, [&] { return seen.size() >= count; });
+    }
+    // A connection whose request was answered.
+    std::unique_ptr<LoopbackClient> answered(const std::string& path) {
+        auto client = std::make_unique<LoopbackClient>(port);
+        client->send(get(path));
+        EXPECT_TRUE(client->readResponse()) << path;
+        return client;
+    }
+    std::vector<std::string> seenNow() {
+        std::lock_guard hold(lock);
+        return seen;
+    }
+};
+
+ServerLimits shortIdle() {
+    ServerLimits limits;
+    limits.idleTimeout = 150ms;
+    return limits;
+}
+
+ServerLimits connectionLimits(std::size_t total, std::size_t perAddress) {
+    ServerLimits limits;
+    limits.maxConnections = total;
+    limits.maxConnectionsPerAddress = perAddress;
+    return limits;
+}
+
+TEST_F(LimitsFixture, ClientsThatOweTheNextMoveAreClosedAfterTheIdleTime) {
+    serve(shortIdle());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"nothing sent", "", false},
+        {"head never finished", "GET /slow HTTP/1.1\r\nHost: te", false},
+        {"idle after its answer", get("/done"), true},
+        {"body stalls", "POST /up HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackClient client(port);
+        client.send(c.bytes);
+        if (c.answered) {
+            const auto response = client.readResponse();
+            ASSERT_TRUE(response);
+            EXPECT_EQ(bodyOf(*response), "/done");
+        }
+        EXPECT_TRUE(client.closedByServer());
+    }
+}
+
+// An idle connection opened later is closed first, so the idle time has passed for the others.
+TEST_F(LimitsFixture, EventStreamsAndAnswersStillBeingMadeAreNotIdle) {
+    serve(shortIdle());
+    LoopbackClient stream(port);
+    stream.send(get("/events"));
+    LoopbackClient waiting(port);
+    waiting.send(get("/hold"));
+    ASSERT_TRUE(waitSeen(2));
+    LoopbackClient idle(port);
+    ASSERT_TRUE(idle.closedByServer());
+
+    std::shared_ptr<SSEConnection> events;
+    std::shared_ptr<HTTPReply> reply;
+    {
+        std::lock_guard hold(lock);
+        events = streams.at(0);
+        reply = held.at(0);
+    }
+    events->send("tick", "{}");
+    EXPECT_TRUE(stream.readUntil("event: tick\ndata: {}\n\n", 1));
+    reply->respond(HTTPResponse{200, {}, "late"});
+    const auto late = waiting.readResponse();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(bodyOf(*late), "late");
+}
+
+TEST_F(LimitsFixture, ConnectionsPastTheLimitsWaitOrAreTurnedAwayUntilOthersLeave) {
+    serve(connectionLimits(3, 2));
+    auto first = answered("/1");
+    const auto second = answered("/2");
+    {
+        LoopbackClient third(port);
+        third.send(get("/3"));
+        EXPECT_TRUE(third.closedByServer()) << "a third connection from one address";
+    }
+    ASSERT_TRUE(waitSeen(2));
+    first.reset();
+    // Served as soon as the server has seen the first one leave.
+    std::optional<std::string> served;
+    ASSERT_TRUE(testing::waitFor([&] {
+        try {
+            LoopbackClient fourth(port);
+            fourth.send(get("/4"));
+            served = fourth.readResponse();
+        } catch (const std::runtime_error&) {
+            served.reset(); // turned away with a reset
+        }
+        return served.has_value();
+    }));
+    EXPECT_EQ(bodyOf(*served), "/4");
+    EXPECT_EQ(seenNow().back(), "/4");
+    EXPECT_EQ(seenNow().at(2), "/4") << "the turned-away connection was never handled";
+}
+
+TEST_F(LimitsFixture, AtTheTotalLimitANewClientWaitsUntilOneLeaves) {
+    serve(connectionLimits(2, 256));
+    auto first = answered("/1");
+    LoopbackClient second(port);
+    LoopbackClient third(port); // taken by the system's backlog, not by the server
+    third.send(get("/3"));
+    second.send(get("/2"));
+    ASSERT_TRUE(second.readResponse());
+    EXPECT_EQ(seenNow(), (std::vector<std::string>{"/1", "/2"}));
+    first.reset();
+    const auto served = third.readResponse();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(bodyOf(*served), "/3");
+}
+
+TEST_F(LimitsFixture, UnfinishedBodiesShareOneBudgetAndOneLargerThanAllIsRefused) {
+    ServerLimits limits;
+    limits.maxBufferedBodyBytes = 1000;
+    serve(limits);
+    const std::string head = "POST /body HTTP/1.1\r\nContent-Length: 600\r\n\r\n";
+    LoopbackClient first(port);
+    first.send(head + std::string(300, 'a'));
+    LoopbackClient probe(port);
+    probe.send(get("/probe")); // the first body holds its share once this is answered
+    ASSERT_TRUE(probe.readResponse());
+    LoopbackClient second(port);
+    second.send(head + std::string(100, 'b'));
+    probe.send(get("/probe"));
+    ASSERT_TRUE(probe.readResponse());
+    second.send(std::string(500, 'b'));
+    probe.send(get("/probe"));
+    ASSERT_TRUE(probe.readResponse());
+    EXPECT_EQ(seenNow(), (std::vector<std::string>{"/probe", "/probe", "/probe"}))
+        << "second body waits";
+    first.send(std::string(300, 'a'));
+    ASSERT_TRUE(first.readResponse() && second.readResponse());
+    EXPECT_EQ(seenNow(),
+              (std::vector<std::string>{"/probe", "/probe", "/probe", "/body", "/body"}));
+
+    LoopbackClient tooLarge(port);
+    tooLarge.send("POST /body HTTP/1.1\r\nContent-Length: 1001\r\n\r\n");
+    const auto refused = tooLarge.readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->starts_with("HTTP/1.1 413 Payload Too Large\r\n"));
+    EXPECT_EQ(bodyOf(*refused), R"({"error":"Request is too large"})");
+}
+
+} // namespace
+} // namespace ambertide

@@ -1,0 +1,123 @@
+#include "core/json_text.hpp"
+#include "lan_test_support.hpp"
+
+#include <thread>
+
+namespace ambertide {
+namespace {
+
+using testing::LanServerTest;
+using testing::LoopbackClient;
+
+struct StreamEvent {
+    std::string name;
+    std::string data;
+};
+
+// The events of a stream's bytes after its head; fails on anything that is not a whole event.
+std::vector<StreamEvent> eventsOf(const std::string& bytes) {
+    std::vector<StreamEvent> events;
+    std::size_t at = bytes.find("\r\n\r\n") + 4;
+    while (true) {
+        const std::size_t end = bytes.find("\n\n", at);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string block = bytes.substr(at, end - at);
+        const std::size_t newline = block.find('\n');
+        EXPECT_TRUE(block.starts_with("event: ") && newline != std::string::npos &&
+                    block.substr(newline + 1).starts_with("data: "))
+            << block;
+        events.push_back({block.substr(7, newline - 7), block.substr(newline + 7)});
+        at = end + 2;
+    }
+    return events;
+}
+
+class EventStreamTest : public LanServerTest {
+protected:
+    std::unique_ptr<LoopbackClient> openStream() {
+        auto client = std::make_unique<LoopbackClient>(port);
+        client->send(testing::requestBytes("GET", "/api/v1/events", login()));
+        return client;
+    }
+};
+
+TEST_F(EventStreamTest, StartsWithTheHeadAndTheShowsStateThenForwardsEveryEvent) {
+    state->createItem("7", "Hello there", std::nullopt, CardLayout::Auto);
+    const auto client = openStream();
+    ASSERT_TRUE(client->readUntil("\n\n", 3));
+    EXPECT_TRUE(
+        client->pending.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"))
+        << client->pending;
+    const auto initial = eventsOf(client->pending);
+    ASSERT_EQ(initial.size(), 3u);
+    EXPECT_EQ(initial[0].name, "queue:full_state");
+    EXPECT_EQ(initial[0].data, state->fullStateJSON());
+    EXPECT_EQ(initial[1].name, "server:status");
+    EXPECT_EQ(initial[1].data, encodeJSON(state->status().json()));
+    EXPECT_EQ(initial[2].name, "config:updated");
+    EXPECT_EQ(initial[2].data, encodeJSON(state->config().publicJSON()));
+    EXPECT_EQ(nlohmann::json::parse(initial[2].data).count("pin"), 0u);
+
+    const QueueItem item = state->createItem("LAN", "Second", std::nullopt, CardLayout::Side);
+    ASSERT_TRUE(client->readUntil("\n\n", 5));
+    const auto events = eventsOf(client->pending);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[3].name, "queue:item_created");
+    EXPECT_EQ(nlohmann::json::parse(events[3].data).at("id"), item.id);
+    EXPECT_EQ(events[4].name, "queue:full_state");
+}
+
+// Events published while a stream is being primed follow its initial state, in order, none
+// lost and none ahead of it.
+TEST_F(EventStreamTest, PrimesANewStreamWhileEventsArePublished) {
+    std::atomic<bool> stop{false};
+    std::thread publisher([&] {
+        for (int n = 0; !stop; ++n) {
+            state->bus().publish("test:tick", "{\"n\":" + std::to_string(n) + "}");
+            std::this_thread::yield();
+        }
+    });
+    const std::shared_ptr<void> join(nullptr, [&](void*) {
+        stop = true;
+        publisher.join();
+    });
+    for (int stream = 0; stream < 5; ++stream) {
+        const auto client = openStream();
+        ASSERT_TRUE(client->readUntil("\n\n", 200));
+        const auto events = eventsOf(client->pending);
+        ASSERT_GE(events.size(), 200u);
+        EXPECT_EQ(events[0].name, "queue:full_state");
+        EXPECT_EQ(events[1].name, "server:status");
+        EXPECT_EQ(events[2].name, "config:updated");
+        int previous = -1;
+        for (std::size_t i = 3; i < events.size(); ++i) {
+            ASSERT_EQ(events[i].name, "test:tick") << i;
+            const int n = nlohmann::json::parse(events[i].data).at("n");
+            if (previous >= 0) {
+                ASSERT_EQ(n, previous + 1) << "event " << i << " of stream " << stream;
+            }
+            previous = n;
+        }
+    }
+}
+
+TEST_F(EventStreamTest, ClosingTheConnectionRemovesItsSubscription) {
+    const std::size_t before = state->bus().subscriptions();
+    auto client = openStream();
+    ASSERT_TRUE(client->readUntil("\n\n", 3));
+    EXPECT_EQ(state->bus().subscriptions(), before + 1);
+    client.reset();
+    EXPECT_TRUE(testing::waitFor([&] { return state->bus().subscriptions() == before; }));
+
+    const auto kept = openStream();
+    ASSERT_TRUE(kept->readUntil("\n\n", 3));
+    kept->pending.clear();
+    server->stop();
+    EXPECT_TRUE(kept->closedByServer());
+    EXPECT_EQ(state->bus().subscriptions(), before);
+}
+
+} // namespace
+} // namespace ambertide

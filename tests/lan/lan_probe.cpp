@@ -1,0 +1,33 @@
+// Serves the LAN API over a fresh show in a scratch directory, for the DNS-SD test and for trying
+// clients by hand: the staff PIN is 2468, other arguments are ignored. Prints "port N" once
+// listening and serves until its standard input closes.
+#include "lan/lan_server.hpp"
+#include "test_support.hpp"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace ambertide;
+    const std::uint16_t wanted =
+        argc > 1 && std::string(argv[1]).starts_with("--port=")
+            ? static_cast<std::uint16_t>(std::stoi(std::string(argv[1]).substr(7)))
+            : 0;
+    testing::TempDir dir;
+    const auto storage = Storage::makeDirectories(dir.path().string());
+    auto state =
+        std::make_shared<ShowState>(std::make_shared<SQLiteStore>(storage.dbPath), nullptr);
+    state->updateConfig({{"pin", "2468"}});
+    auto server = LANServer::create(
+        state, storage.directories(),
+        [&state](const DeliveryRequest& request) {
+            return DeliveryResult{
+                state->createItem("LAN", request.message, std::nullopt, request.layout).id};
+        },
+        [](std::int64_t) { return std::nullopt; });
+    std::cout << "port " << server->start(wanted) << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    server->stop();
+    return 0;
+}

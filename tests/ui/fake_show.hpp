@@ -1,0 +1,119 @@
+#pragma once
+// A stand-in for the coordinator behind the window: a real store and show state in a scratch
+// directory, with the operations that would reach Resolume answered by handlers a test sets.
+// Handlers are set before the window calls them; calls are recorded under a lock.
+
+#include "app/app_coordinator.hpp"
+#include "core/ids.hpp"
+#include "test_support.hpp"
+#include "ui/show_operations.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace ambertide::testing {
+
+class FakeShow : public ShowOperations {
+public:
+    FakeShow() {
+        AppCoordinator::Options options;
+        options.storageRoot = dir.file("root");
+        options.dbPath =
+            (std::filesystem::path(*options.storageRoot) / "sqlite" / "ambertide.db").string();
+        options.monitorResolume = false;
+        options.lanEnabled = false;
+        coordinator = AppCoordinator::create(options);
+    }
+
+    ShowState& state() override { return coordinator->state(); }
+    SQLiteStore& store() { return coordinator->store(); }
+    const StorageDirectories& storage() const { return coordinator->storage(); }
+
+    void startIfNeeded() override { record("start"); }
+    std::optional<PhotoAsset> photoAsset(const std::string& id) override {
+        return store().getPhotoAsset(id);
+    }
+    PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
+                           std::string_view data) override {
+        record("import " + originalName + " " + mimeType + " " + std::to_string(data.size()));
+        PhotoAsset asset;
+        asset.id = newUUID();
+        asset.originalFilename = originalName;
+        asset.storageFilename = asset.id + ".png";
+        asset.mimeType = mimeType;
+        asset.sizeBytes = std::int64_t(data.size());
+        asset.localOriginalPath = dir.write(asset.storageFilename, std::string(data));
+        asset.localThumbnailPath = asset.localOriginalPath;
+        asset.createdAt = nowTimestamp();
+        return store().createPhotoAsset(asset);
+    }
+    QueueItem deleteMessage(const std::string& id) override {
+        record("delete " + id);
+        return state().deleteItem(id);
+    }
+    void renderAndStage(const std::string& id) override { record("render " + id); }
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override {
+        record("send " + id);
+        if (onSend) {
+            onSend(id);
+        }
+        return {makeLive(id), SendTimings{}};
+    }
+    QueueItem cancelItem(const std::string& id) override {
+        record("cancel " + id);
+        return *state().mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
+    }
+    void clearLive() override {
+        record("clear");
+        if (onClear) {
+            onClear();
+        }
+    }
+    AppConfig updateSettings(const nlohmann::json& patch) override {
+        {
+            std::lock_guard guard(lock);
+            patches.push_back(patch);
+        }
+        validateConfigLikePatch(patch);
+        return state().updateConfig(patch);
+    }
+
+    // The item as Resolume's confirmation would leave it.
+    QueueItem makeLive(const std::string& id) {
+        auto live = store().markQueueItemLive(id, 0, 2, 2, "2030-01-01T00:00:00.000Z");
+        state().queueItemWentLive(*live);
+        return *live;
+    }
+    QueueItem add(const std::string& table, const std::string& message) {
+        return state().createItem(table, message, std::nullopt, CardLayout::Auto);
+    }
+
+    std::vector<std::string> calls() {
+        std::lock_guard guard(lock);
+        return recorded;
+    }
+    std::vector<nlohmann::json> sentPatches() {
+        std::lock_guard guard(lock);
+        return patches;
+    }
+
+    // Run inside sendMessage and clearLive, on the calling thread; may block or throw.
+    std::function<void(const std::string&)> onSend;
+    std::function<void()> onClear;
+
+private:
+    void record(const std::string& call) {
+        std::lock_guard guard(lock);
+        recorded.push_back(call);
+    }
+
+    TempDir dir;
+    std::shared_ptr<AppCoordinator> coordinator;
+    std::mutex lock;
+    std::vector<std::string> recorded;
+    std::vector<nlohmann::json> patches;
+};
+
+} // namespace ambertide::testing

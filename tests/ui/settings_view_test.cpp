@@ -1,0 +1,150 @@
+#include "fake_show.hpp"
+#include "ui/segmented_choice.hpp"
+#include "ui/settings_view.hpp"
+#include "ui_test_support.hpp"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ambertide {
+namespace {
+
+using testing::child;
+using testing::FakeShow;
+
+const nlohmann::json STORED = {
+    {"wallWidth", 4000},
+    {"wallHeight", 1000},
+    {"wallLayer", 5},
+    {"wallStartSlot", 3},
+    {"wallClipCount", 6},
+    {"wallClearClip", 2},
+    {"screenLayer", 6},
+    {"screenStartSlot", 4},
+    {"screenClipCount", 7},
+    {"screenClearClip", 1},
+    {"textColor", "#FFCC00"},
+    {"textOutline", "shadow"},
+    {"fadeDurationMs", 250},
+    {"autoClearAfterMs", 60000},
+    {"queueOrdering", "oldest"},
+    {"resolumeHost", "10.0.0.5"},
+    {"resolumeRestPort", 8081},
+    {"pin", "4821"},
+    {"maxUploadSizeBytes", 26214400},
+    {"lanPort", 41300},
+};
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    QPointer<SettingsView> open() {
+        sheet = new SettingsView(*show);
+        sheet->show();
+        return sheet;
+    }
+    void TearDown() override { delete sheet.data(); }
+    QLineEdit* field(const char* key) {
+        return child<QLineEdit>(sheet, (std::string(key) + "Field").c_str());
+    }
+    void save() { QTest::mouseClick(child<QPushButton>(sheet, "saveButton"), Qt::LeftButton); }
+
+    std::shared_ptr<FakeShow> show = std::make_shared<FakeShow>();
+    QPointer<SettingsView> sheet;
+};
+
+TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
+    show->updateSettings(STORED);
+    open();
+    for (const auto& [key, value] : STORED.items()) {
+        if (key == "textOutline" || key == "queueOrdering") {
+            continue;
+        }
+        const std::string shown = field(key.c_str())->text().toStdString();
+        if (key == "maxUploadSizeBytes") {
+            EXPECT_EQ(shown, "25");
+        } else {
+            EXPECT_EQ(shown, value.is_string() ? value.get<std::string>() : value.dump()) << key;
+        }
+    }
+    EXPECT_EQ(child<SegmentedChoice>(sheet, "outlineChoice")->currentIndex(), 1);
+    EXPECT_EQ(child<SegmentedChoice>(sheet, "orderingChoice")->currentIndex(), 1);
+
+    save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+    ASSERT_EQ(show->sentPatches().size(), 2u);
+    EXPECT_EQ(show->sentPatches().back(), STORED);
+}
+
+TEST_F(SettingsViewTest, UploadLimitIsShownInWholeMegabytes) {
+    struct Case {
+        std::int64_t stored;
+        const char* shown;
+        std::int64_t sent;
+    };
+    for (const Case& c : {Case{26214400, "25", 26214400}, Case{30000000, "28", 29360128}}) {
+        SCOPED_TRACE(c.stored);
+        show->updateSettings({{"maxUploadSizeBytes", c.stored}});
+        open();
+        EXPECT_EQ(field("maxUploadSizeBytes")->text(), QString::fromLatin1(c.shown));
+        save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+        EXPECT_EQ(show->sentPatches().back().at("maxUploadSizeBytes"), c.sent);
+    }
+}
+
+TEST_F(SettingsViewTest, OldestFirstSendsOldest) {
+    open();
+    QTest::mouseClick(child<SegmentedChoice>(sheet, "orderingChoice")->button(1), Qt::LeftButton);
+    save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+    EXPECT_EQ(show->sentPatches().back().at("queueOrdering"), "oldest");
+    EXPECT_EQ(show->state().snapshot().config.queueOrdering, QueueOrdering::Oldest);
+}
+
+TEST_F(SettingsViewTest, RefusedValuesKeepTheSheetOpenWithTheirMessage) {
+    struct Case {
+        const char* key;
+        QString typed;
+        std::string error;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"textColor", QStringLiteral("red"), "Use a #RRGGBB color", true},
+        {"maxUploadSizeBytes", QStringLiteral("9000000000000"), "Max upload (MB) is too large.",
+         false},
+        {"fadeDurationMs", QString(), "Enter a whole number for Fade (ms).", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        open();
+        const auto before = show->sentPatches().size();
+        field(c.key)->setText(c.typed);
+        save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->errorText().has_value(); }));
+        EXPECT_EQ(sheet->errorText(), c.error);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(field(c.key)->text(), c.typed);
+        EXPECT_EQ(show->sentPatches().size(), before + (c.sent ? 1 : 0));
+        EXPECT_TRUE(child<QPushButton>(sheet, "saveButton")->isEnabled());
+        delete sheet.data();
+    }
+    EXPECT_EQ(show->state().snapshot().config.textColor, "#FFFFFF");
+}
+
+TEST_F(SettingsViewTest, IntegerFieldsTakeWholeNumbersOnly) {
+    open();
+    QLineEdit* port = field("lanPort");
+    port->clear();
+    QTest::keyClicks(port, QStringLiteral("41a2.38"));
+    EXPECT_EQ(port->text(), QStringLiteral("41238"));
+    QLineEdit* host = field("resolumeHost");
+    host->clear();
+    QTest::keyClicks(host, QStringLiteral("arena.local"));
+    EXPECT_EQ(host->text(), QStringLiteral("arena.local"));
+}
+
+} // namespace
+} // namespace ambertide
