@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Side by side, alternating in one run: ambertide-render against the peer baselines in
-# ../shared/bench (ImageMagick for cards; libvips and ImageMagick for photo intake). Prints the
-# median wall time and peak memory of every program and the ratios.
+# shared/bench (ImageMagick for cards; libvips and ImageMagick for photo intake). Every run
+# writes into a fresh folder and is checked for the same work (pixel sizes, RGBA, thumbnails);
+# the figures are medians with their range, and the ratios are taken within each round.
 #
-# usage: bench/render/compare.sh [ROUNDS]      (default 5; ONE_CORE=1 pins everything to CPU 0)
-# Needs a release build: cmake --preset release && cmake --build --preset release
+# usage: bench/render/compare.sh [BUILD_DIR]       (default build/release; never built here)
+#   ROUNDS=N     rounds (default 5)
+#   ONE_CORE=1   pins every program to one CPU
+#   PEERS=DIR    the peer scripts (default: shared/bench beside the checkout or its worktree)
+# Build first: cmake --preset release && cmake --build --preset release
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-ROUNDS="${1:-5}"
-BUILD=build/release
-# The peer scripts sit in shared/bench beside the checkout (or beside its worktree folder).
+BUILD="${1:-build/release}"
+ROUNDS="${ROUNDS:-5}"
 if [ -z "${PEERS:-}" ]; then
     for dir in ../shared/bench ../../shared/bench; do
         [ -d "$dir" ] && PEERS=$(cd "$dir" && pwd) && break
@@ -46,55 +49,202 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 # The peers run as Debian ships them, whatever else is earlier on this PATH.
 PEER_PATH=/usr/bin:/bin
+# ImageMagick at our PNG work: zlib level 1, run-length strategy, a filter chosen per row.
+mkdir "$work/equal-png"
+cat >"$work/equal-png/convert" <<'WRAP'
+#!/bin/sh
+exec /usr/bin/convert -define png:compression-level=1 -define png:compression-filter=5 \
+    -define png:compression-strategy=3 "$@"
+WRAP
+chmod +x "$work/equal-png/convert"
 PIN=()
 [ "${ONE_CORE:-0}" = 1 ] && PIN=(taskset -c 0)
 
-# run NAME COMMAND...: one timed run into a fresh output directory, appended to $work/NAME.
-run() {
-    local name="$1"
+fail() {
+    echo "compare: $*" >&2
+    exit 1
+}
+
+# png_shape FILE: "WIDTH HEIGHT DEPTH COLOUR_TYPE" from the PNG header.
+png_shape() {
+    [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$1 is no PNG"
+    od -An -tu1 -j16 -N10 "$1" | awk '{
+        printf "%d %d %d %d\n", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4,
+            $5 * 16777216 + $6 * 65536 + $7 * 256 + $8, $9, $10 }'
+}
+
+# check_cards DIR WALL SCREEN WALL_THUMB SCREEN_THUMB: the four files of a card set, each an 8-bit
+# RGBA PNG of the card's size. Prints their byte sizes in that order.
+check_cards() {
+    local dir="$1" expected=("3500 909 8 6" "3840 2160 8 6" "960 249 8 6" "960 540 8 6")
     shift
-    rm -rf "$work/out" && mkdir -p "$work/out"
-    /usr/bin/time -f "%e %M" -o "$work/time" "${PIN[@]}" "$@" >/dev/null 2>"$work/err" || {
-        echo "compare: $name failed:" >&2
-        cat "$work/err" >&2
-        exit 1
-    }
-    cat "$work/time" >>"$work/$name"
-}
-
-for ((round = 1; round <= ROUNDS; round++)); do
-    run ours-text "$RENDER" --out "$work/out" "$TEXT"
-    run im-text env PATH="$PEER_PATH" sh "$PEERS/imagemagick-card.sh" none "$work/out" "$TEXT"
-    run ours-photo "$RENDER" --out "$work/out" --photo "$work/landscape-12mp.jpg" "$TEXT"
-    run im-photo env PATH="$PEER_PATH" sh "$PEERS/imagemagick-card.sh" "$work/landscape-12mp.jpg" \
-        "$work/out" "$TEXT"
-    run ours-portrait "$RENDER" --out "$work/out" --photo "$work/portrait-12mp.jpg" "$TEXT"
-    run im-portrait env PATH="$PEER_PATH" sh "$PEERS/imagemagick-card.sh" \
-        "$work/portrait-12mp.jpg" "$work/out" "$TEXT"
-    for mp in 12 48; do
-        photo="$work/rotated-${mp}mp.jpg"
-        run "ours-intake$mp" "$RENDER" --intake "$photo" --out "$work/out"
-        run "vips-intake$mp" env PATH="$PEER_PATH" sh "$PEERS/vips-intake.sh" "$photo" "$work/out"
-        run "im-intake$mp" env PATH="$PEER_PATH" sh "$PEERS/imagemagick-intake.sh" "$photo" "$work/out"
+    local i=0 sizes=()
+    for name in "$@"; do
+        local file
+        file=$(find "$dir" -name "$name" | head -n 1)
+        [ -n "$file" ] || fail "$dir has no $name"
+        [ "$(png_shape "$file")" = "${expected[$i]}" ] ||
+            fail "$file is $(png_shape "$file"), expected ${expected[$i]} (width height depth RGBA=6)"
+        sizes+=("$(stat -c %s "$file")")
+        i=$((i + 1))
     done
-done
-
-# median FILE COLUMN
-median() { sort -n -k"$2","$2" "$1" | awk -v c="$2" '{v[NR]=$c} END {print v[int((NR+1)/2)]}'; }
-line() {
-    local ours="$1" peer="$2" label="$3"
-    local ot pt om pm
-    ot=$(median "$work/$ours" 1); pt=$(median "$work/$peer" 1)
-    om=$(median "$work/$ours" 2); pm=$(median "$work/$peer" 2)
-    awk -v l="$label" -v ot="$ot" -v pt="$pt" -v om="$om" -v pm="$pm" 'BEGIN {
-        printf "%-34s %7.3f s %6.0f MB | %7.3f s %6.0f MB | %5.1fx faster, memory %.2f of peer\n",
-            l, ot, om / 1024, pt, pm / 1024, pt / ot, om / pm }'
+    echo "${sizes[*]}"
 }
-echo "median of $ROUNDS alternating rounds${ONE_CORE:+ (one core)}: ours | peer"
-line ours-text im-text "cards, text only vs ImageMagick"
-line ours-photo im-photo "cards, 12 MP landscape vs IM"
-line ours-portrait im-portrait "cards, 12 MP portrait vs IM"
-line ours-intake12 vips-intake12 "intake 12 MP (EXIF 6) vs libvips"
-line ours-intake12 im-intake12 "intake 12 MP (EXIF 6) vs IM"
-line ours-intake48 vips-intake48 "intake 48 MP (EXIF 6) vs libvips"
-line ours-intake48 im-intake48 "intake 48 MP (EXIF 6) vs IM"
+
+# check_intake DIR DISPLAY THUMB EXPECTED_DISPLAY (find -path patterns): the upright display JPEG and the square
+# thumbnail. Prints their byte sizes.
+check_intake() {
+    local dir="$1" display thumb
+    display=$(find "$dir" -path "$2" | head -n 1)
+    thumb=$(find "$dir" -path "$3" | head -n 1)
+    if [ -z "$display" ] || [ -z "$thumb" ]; then fail "$dir lacks $2 or $3"; fi
+    [ "$(PATH=$PEER_PATH identify -format '%w %h %m' "$display")" = "$4 JPEG" ] ||
+        fail "$display is not a $4 JPEG"
+    [ "$(PATH=$PEER_PATH identify -format '%w %h %m' "$thumb")" = "360 360 JPEG" ] ||
+        fail "$thumb is not a 360 360 JPEG"
+    echo "$(stat -c %s "$display") $(stat -c %s "$thumb")"
+}
+
+# run NAME CHECK COMMAND...: one timed run into a fresh folder, then CHECK on that folder. Appends
+# "wall_s peak_kB cpu_s bytes..." to $work/NAME.
+run() {
+    local name="$1" check="$2"
+    shift 2
+    local out="$work/out-$name"
+    rm -rf "$out" && mkdir -p "$out"
+    local cmd=()
+    for arg in "$@"; do cmd+=("${arg//@OUT@/$out}"); done
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${PIN[@]}" "${cmd[@]}" >/dev/null \
+        2>"$work/err" || { cat "$work/err" >&2; fail "$name failed"; }
+    local sizes
+    sizes=$("$check" "$out")
+    awk -v s="$sizes" '{ printf "%s %s %.3f %s\n", $1, $2, $3 + $4, s }' "$work/time" >>"$work/$name"
+    rm -rf "$out"
+}
+
+check_cards_ours() {
+    check_cards "$1" 'card-*-wall.png' 'card-*-screen.png' 'card-*-wall-thumb.png' \
+        'card-*-screen-thumb.png'
+}
+check_cards_im() { check_cards "$1" wall.png screen.png wall_thumb.png screen_thumb.png; }
+check_ours12() { check_intake "$1" '*/processed/*.jpg' '*/thumbnails/*.jpg' "3024 4032"; }
+check_ours48() { check_intake "$1" '*/processed/*.jpg' '*/thumbnails/*.jpg' "3072 4096"; }
+check_vips12() { check_intake "$1" '*/vips-display.jpg' '*/vips-thumb.jpg' "3024 4032"; }
+check_vips48() { check_intake "$1" '*/vips-display.jpg' '*/vips-thumb.jpg' "3072 4096"; }
+check_im12() { check_intake "$1" '*/im-display.jpg' '*/im-thumb.jpg' "3024 4032"; }
+check_im48() { check_intake "$1" '*/im-display.jpg' '*/im-thumb.jpg' "3072 4096"; }
+
+IM_CARD=(sh "$PEERS/imagemagick-card.sh")
+# cards NAME PHOTO|none: ours, ImageMagick as users run it and ImageMagick at our PNG work.
+cards() {
+    local name="$1" photo="$2" ours=("$RENDER" --out @OUT@)
+    [ "$photo" != none ] && ours+=(--photo "$photo")
+    local runs=(ours im im-equal)
+    [ $((round % 2)) = 0 ] && runs=(im-equal im ours)
+    for who in "${runs[@]}"; do
+        case "$who" in
+        ours) run "$name-ours" check_cards_ours "${ours[@]}" "$TEXT" ;;
+        im) run "$name-im" check_cards_im env PATH="$PEER_PATH" "${IM_CARD[@]}" "$photo" @OUT@ \
+            "$TEXT" ;;
+        im-equal) run "$name-im-equal" check_cards_im env PATH="$work/equal-png:$PEER_PATH" \
+            "${IM_CARD[@]}" "$photo" @OUT@ "$TEXT" ;;
+        esac
+    done
+}
+
+# intake MP: ours, libvips and ImageMagick on the sideways phone photo.
+intake() {
+    local mp="$1" photo="$work/rotated-$1mp.jpg"
+    local runs=(ours vips im)
+    [ $((round % 2)) = 0 ] && runs=(im vips ours)
+    for who in "${runs[@]}"; do
+        case "$who" in
+        ours) run "intake$mp-ours" "check_ours$mp" "$RENDER" --intake "$photo" --out @OUT@ ;;
+        vips) run "intake$mp-vips" "check_vips$mp" env PATH="$PEER_PATH" sh "$PEERS/vips-intake.sh" \
+            "$photo" @OUT@ ;;
+        im) run "intake$mp-im" "check_im$mp" env PATH="$PEER_PATH" \
+            sh "$PEERS/imagemagick-intake.sh" "$photo" @OUT@ ;;
+        esac
+    done
+}
+
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+for ((round = 1; round <= ROUNDS; round++)); do
+    cards text none
+    cards landscape "$work/landscape-12mp.jpg"
+    cards portrait "$work/portrait-12mp.jpg"
+    intake 12
+    intake 48
+done
+load_end=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# stats FILE COLUMN: "median min max" of one column.
+stats() {
+    awk -v c="$2" '{ print $c }' "$1" | sort -g |
+        awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
+# ratios OURS PEER COLUMN: "median min max" of peer / ours in one column, round by round.
+ratios() {
+    paste -d' ' "$work/$1" "$work/$2" |
+        awk -v c="$3" '{ n = NF / 2; printf "%.4f\n", $(n + c) / $c }' >"$work/ratio" &&
+        stats "$work/ratio" 1
+}
+row() { # LABEL FILE: median wall (range), peak memory, CPU seconds
+    local t m c
+    read -r t tmin tmax < <(stats "$work/$2" 1)
+    read -r m _ _ < <(stats "$work/$2" 2)
+    read -r c _ _ < <(stats "$work/$2" 3)
+    printf '  %-26s %6.3f s (%5.3f-%5.3f) %5.0f MB %6.3f CPU s\n' "$1" "$t" "$tmin" "$tmax" \
+        "$(awk -v m="$m" 'BEGIN { print m / 1024 }')" "$c"
+}
+versus() { # LABEL OURS PEER
+    read -r r rmin rmax < <(ratios "$2" "$3" 1)
+    read -r c _ _ < <(ratios "$2" "$3" 3)
+    printf '  %-26s %5.1fx faster (%.1f-%.1f), %.1fx less CPU time, round by round\n' "$1" "$r" \
+        "$rmin" "$rmax" "$c"
+}
+sizes() { # LABEL FILE: output bytes of the last run
+    printf '  %-26s %s\n' "$1" "$(tail -n 1 "$work/$2" | cut -d' ' -f4- |
+        awk '{ for (i = 1; i <= NF; i++) printf "%8.0f kB", $i / 1000 }')"
+}
+
+echo "ambertide-render vs peers: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs$(
+    [ "${ONE_CORE:-0}" = 1 ] && echo ', everything pinned to CPU 0'), build $BUILD"
+echo "load average (1, 5, 15 min): $load_start at the start, $load_end at the end"
+echo "median of $ROUNDS alternating rounds: wall time (range), peak memory, CPU time"
+for job in text landscape portrait; do
+    case "$job" in
+    text) echo "card set, text only" ;;
+    landscape) echo "card set, 12 MP landscape photo" ;;
+    portrait) echo "card set, 12 MP portrait photo" ;;
+    esac
+    row ambertide "$job-ours"
+    row "ImageMagick" "$job-im"
+    row "ImageMagick, our PNG work" "$job-im-equal"
+    versus "vs ImageMagick" "$job-ours" "$job-im"
+    versus "vs IM at our PNG work" "$job-ours" "$job-im-equal"
+    echo "  files: wall, screen, wall thumb, screen thumb"
+    sizes ambertide "$job-ours"
+    sizes "ImageMagick" "$job-im"
+    sizes "ImageMagick, our PNG work" "$job-im-equal"
+    paste -d' ' <(tail -n 1 "$work/$job-ours" | cut -d' ' -f4-) \
+        <(tail -n 1 "$work/$job-im" | cut -d' ' -f4-) | awk '{
+            n = NF / 2; line = ""; over = 0
+            for (i = 1; i <= n; i++) {
+                r = $i / $(i + n); line = line sprintf("%8.2fx   ", r); if (r > 1.25) over = 1
+            }
+            sub(/ +$/, "", line)
+            printf "  %-26s %s%s\n", "ours / IM default size", line,
+                over ? "   <- above 1.25x" : "" }'
+done
+for mp in 12 48; do
+    echo "intake, ${mp} MP JPEG, EXIF orientation 6 (display JPEG and 360 px thumbnail)"
+    row ambertide "intake$mp-ours"
+    row libvips "intake$mp-vips"
+    row ImageMagick "intake$mp-im"
+    versus "vs libvips" "intake$mp-ours" "intake$mp-vips"
+    versus "vs ImageMagick" "intake$mp-ours" "intake$mp-im"
+    read -r om _ _ < <(stats "$work/intake$mp-ours" 2)
+    read -r vm _ _ < <(stats "$work/intake$mp-vips" 2)
+    awk -v o="$om" -v v="$vm" 'BEGIN { printf "  %-26s %.2f of libvips\n", "peak memory", o / v }'
+done

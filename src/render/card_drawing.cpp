@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <sys/mman.h>
 
 namespace ambertide::detail {
 
@@ -17,12 +20,58 @@ namespace {
 
 constexpr double WALL_PHOTO_DIM = 0.32;
 
-QImage transparentCanvas(int width, int height) {
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull()) {
+// A card is tens of megabytes written once: backed by transparent huge pages where the system
+// offers them, it faults in a few dozen times instead of thousands.
+QImage cardImage(int width, int height) {
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const std::size_t size =
+        (bytesPerLine * static_cast<std::size_t>(height) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = width > 0 && height > 0 ? std::aligned_alloc(HUGE_PAGE, size) : nullptr;
+    if (memory == nullptr) {
         throw std::runtime_error("Could not create a card image");
     }
+    ::madvise(memory, size, MADV_HUGEPAGE); // only advice: without huge pages nothing changes
+    QImage image(
+        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, memory);
+    if (image.isNull()) {
+        std::free(memory);
+        throw std::runtime_error("Could not create a card image");
+    }
+    return image;
+}
+
+QImage transparentCanvas(int width, int height) {
+    QImage canvas = cardImage(width, height);
     canvas.fill(Qt::transparent);
+    return canvas;
+}
+
+// A card that holds only its text: every row is written once, the layer's pixels copied and the
+// rest cleared. Drawing the layer source-over onto a cleared canvas gives these same pixels.
+QImage textOnlyCard(const std::optional<TextLayer>& layer, int width, int height) {
+    const auto visible = layer ? CardRenderer::clipToCanvas(*layer, width, height) : std::nullopt;
+    if (!visible) {
+        return transparentCanvas(width, height);
+    }
+    QImage canvas = cardImage(width, height);
+    const QImage source = visible->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto rowBytes = static_cast<std::size_t>(canvas.bytesPerLine());
+    const auto before = static_cast<std::size_t>(visible->left) * 4;
+    const auto inside = static_cast<std::size_t>(source.width()) * 4;
+    uchar* bits = canvas.bits();
+    for (int y = 0; y < height; ++y) {
+        uchar* row = bits + static_cast<std::size_t>(y) * rowBytes;
+        const int sy = y - visible->top;
+        if (sy < 0 || sy >= source.height()) {
+            std::memset(row, 0, rowBytes);
+            continue;
+        }
+        std::memset(row, 0, before);
+        std::memcpy(row + before, source.constScanLine(sy), inside);
+        std::memset(row + before + inside, 0, rowBytes - before - inside);
+    }
     return canvas;
 }
 
@@ -43,29 +92,29 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     // The text layer first: its working images are gone before the canvas exists.
     const auto text =
         renderText(input.message, wallTextBox(width, height, input.photo.has_value()), input.style);
+    if (!input.photo || photo == nullptr) {
+        return textOnlyCard(text, width, height);
+    }
     QImage canvas = transparentCanvas(width, height);
     QPainter painter(&canvas);
-    if (input.photo && photo != nullptr) {
-        const auto layout =
-            calculateTileLayout(input.photo->width, input.photo->height, width, height);
-        std::map<std::int64_t, QImage> tiles;
-        for (const auto& box : layout.boxes) {
-            if (box.width <= 0) {
-                continue; // a photo narrower than a canvas pixel per strip
-            }
-            auto tile = tiles.find(box.width);
-            if (tile == tiles.end()) {
-                tile = tiles
-                           .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
-                                                           static_cast<int>(layout.tileHeight)))
-                           .first;
-            }
-            painter.drawImage(static_cast<int>(box.left), 0, tile->second);
+    const auto layout = calculateTileLayout(input.photo->width, input.photo->height, width, height);
+    std::map<std::int64_t, QImage> tiles;
+    for (const auto& box : layout.boxes) {
+        if (box.width <= 0) {
+            continue; // a photo narrower than a canvas pixel per strip
         }
-        painter.setOpacity(WALL_PHOTO_DIM);
-        painter.fillRect(0, 0, width, height, Qt::black);
-        painter.setOpacity(1);
+        auto tile = tiles.find(box.width);
+        if (tile == tiles.end()) {
+            tile = tiles
+                       .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
+                                                       static_cast<int>(layout.tileHeight)))
+                       .first;
+        }
+        painter.drawImage(static_cast<int>(box.left), 0, tile->second);
     }
+    painter.setOpacity(WALL_PHOTO_DIM);
+    painter.fillRect(0, 0, width, height, Qt::black);
+    painter.setOpacity(1);
     drawLayer(painter, text, width, height);
     painter.end();
     return canvas;
@@ -80,24 +129,25 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
     }
     // The text layer first: its working images are gone before the canvas exists.
     const auto text = renderText(input.message, placement.text, input.style);
+    if (!withPhoto) {
+        return textOnlyCard(text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    }
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     QPainter painter(&canvas);
-    if (withPhoto) {
-        const Box& rect = placement.photo;
-        PlanarMask mask{
-            {}, rect.width + 2 * PHOTO_SHADOW_MARGIN, rect.height + 2 * PHOTO_SHADOW_MARGIN};
-        mask.pixels.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
-        for (int y = 0; y < rect.height; ++y) {
-            std::fill_n(mask.pixels.data() +
-                            static_cast<std::size_t>(y + PHOTO_SHADOW_MARGIN) * mask.width +
-                            PHOTO_SHADOW_MARGIN,
-                        rect.width, static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA));
-        }
-        const TextLayer shadow{imageFromMask(tentBlur(mask, PHOTO_SHADOW_SIGMA), 0, 0, 0),
-                               rect.x + PHOTO_SHADOW_DX, rect.y + PHOTO_SHADOW_DY};
-        drawLayer(painter, shadow, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
-        painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
+    const Box& rect = placement.photo;
+    PlanarMask mask{
+        {}, rect.width + 2 * PHOTO_SHADOW_MARGIN, rect.height + 2 * PHOTO_SHADOW_MARGIN};
+    mask.pixels.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+    for (int y = 0; y < rect.height; ++y) {
+        std::fill_n(mask.pixels.data() +
+                        static_cast<std::size_t>(y + PHOTO_SHADOW_MARGIN) * mask.width +
+                        PHOTO_SHADOW_MARGIN,
+                    rect.width, static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA));
     }
+    const TextLayer shadow{imageFromMask(tentBlur(mask, PHOTO_SHADOW_SIGMA), 0, 0, 0),
+                           rect.x + PHOTO_SHADOW_DX, rect.y + PHOTO_SHADOW_DY};
+    drawLayer(painter, shadow, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
     drawLayer(painter, text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     painter.end();
     return canvas;

@@ -45,8 +45,13 @@ struct EncodedCard {
     std::string thumbnail;
 };
 
+// The thumbnail is scaled and encoded beside the card's own encoding.
 EncodedCard encodedCard(const QImage& card) {
-    return {pngData(card), pngData(detail::thumbnailOf(card, CARD_THUMB_WIDTH))};
+    auto thumbnail = std::async(std::launch::async, [&card] {
+        return pngData(detail::thumbnailOf(card, CARD_THUMB_WIDTH));
+    });
+    std::string png = pngData(card);
+    return {std::move(png), thumbnail.get()};
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -75,6 +77,19 @@ void tentBlurRows(const PlanarMask& mask, int radius, int y0, int y1, PlanarMask
             radius, [&](int x) { return p[x]; }, sum, diff);
         auto* row = out.pixels.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
+            if (sum == 0 && diff == 0) {
+                // Nothing within reach (T(x) = 0 only when the whole window is 0): zeros until a
+                // value enters the window. Text and shadow masks are mostly such gaps.
+                int next = x;
+                while (next < w && p[next + m + 1] == 0) {
+                    ++next;
+                }
+                std::fill(row + x, row + next, std::uint8_t{0});
+                if (next == w) {
+                    break;
+                }
+                x = next;
+            }
             row[x] = roundedQuotient(sum + divisor / 2, divisor, inverse);
             sum += diff;
             diff += p[x + m + 1] - 2 * p[x + 1] + p[x - m + 1];
@@ -92,7 +107,7 @@ void tentBlurRows(const PlanarMask& mask, int radius, int y0, int y1, PlanarMask
 // Large masks are blurred in bands of rows on several threads; the result is the same.
 template <class Col> PlanarMask tentBlurWith(const PlanarMask& mask, int radius) {
     constexpr std::size_t PIXELS_PER_BAND = 1 << 20;
-    constexpr unsigned MAX_BANDS = 4;
+    constexpr unsigned MAX_BANDS = 8;
     PlanarMask out{std::vector<std::uint8_t>(mask.pixels.size()), mask.width, mask.height};
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     const auto wanted = static_cast<unsigned>(mask.pixels.size() / PIXELS_PER_BAND);
@@ -131,8 +146,22 @@ PlanarMask saturateMultiply(PlanarMask mask, double factor) {
     for (int v = 0; v < 256; ++v) {
         table[v] = static_cast<std::uint8_t>(std::clamp(std::round(v * factor), 0.0, 255.0));
     }
-    for (auto& v : mask.pixels) {
-        v = table[v];
+    std::uint8_t* bytes = mask.pixels.data();
+    const std::size_t count = mask.pixels.size();
+    std::size_t i = 0;
+    // Masks are mostly zero, and zero times any factor stays zero: eight zeros at a time are
+    // left as they are.
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                bytes[k] = table[bytes[k]];
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        bytes[i] = table[bytes[i]];
     }
     return mask;
 }

@@ -108,6 +108,36 @@ TEST(ClipToCanvas, Cases) {
     EXPECT_EQ(cropped->image.pixel(6, 2), image.pixel(9, 2));
 }
 
+TEST(TextOnlyCards, HoldTheTextLayerAndNothingElse) {
+    // The outlined layer reaches past the canvas, on a wall 60 pixels high even more so: the card
+    // holds the part inside.
+    for (const auto& [width, height] : {std::pair(3500, 909), std::pair(3500, 60)}) {
+        CardRenderInput input = plain("Happy birthday Johanna");
+        input.wallWidth = width;
+        input.wallHeight = height;
+        const QImage card = CardRenderer::renderWallCard(input);
+        const auto layer =
+            renderText(input.message, wallTextBox(width, height, false), input.style);
+        ASSERT_TRUE(layer);
+        const auto visible = CardRenderer::clipToCanvas(*layer, width, height);
+        ASSERT_TRUE(visible);
+        EXPECT_NE(visible->image.size(), layer->image.size());
+        const QRect inside(visible->left, visible->top, visible->image.width(),
+                           visible->image.height());
+        ASSERT_EQ(card.size(), QSize(width, height));
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb expected = inside.contains(x, y)
+                                          ? visible->image.pixel(x - inside.x(), y - inside.y())
+                                          : 0;
+                differing += card.pixel(x, y) != expected ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << width << "x" << height;
+    }
+}
+
 class CardSets : public testing::TempDirTest {
 protected:
     static ino_t inode(const std::string& path) {

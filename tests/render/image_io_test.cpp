@@ -432,6 +432,23 @@ TEST(Masks, TentBlurMatchesTheDefinition) {
         EXPECT_EQ(tentBlur(mask, sigma), referenceTent(mask, sigma))
             << w << "x" << h << " sigma " << sigma;
     }
+    // Mostly empty, as text masks are: lone values and blocks, at the edges too.
+    for (const auto& [w, h, sigma] :
+         {std::tuple{60, 50, 2.0}, {300, 40, 6.0}, {5, 30, 1.0}, {1100, 1000, 1.5}}) {
+        PlanarMask mask{std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0), w, h};
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool block = x % 97 < 9 && y % 89 < 5;
+                const bool edge = x == 0 || x == w - 1;
+                if (block || (edge && y % 7 == 0) || random() % 300 == 0) {
+                    mask.pixels[static_cast<std::size_t>(y) * w + x] =
+                        static_cast<std::uint8_t>(1 + random() % 255);
+                }
+            }
+        }
+        EXPECT_EQ(tentBlur(mask, sigma), referenceTent(mask, sigma))
+            << "sparse " << w << "x" << h << " sigma " << sigma;
+    }
 }
 
 TEST(Masks, TentBlurRadius) {
@@ -461,6 +478,18 @@ TEST(Masks, SaturateMultiplyRoundsAndClamps) {
     EXPECT_EQ(saturateMultiply({{1, 3, 2, 200}, 4, 1}, 0.5).pixels,
               (std::vector<std::uint8_t>{1, 2, 1, 100})); // halves away from zero
     EXPECT_EQ(saturateMultiply({{100}, 1, 1}, -1).pixels, (std::vector<std::uint8_t>{0}));
+    // A long mask with empty stretches around its values.
+    PlanarMask sparse{std::vector<std::uint8_t>(203, 0), 203, 1};
+    for (const std::size_t at : {0, 7, 8, 30, 31, 32, 101, 200, 202}) {
+        sparse.pixels[at] = static_cast<std::uint8_t>(at % 250 + 3);
+    }
+    for (const double factor : {12.0, 0.75}) {
+        std::vector<std::uint8_t> expected;
+        for (const auto v : sparse.pixels) {
+            expected.push_back(static_cast<std::uint8_t>(std::min(std::round(v * factor), 255.0)));
+        }
+        EXPECT_EQ(saturateMultiply(sparse, factor).pixels, expected) << factor;
+    }
 }
 
 TEST(Masks, AlphaMaskAndImageFromMaskRoundTrip) {
