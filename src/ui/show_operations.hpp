@@ -7,6 +7,7 @@
 #include "core/records.hpp"
 #include "state/show_state.hpp"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ public:
     virtual QueueItem cancelItem(const std::string& id) = 0;
     virtual void clearLive() = 0;
     virtual AppConfig updateSettings(const nlohmann::json& patch) = 0;
+    // The LAN server's port while it listens. Never waits: safe on the main thread.
+    virtual std::optional<std::uint16_t> listeningLanPort() = 0;
 };
 
 } // namespace ambertide
