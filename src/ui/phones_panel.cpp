@@ -101,9 +101,10 @@ PhonesPanel::PhonesPanel(ShowOperations& operations, QWidget* parent,
         brandLabel(QStringLiteral("Phones"), Brand::font(22, QFont::Bold), Qt::white, this);
     title->setObjectName(QStringLiteral("sheetTitle"));
     column->addWidget(title);
-    auto* intro = brandLabel(QStringLiteral("Staff phones and the VJ's tablet join on the venue "
-                                            "network: scan the code or open the address."),
-                             Brand::font(14), Brand::supporting(), this);
+    auto* intro = brandLabel(
+        QStringLiteral("Phones on the venue network join by scanning the code or opening the "
+                       "address."),
+        Brand::font(14), Brand::supporting(), this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -138,6 +139,10 @@ PhonesPanel::PhonesPanel(ShowOperations& operations, QWidget* parent,
 
     facts->addWidget(sheetCaption(QStringLiteral("VJ PIN"), this), 7, 0, 1, 2);
     vjPinLabel = valueLabel("phonesVjPin", 30, this);
+    // Wide enough for the digits and the dots alike, so that "Show" does not move.
+    vjPinLabel->setMinimumWidth(
+        std::max(vjPinLabel->fontMetrics().horizontalAdvance(HIDDEN_PIN),
+                 vjPinLabel->fontMetrics().horizontalAdvance(QStringLiteral("0000"))));
     facts->addWidget(vjPinLabel, 8, 0);
     vjPinToggle = new BrandButton(QStringLiteral("Show"), ButtonStyle::Secondary, this);
     vjPinToggle->setObjectName(QStringLiteral("phonesVjPinToggle"));
