@@ -71,6 +71,10 @@ void drawIcon(QPainter& painter, BrandIcon icon, const QColor& color) {
         painter.drawPolyline(QPolygonF{QPointF(4, 17), QPointF(10, 12.5), QPointF(13.5, 15),
                                        QPointF(16, 13), QPointF(20, 16.5)});
         break;
+    case BrandIcon::Phone:
+        painter.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
+        painter.drawLine(QPointF(10.5, 18), QPointF(13.5, 18));
+        break;
     }
 }
 

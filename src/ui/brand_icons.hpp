@@ -7,7 +7,7 @@
 
 namespace ambertide {
 
-enum class BrandIcon { Plus, Gear, ClearCircle, Table, Warning, Photo };
+enum class BrandIcon { Plus, Gear, ClearCircle, Table, Warning, Photo, Phone };
 
 // The icon in `color`, sharp at every device pixel ratio.
 QIcon brandIcon(BrandIcon icon, const QColor& color);

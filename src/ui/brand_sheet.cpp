@@ -111,12 +111,16 @@ void BrandSheet::updateSaveButton() {
 
 void BrandSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintSheetBackground(painter, rect());
+}
+
+void paintSheetBackground(QPainter& painter, const QRect& rect) {
     QRadialGradient gradient = static_cast<const QRadialGradient&>(Brand::sheetBackground());
-    gradient.setCenter(QRectF(rect()).center());
-    gradient.setFocalPoint(QRectF(rect()).center());
-    painter.fillRect(rect(), gradient);
+    gradient.setCenter(QRectF(rect).center());
+    gradient.setFocalPoint(QRectF(rect).center());
+    painter.fillRect(rect, gradient);
     painter.setPen(QPen(Brand::alpha(Brand::magenta(), 0.3), 1.0));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 QLabel* sheetCaption(const QString& text, QWidget* parent) {

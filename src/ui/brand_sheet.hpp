@@ -10,6 +10,7 @@
 #include <string>
 
 class QLabel;
+class QPainter;
 class QProgressBar;
 class QVBoxLayout;
 
@@ -53,6 +54,8 @@ private:
     bool closed = false;
 };
 
+// The sheet's radial background and its thin magenta border.
+void paintSheetBackground(QPainter& painter, const QRect& rect);
 // A field caption in the sheet's style.
 QLabel* sheetCaption(const QString& text, QWidget* parent);
 

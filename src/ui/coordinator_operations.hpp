@@ -35,6 +35,9 @@ public:
     AppConfig updateSettings(const nlohmann::json& patch) override {
         return coordinator->updateSettings(patch);
     }
+    std::optional<std::uint16_t> listeningLanPort() override {
+        return coordinator->listeningLanPort();
+    }
 
 private:
     std::shared_ptr<AppCoordinator> coordinator;

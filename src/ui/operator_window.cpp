@@ -4,6 +4,7 @@
 #include "ui/brand_icons.hpp"
 #include "ui/item_detail_view.hpp"
 #include "ui/message_editor.hpp"
+#include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
 #include "ui/show_operations.hpp"
@@ -200,8 +201,14 @@ void OperatorWindow::buildActions() {
     clearBoth->setToolTip(QStringLiteral("Clear both surfaces (connects the transparent clips)"));
     connect(clearBoth, &QAction::triggered, this, [this] { clearSurfaces(); });
 
+    auto* phones =
+        toolbar->addAction(brandIcon(BrandIcon::Phone, Qt::white), QStringLiteral("Phones"));
+    phones->setObjectName(QStringLiteral("phonesAction"));
+    phones->setToolTip(QStringLiteral("Phones: the join code and the PINs"));
+    connect(phones, &QAction::triggered, this, [this] { openPhones(); });
+
     // Screen readers name the icon buttons after their actions.
-    for (QAction* action : {newMessage, settings, clearBoth}) {
+    for (QAction* action : {newMessage, settings, clearBoth, phones}) {
         toolbar->widgetForAction(action)->setAccessibleName(action->text());
     }
 
@@ -317,6 +324,18 @@ void OperatorWindow::openEditor(const std::optional<std::string>& id) {
 
 void OperatorWindow::openSettings() {
     (new SettingsView(*operations, this))->open();
+}
+
+void OperatorWindow::openPhones() {
+    // One panel at a time: a second press brings the open one forward.
+    if (auto* open = findChild<QDialog*>(QStringLiteral("phonesPanel"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* panel = new PhonesPanel(*operations, this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
 }
 
 void OperatorWindow::clearSurfaces() {

@@ -38,6 +38,8 @@ public:
     // `id` absent: a new message.
     void openEditor(const std::optional<std::string>& id);
     void openSettings();
+    // The join code and the PINs for phones, beside the window.
+    void openPhones();
     // Asks running calls to stop, before the show shuts down at exit.
     void stopBackgroundCalls();
 

@@ -1,12 +1,14 @@
 #pragma once
 // What the operator window asks of the running show. The coordinator answers it in the program;
-// tests answer it with stand-ins. Every call but state() may wait (on Resolume, the store or a
-// render) and is made off the main thread; implementations are safe from any thread.
+// tests answer it with stand-ins. Every call but state() and listeningLanPort() may wait (on
+// Resolume, the store or a render) and is made off the main thread; implementations are safe from
+// any thread.
 
 #include "core/config.hpp"
 #include "core/records.hpp"
 #include "state/show_state.hpp"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ public:
     virtual QueueItem cancelItem(const std::string& id) = 0;
     virtual void clearLive() = 0;
     virtual AppConfig updateSettings(const nlohmann::json& patch) = 0;
+    // The LAN server's port while it listens.
+    virtual std::optional<std::uint16_t> listeningLanPort() = 0;
 };
 
 } // namespace ambertide

@@ -80,6 +80,15 @@ public:
         return state().updateConfig(patch);
     }
 
+    std::optional<std::uint16_t> listeningLanPort() override {
+        std::lock_guard guard(lock);
+        return _listeningPort;
+    }
+    void setListeningLanPort(std::optional<std::uint16_t> port) {
+        std::lock_guard guard(lock);
+        _listeningPort = port;
+    }
+
     // The item as Resolume's confirmation would leave it.
     QueueItem makeLive(const std::string& id) {
         auto live = store().markQueueItemLive(id, 0, 2, 2, "2030-01-01T00:00:00.000Z");
@@ -114,6 +123,7 @@ private:
     std::mutex lock;
     std::vector<std::string> recorded;
     std::vector<nlohmann::json> patches;
+    std::optional<std::uint16_t> _listeningPort;
 };
 
 } // namespace ambertide::testing
