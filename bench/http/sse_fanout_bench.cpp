@@ -30,13 +30,13 @@ ambertide::ServerLimits fanoutLimits() {
 struct Fanout {
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<std::shared_ptr<ambertide::SSEConnection>> streams;
+    std::vector<std::shared_ptr<ambertide::SSEConnection>> _streams;
     ambertide::NWHTTPServer server{
         0,
         [this](ambertide::HTTPRequest, std::shared_ptr<ambertide::HTTPReply> reply) {
             auto stream = reply->startStream("text/event-stream");
             std::lock_guard hold(lock);
-            streams.push_back(std::move(stream));
+            _streams.push_back(std::move(stream));
             changed.notify_all();
         },
         std::nullopt,
@@ -72,7 +72,7 @@ struct Fanout {
             clients.push_back(fd);
         }
         std::unique_lock hold(lock);
-        changed.wait(hold, [&] { return streams.size() == STREAMS; });
+        changed.wait(hold, [&] { return _streams.size() == STREAMS; });
         hold.unlock();
         for (std::size_t i = 0; i < clients.size(); ++i) {
             readAtLeast(clients[i], 1); // the stream head
@@ -136,7 +136,7 @@ struct Fanout {
         const auto start = std::chrono::steady_clock::now();
         {
             std::lock_guard hold(lock);
-            for (const auto& stream : streams) {
+            for (const auto& stream : _streams) {
                 stream->send("queue:full_state", data);
             }
         }

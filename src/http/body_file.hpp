@@ -27,7 +27,7 @@ public:
     std::string read() const;
 
 private:
-    BodyFile(int fd, std::uint64_t length) : fd(fd), length(length) {}
+    BodyFile(int descriptor, std::uint64_t size) : fd(descriptor), length(size) {}
 
     const int fd;
     const std::uint64_t length;

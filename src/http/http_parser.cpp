@@ -63,7 +63,7 @@ bool nameEndsInSpace(std::string_view name) {
 
 } // namespace
 
-Parser::Parser(HeadRefusal headRefusal) : headRefusal(std::move(headRefusal)) {}
+Parser::Parser(HeadRefusal refusal) : headRefusal(std::move(refusal)) {}
 
 Parser::Outcome Parser::refuseDroppingHead(std::size_t headEnd, HTTPResponse response) {
     buffer.erase(0, headEnd + HEAD_END.size());

@@ -30,7 +30,7 @@ public:
         HTTPResponse response; // for `refused`; the connection is to be closed after it
     };
 
-    explicit Parser(HeadRefusal headRefusal = {});
+    explicit Parser(HeadRefusal refusal = {});
 
     void append(std::string_view bytes) { buffer.append(bytes); }
     // Takes the next request (or refusal) off the buffer, or reports that more bytes are needed.

@@ -6,10 +6,11 @@
 
 namespace ambertide {
 
-HTTPReply::HTTPReply(std::shared_ptr<SerialSender> sender, const HTTPRequest& request,
-                     std::function<void()> onClose,
-                     std::function<void(std::shared_ptr<SSEConnection>)> registerSSE)
-    : sender(std::move(sender)), onClose(std::move(onClose)), registerSSE(std::move(registerSSE)) {
+HTTPReply::HTTPReply(std::shared_ptr<SerialSender> replySender, const HTTPRequest& request,
+                     std::function<void()> closeCallback,
+                     std::function<void(std::shared_ptr<SSEConnection>)> sseRegistration)
+    : sender(std::move(replySender)), onClose(std::move(closeCallback)),
+      registerSSE(std::move(sseRegistration)) {
     const auto connection = request.header("connection");
     keepAlive = !(connection && detail::asciiLower(*connection) == "close");
 }

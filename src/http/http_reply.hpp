@@ -16,9 +16,9 @@ namespace ambertide {
 
 class HTTPReply {
 public:
-    HTTPReply(std::shared_ptr<SerialSender> sender, const HTTPRequest& request,
-              std::function<void()> onClose,
-              std::function<void(std::shared_ptr<SSEConnection>)> registerSSE);
+    HTTPReply(std::shared_ptr<SerialSender> replySender, const HTTPRequest& request,
+              std::function<void()> closeCallback,
+              std::function<void(std::shared_ptr<SSEConnection>)> sseRegistration);
 
     // Writes the response once; a request that asked for Connection: close is dropped after it.
     // Later calls do nothing.

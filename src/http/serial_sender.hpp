@@ -41,7 +41,7 @@ private:
     enum class Stage { performing, done, returned };
 
 public:
-    SerialSender(Passkey, Perform perform) : perform(std::move(perform)) {}
+    SerialSender(Passkey, Perform performItem) : perform(std::move(performItem)) {}
 
 private:
     void pumpNext();

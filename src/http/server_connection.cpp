@@ -8,8 +8,8 @@
 
 namespace ambertide::detail {
 
-Connection::Connection(asio::ip::tcp::socket socket, Offload offload)
-    : socket(std::move(socket)), fd(this->socket.native_handle()), offload(std::move(offload)) {}
+Connection::Connection(asio::ip::tcp::socket accepted, Offload offloadWork)
+    : socket(std::move(accepted)), fd(socket.native_handle()), offload(std::move(offloadWork)) {}
 
 void Connection::write(OutgoingMessage message, std::function<void()> done, bool writeHere) {
     std::unique_lock hold(writeLock);

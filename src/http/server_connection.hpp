@@ -26,7 +26,7 @@ public:
     using Offload = std::function<void(std::function<void()>)>;
 
     // `offload` runs writing work on the server's own threads for senders outside them.
-    Connection(asio::ip::tcp::socket socket, Offload offload);
+    Connection(asio::ip::tcp::socket accepted, Offload offloadWork);
 
     // Queues one message; `done` runs once it was written, or at once when the connection is
     // closed, on whichever thread finished the write. With `writeHere` the calling thread writes

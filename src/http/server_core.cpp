@@ -24,9 +24,9 @@ constexpr std::size_t HANDLER_THREADS = 4;
 // head) has been written, or once its reply is gone without answering.
 class AnswerMark {
 public:
-    AnswerMark(std::weak_ptr<ServerCore> server, std::weak_ptr<Connection> connection,
-               void (*notify)(const std::weak_ptr<ServerCore>&, const std::weak_ptr<Connection>&))
-        : server(std::move(server)), connection(std::move(connection)), notify(notify) {}
+    AnswerMark(std::weak_ptr<ServerCore> owner, std::weak_ptr<Connection> answering,
+               void (*notifier)(const std::weak_ptr<ServerCore>&, const std::weak_ptr<Connection>&))
+        : server(std::move(owner)), connection(std::move(answering)), notify(notifier) {}
     ~AnswerMark() { set(); }
     AnswerMark(const AnswerMark&) = delete;
     AnswerMark& operator=(const AnswerMark&) = delete;
@@ -72,20 +72,19 @@ void ServerRuntime::halt() {
     pool.join();
 }
 
-ServerCore::ServerCore(ServerRuntime& runtime, std::uint16_t requestedPort,
-                       NWHTTPServer::Handler handler, std::optional<std::string> serviceType,
-                       std::optional<std::string> serviceName,
-                       std::map<std::string, std::string> txtRecord, HeadRefusal headRefusal,
-                       ServerLimits limits)
-    : runtime(runtime), requestedPort(requestedPort),
-      handler(std::make_shared<const NWHTTPServer::Handler>(std::move(handler))),
-      headRefusal(std::move(headRefusal)), serviceType(std::move(serviceType)),
-      serviceName(std::move(serviceName)), txtRecord(std::move(txtRecord)), limits(limits),
-      readBuffer(READ_SIZE), acceptTimer(runtime.delegateQueue) {}
+ServerCore::ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
+                       NWHTTPServer::Handler requestHandler, std::optional<std::string> type,
+                       std::optional<std::string> name, std::map<std::string, std::string> txt,
+                       HeadRefusal refusal, ServerLimits serverLimits)
+    : runtime(serverRuntime), requestedPort(port),
+      handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
+      headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
+      txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
+      acceptTimer(serverRuntime.delegateQueue) {}
 
 std::uint16_t ServerCore::start() {
     runOnReceiveThread([this] { listen(); });
-    return _port.load();
+    return listeningPort.load();
 }
 
 void ServerCore::openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack) {
@@ -122,12 +121,13 @@ void ServerCore::listen() {
         openAcceptor({asio::ip::address_v4::any(), requestedPort}, false);
     }
     started = true;
-    _port = acceptors.front()->local_endpoint().port();
+    listeningPort = acceptors.front()->local_endpoint().port();
     for (auto& acceptor : acceptors) {
         acceptNext(*acceptor);
     }
     if (serviceType) {
-        advertiser = std::make_unique<DnsSdAdvertiser>(*serviceType, serviceName, txtRecord, _port);
+        advertiser =
+            std::make_unique<DnsSdAdvertiser>(*serviceType, serviceName, txtRecord, listeningPort);
     }
 }
 

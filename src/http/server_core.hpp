@@ -66,14 +66,14 @@ struct ServerRuntime {
 
 class ServerCore : public std::enable_shared_from_this<ServerCore> {
 public:
-    ServerCore(ServerRuntime& runtime, std::uint16_t requestedPort, NWHTTPServer::Handler handler,
-               std::optional<std::string> serviceType, std::optional<std::string> serviceName,
-               std::map<std::string, std::string> txtRecord, HeadRefusal headRefusal,
-               ServerLimits limits);
+    ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
+               NWHTTPServer::Handler requestHandler, std::optional<std::string> type,
+               std::optional<std::string> name, std::map<std::string, std::string> txt,
+               HeadRefusal refusal, ServerLimits serverLimits);
 
     std::uint16_t start();
     void stop();
-    std::uint16_t boundPort() const { return _port.load(); }
+    std::uint16_t boundPort() const { return listeningPort.load(); }
 
 private:
     template <typename Work> void runOnReceiveThread(Work work);
@@ -137,7 +137,7 @@ private:
     std::uint64_t bodyBytesReserved = 0;
     std::deque<std::shared_ptr<Connection>> bodiesWaiting;
 
-    std::atomic<std::uint16_t> _port{0};
+    std::atomic<std::uint16_t> listeningPort{0};
     std::mutex stateLock;
     std::vector<std::shared_ptr<Connection>> _openConnections;
     std::mutex connectionLock;

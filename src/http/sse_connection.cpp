@@ -2,7 +2,8 @@
 
 namespace ambertide {
 
-SSEConnection::SSEConnection(std::shared_ptr<SerialSender> sender) : sender(std::move(sender)) {}
+SSEConnection::SSEConnection(std::shared_ptr<SerialSender> eventSender)
+    : sender(std::move(eventSender)) {}
 
 void SSEConnection::send(std::string_view event, std::string_view dataJSON) {
     {

@@ -16,7 +16,7 @@ namespace ambertide {
 
 class SSEConnection {
 public:
-    explicit SSEConnection(std::shared_ptr<SerialSender> sender);
+    explicit SSEConnection(std::shared_ptr<SerialSender> eventSender);
 
     // Writes "event: NAME", "data: JSON" and an empty line as one write; nothing once closed.
     void send(std::string_view event, std::string_view dataJSON);

@@ -102,7 +102,7 @@ struct CurlSession::Connection {
 
 CurlSession::CurlSession() {
     initCurlOnce();
-    _shared = std::make_unique<Shared>();
+    shared = std::make_unique<Shared>();
 }
 
 CurlSession::~CurlSession() {
@@ -122,7 +122,7 @@ bool CurlSession::parsesAsUrl(const std::string& url) {
 
 std::unique_ptr<CurlSession::Connection> CurlSession::acquire() {
     {
-        std::lock_guard lock(_poolMutex);
+        std::lock_guard lock(poolLock);
         if (!_idle.empty()) {
             auto connection = std::move(_idle.back());
             _idle.pop_back();
@@ -133,7 +133,7 @@ std::unique_ptr<CurlSession::Connection> CurlSession::acquire() {
 }
 
 void CurlSession::release(std::unique_ptr<Connection> connection) {
-    std::lock_guard lock(_poolMutex);
+    std::lock_guard lock(poolLock);
     if (_idle.size() < MAX_IDLE_CONNECTIONS) {
         _idle.push_back(std::move(connection));
     }
@@ -166,7 +166,7 @@ HttpResult CurlSession::perform(const HttpRequest& request, std::stop_token stop
     curl_easy_setopt(easy, CURLOPT_PROXY, ""); // Arena is on this machine or the LAN
     curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SHARE, _shared->share);
+    curl_easy_setopt(easy, CURLOPT_SHARE, shared->share);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &result.body);

@@ -53,9 +53,9 @@ private:
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> connection);
 
-    std::unique_ptr<Shared> _shared;
-    std::mutex _poolMutex;
-    std::vector<std::unique_ptr<Connection>> _idle; // guarded by _poolMutex
+    std::unique_ptr<Shared> shared;
+    std::mutex poolLock;
+    std::vector<std::unique_ptr<Connection>> _idle; // guarded by poolLock
 };
 
 } // namespace ambertide::detail

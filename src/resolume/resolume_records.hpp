@@ -55,11 +55,11 @@ struct ClipThumbnail {
 class ResolumeHttpError : public std::runtime_error {
 public:
     ResolumeHttpError(const std::string& message, int status)
-        : std::runtime_error(message), _status(status) {}
-    int status() const { return _status; }
+        : std::runtime_error(message), httpStatus(status) {}
+    int status() const { return httpStatus; }
 
 private:
-    int _status;
+    int httpStatus;
 };
 
 // No answer from Resolume: it timed out, or the connection failed or was cancelled.
@@ -75,14 +75,14 @@ public:
                 baseUrl};
     }
 
-    Kind kind() const { return _kind; }
-    const std::string& baseUrl() const { return _baseUrl; }
+    Kind kind() const { return failureKind; }
+    const std::string& baseUrl() const { return targetUrl; }
 
 private:
     ResolumeUnreachableError(Kind kind, const std::string& message, std::string baseUrl)
-        : std::runtime_error(message), _kind(kind), _baseUrl(std::move(baseUrl)) {}
-    Kind _kind;
-    std::string _baseUrl;
+        : std::runtime_error(message), failureKind(kind), targetUrl(std::move(baseUrl)) {}
+    Kind failureKind;
+    std::string targetUrl;
 };
 
 // Resolume answered, but not with the JSON shape expected.

@@ -82,12 +82,12 @@ template <typename T, typename Read> std::optional<T> emptyOn404(Read read) {
 } // namespace
 
 ResolumeRestClient::ResolumeRestClient(Target target)
-    : _target(std::move(target)), _session(std::make_unique<detail::CurlSession>()) {}
+    : targetSource(std::move(target)), session(std::make_unique<detail::CurlSession>()) {}
 
 ResolumeRestClient::~ResolumeRestClient() = default;
 
 std::string ResolumeRestClient::url(const std::string& path) const {
-    auto target = _target();
+    auto target = targetSource();
     return "http://" + target.host + ":" + std::to_string(target.port) + "/api/v1" + path;
 }
 
@@ -101,7 +101,7 @@ ResolumeResponse ResolumeRestClient::request(const std::string& method, const st
         throw ResolumeHttpError("Invalid Resolume URL: " + full, 0);
     }
     auto result =
-        _session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
+        session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
     switch (result.outcome) {
     case detail::HttpResult::Outcome::Timeout:
         throw ResolumeUnreachableError::timeout(base);

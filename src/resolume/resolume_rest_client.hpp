@@ -56,8 +56,8 @@ public:
     static ClipInfo mapClip(const nlohmann::json& clip);
 
 private:
-    Target _target;
-    std::unique_ptr<detail::CurlSession> _session;
+    Target targetSource;
+    std::unique_ptr<detail::CurlSession> session;
 };
 
 } // namespace ambertide

@@ -4,9 +4,9 @@
 
 namespace ambertide {
 
-ShowController::ShowController(std::shared_ptr<ResolumeRestClient> rest,
-                               ShowControllerOptions options)
-    : options(std::move(options)), rest(std::move(rest)) {}
+ShowController::ShowController(std::shared_ptr<ResolumeRestClient> restClient,
+                               ShowControllerOptions controllerOptions)
+    : options(std::move(controllerOptions)), rest(std::move(restClient)) {}
 
 ShowController::~ShowController() {
     stopped = true;

@@ -44,7 +44,8 @@ public:
     using Clock = std::chrono::system_clock;
 
     // Sets the fields and nothing else: no request, no task.
-    ShowController(std::shared_ptr<ResolumeRestClient> rest, ShowControllerOptions options);
+    ShowController(std::shared_ptr<ResolumeRestClient> restClient,
+                   ShowControllerOptions controllerOptions);
     ~ShowController();
     ShowController(const ShowController&) = delete;
     ShowController& operator=(const ShowController&) = delete;
@@ -99,7 +100,7 @@ private:
         std::shared_ptr<Task<void>> task;
     };
     struct PollFlight {
-        explicit PollFlight(Task<void> task) : task(std::move(task)) {}
+        explicit PollFlight(Task<void> running) : task(std::move(running)) {}
         Task<void> task;
     };
     struct Target {

@@ -5,9 +5,9 @@
 
 namespace ambertide {
 
-StateShowDatabase::StateShowDatabase(std::shared_ptr<SQLiteStore> store,
-                                     std::shared_ptr<ShowState> state)
-    : store(std::move(store)), state(std::move(state)) {}
+StateShowDatabase::StateShowDatabase(std::shared_ptr<SQLiteStore> sqliteStore,
+                                     std::shared_ptr<ShowState> showState)
+    : store(std::move(sqliteStore)), state(std::move(showState)) {}
 
 std::optional<QueueItem> StateShowDatabase::getQueueItem(const std::string& id) {
     return store->getQueueItem(id);

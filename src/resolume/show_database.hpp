@@ -35,7 +35,8 @@ public:
 
 class StateShowDatabase final : public ShowDatabase {
 public:
-    StateShowDatabase(std::shared_ptr<SQLiteStore> store, std::shared_ptr<ShowState> state);
+    StateShowDatabase(std::shared_ptr<SQLiteStore> sqliteStore,
+                      std::shared_ptr<ShowState> showState);
 
     std::optional<QueueItem> getQueueItem(const std::string& id) override;
     std::optional<QueueItem> getLiveItem() override;

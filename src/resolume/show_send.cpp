@@ -25,7 +25,7 @@ std::string oneDecimal(double value) {
 // Holds showLock for one send or clear, on every way out.
 class ShowLockScope {
 public:
-    explicit ShowLockScope(FifoMutex& mutex) : mutex(mutex) { mutex.lock(); }
+    explicit ShowLockScope(FifoMutex& showLock) : mutex(showLock) { mutex.lock(); }
     ~ShowLockScope() { mutex.unlock(); }
     ShowLockScope(const ShowLockScope&) = delete;
     ShowLockScope& operator=(const ShowLockScope&) = delete;

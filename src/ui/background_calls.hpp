@@ -20,7 +20,7 @@ namespace ambertide {
 
 class BackgroundCalls {
 public:
-    explicit BackgroundCalls(QObject* owner) : owner(owner) {}
+    explicit BackgroundCalls(QObject* parentObject) : owner(parentObject) {}
     BackgroundCalls(const BackgroundCalls&) = delete;
     BackgroundCalls& operator=(const BackgroundCalls&) = delete;
     ~BackgroundCalls() { cancelAll(); }

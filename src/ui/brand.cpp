@@ -230,8 +230,8 @@ void paintBrandPanel(QPainter& painter, const QRectF& rect, const BrandPanelLook
     painter.restore();
 }
 
-BrandContentPanel::BrandContentPanel(int padding, double radius, QWidget* parent)
-    : QFrame(parent), radius(radius) {
+BrandContentPanel::BrandContentPanel(int padding, double cornerRadius, QWidget* parent)
+    : QFrame(parent), radius(cornerRadius) {
     setContentsMargins(padding, padding, padding, padding);
 }
 

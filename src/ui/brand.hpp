@@ -77,7 +77,7 @@ void paintBrandPanel(QPainter& painter, const QRectF& rect, const BrandPanelLook
 // Black at 40 % with a 1-pixel magenta border at 30 %, its content padded on every side.
 class BrandContentPanel : public QFrame {
 public:
-    BrandContentPanel(int padding, double radius, QWidget* parent = nullptr);
+    BrandContentPanel(int padding, double cornerRadius, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -80,7 +80,7 @@ void drawIcon(QPainter& painter, BrandIcon icon, const QColor& color) {
 
 class PaintedIconEngine : public QIconEngine {
 public:
-    PaintedIconEngine(BrandIcon icon, QColor color) : icon(icon), color(color) {}
+    PaintedIconEngine(BrandIcon which, QColor tint) : icon(which), color(tint) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         painter->save();

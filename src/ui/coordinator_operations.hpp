@@ -11,8 +11,8 @@ namespace ambertide {
 
 class CoordinatorOperations : public ShowOperations {
 public:
-    explicit CoordinatorOperations(std::shared_ptr<AppCoordinator> coordinator)
-        : coordinator(std::move(coordinator)) {}
+    explicit CoordinatorOperations(std::shared_ptr<AppCoordinator> appCoordinator)
+        : coordinator(std::move(appCoordinator)) {}
 
     ShowState& state() override { return coordinator->state(); }
     void startIfNeeded() override { coordinator->startIfNeeded(); }

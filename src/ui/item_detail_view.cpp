@@ -114,11 +114,12 @@ void CardPreviewSlot::showImage() {
     area->setPixmap(pixmap);
 }
 
-ItemDetailView::ItemDetailView(ShowOperations& operations,
-                               std::function<void(const std::string&)> onEdit,
-                               std::function<void(const std::string&)> onError, QWidget* parent)
-    : QWidget(parent), operations(operations), onEdit(std::move(onEdit)),
-      onError(std::move(onError)) {
+ItemDetailView::ItemDetailView(ShowOperations& showOperations,
+                               std::function<void(const std::string&)> editHandler,
+                               std::function<void(const std::string&)> errorHandler,
+                               QWidget* parent)
+    : QWidget(parent), operations(showOperations), onEdit(std::move(editHandler)),
+      onError(std::move(errorHandler)) {
     setObjectName(QStringLiteral("itemDetail"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

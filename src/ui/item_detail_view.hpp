@@ -42,8 +42,9 @@ private:
 
 class ItemDetailView : public QWidget {
 public:
-    ItemDetailView(ShowOperations& operations, std::function<void(const std::string&)> onEdit,
-                   std::function<void(const std::string&)> onError, QWidget* parent = nullptr);
+    ItemDetailView(ShowOperations& showOperations,
+                   std::function<void(const std::string&)> editHandler,
+                   std::function<void(const std::string&)> errorHandler, QWidget* parent = nullptr);
 
     void setItem(const QueueItem& item);
     const std::optional<QueueItem>& item() const { return shown; }

@@ -71,9 +71,9 @@ std::string photoTooLargeText(std::int64_t maxUploadSizeBytes) {
     return "Photo is too large. The limit is " + std::to_string(megabytes) + " MB.";
 }
 
-MessageEditor::MessageEditor(ShowOperations& operations,
-                             const std::optional<std::string>& editingItemId, QWidget* parent)
-    : BrandSheet(QStringLiteral("New Message"), parent), operations(operations) {
+MessageEditor::MessageEditor(ShowOperations& showOperations,
+                             const std::optional<std::string>& itemId, QWidget* parent)
+    : BrandSheet(QStringLiteral("New Message"), parent), operations(showOperations) {
     setObjectName(QStringLiteral("messageEditor"));
     setFixedWidth(640);
 
@@ -134,14 +134,14 @@ MessageEditor::MessageEditor(ShowOperations& operations,
 
     const auto snapshot = operations.state().snapshot();
     const QueueItem* item = nullptr;
-    if (editingItemId) {
+    if (itemId) {
         setTitle(QStringLiteral("Edit Message"));
         for (const QueueItem& candidate : snapshot.items) {
-            if (candidate.id == *editingItemId) {
+            if (candidate.id == *itemId) {
                 item = &candidate;
             }
         }
-        this->editingItemId = editingItemId;
+        editingItemId = itemId;
     }
     if (item) {
         tableField->setText(QString::fromStdString(item->tableNumber));

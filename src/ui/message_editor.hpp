@@ -27,7 +27,7 @@ std::string photoTooLargeText(std::int64_t maxUploadSizeBytes);
 
 class MessageEditor : public BrandSheet {
 public:
-    MessageEditor(ShowOperations& operations, const std::optional<std::string>& editingItemId,
+    MessageEditor(ShowOperations& showOperations, const std::optional<std::string>& itemId,
                   QWidget* parent = nullptr);
 
     // What the file chooser hands back: reads, checks and imports the photo.

@@ -40,8 +40,8 @@ const QueueItem* findItem(const ShowState::Snapshot& snapshot, const std::string
 
 } // namespace
 
-OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> operations, QWidget* parent)
-    : QMainWindow(parent), operations(std::move(operations)) {
+OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, QWidget* parent)
+    : QMainWindow(parent), operations(std::move(showOperations)) {
     setObjectName(QStringLiteral("operatorWindow"));
     setWindowTitle(QStringLiteral("Ambertide"));
 

@@ -25,7 +25,8 @@ class ShowOperations;
 
 class OperatorWindow : public QMainWindow {
 public:
-    explicit OperatorWindow(std::shared_ptr<ShowOperations> operations, QWidget* parent = nullptr);
+    explicit OperatorWindow(std::shared_ptr<ShowOperations> showOperations,
+                            QWidget* parent = nullptr);
     ~OperatorWindow() override;
 
     // Redraws everything from the show state's snapshot.

@@ -88,8 +88,8 @@ QColor resolumeDotColor(ResolumeState state) {
     return Brand::orange();
 }
 
-QueueRowView::QueueRowView(const QueueItem& item, bool selected, QWidget* parent)
-    : QWidget(parent), shown(item), selected(selected) {
+QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, QWidget* parent)
+    : QWidget(parent), shown(item), selected(isSelected) {
     setObjectName(QStringLiteral("queueRow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* column = new QVBoxLayout(this);

@@ -43,7 +43,7 @@ QColor resolumeDotColor(ResolumeState state);
 
 class QueueRowView : public QWidget {
 public:
-    QueueRowView(const QueueItem& item, bool selected, QWidget* parent = nullptr);
+    QueueRowView(const QueueItem& item, bool isSelected, QWidget* parent = nullptr);
 
     const QueueItem& item() const { return shown; }
     bool isSelected() const { return selected; }

@@ -70,8 +70,8 @@ QString number(std::int64_t value) {
 
 } // namespace
 
-SettingsView::SettingsView(ShowOperations& operations, QWidget* parent)
-    : BrandSheet(QStringLiteral("Settings"), parent), operations(operations) {
+SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
+    : BrandSheet(QStringLiteral("Settings"), parent), operations(showOperations) {
     setObjectName(QStringLiteral("settingsView"));
     setFixedWidth(640);
     setMaximumHeight(720);

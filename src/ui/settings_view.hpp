@@ -19,7 +19,7 @@ class ShowOperations;
 
 class SettingsView : public BrandSheet {
 public:
-    explicit SettingsView(ShowOperations& operations, QWidget* parent = nullptr);
+    explicit SettingsView(ShowOperations& showOperations, QWidget* parent = nullptr);
 
     // The patch the fields make now, or the input error that keeps it from being sent.
     nlohmann::json patch(std::string& inputError) const;

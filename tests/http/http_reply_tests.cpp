@@ -10,30 +10,30 @@ namespace {
 
 // A connection stand-in: records each write and holds its done-callback until `complete`.
 struct FakeWire {
-    std::mutex lock;
-    std::vector<std::string> written;
-    std::deque<std::function<void()>> inFlight;
-    int overlapping = 0;
+    std::mutex lock; // guards the fields below
+    std::vector<std::string> _written;
+    std::deque<std::function<void()>> _inFlight;
+    int _overlapping = 0;
 
     SerialSender::Perform perform() {
         return [this](OutgoingMessage message, std::function<void()> done) {
             std::lock_guard hold(lock);
-            if (!inFlight.empty()) {
-                ++overlapping;
+            if (!_inFlight.empty()) {
+                ++_overlapping;
             }
-            written.push_back(message.head + message.body);
-            inFlight.push_back(std::move(done));
+            _written.push_back(message.head + message.body);
+            _inFlight.push_back(std::move(done));
         };
     }
     bool complete() {
         std::function<void()> done;
         {
             std::lock_guard hold(lock);
-            if (inFlight.empty()) {
+            if (_inFlight.empty()) {
                 return false;
             }
-            done = std::move(inFlight.front());
-            inFlight.pop_front();
+            done = std::move(_inFlight.front());
+            _inFlight.pop_front();
         }
         done();
         return true;
@@ -51,10 +51,10 @@ TEST(SerialSenderTest, WritesFromSeveralThreadsOneAtATimeInSendOrder) {
         std::thread([&] { sender->send(bytes); }).join();
     }
     wire.completeAll();
-    EXPECT_EQ(wire.written, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(wire._written, (std::vector<std::string>{"A", "B", "C"}));
 
     // Under contention every thread's own items stay in order and no write overlaps another.
-    wire.written.clear();
+    wire._written.clear();
     std::atomic<bool> sending{true};
     std::thread completer([&] {
         while (sending || wire.complete()) {
@@ -75,10 +75,10 @@ TEST(SerialSenderTest, WritesFromSeveralThreadsOneAtATimeInSendOrder) {
     sending = false;
     completer.join();
     wire.completeAll();
-    ASSERT_EQ(wire.written.size(), 2000U);
-    EXPECT_EQ(wire.overlapping, 0);
+    ASSERT_EQ(wire._written.size(), 2000U);
+    EXPECT_EQ(wire._overlapping, 0);
     std::vector<int> last(4, -1);
-    for (const auto& item : wire.written) {
+    for (const auto& item : wire._written) {
         const int t = item[0] - '0';
         const int i = std::stoi(item.substr(2));
         EXPECT_EQ(i, last[t] + 1) << item;
@@ -92,7 +92,7 @@ TEST(SerialSenderTest, SendFromTheLastCompletionIsNotLost) {
     bool secondDone = false;
     sender->send("first", [&] { sender->send("second", [&] { secondDone = true; }); });
     wire.completeAll();
-    EXPECT_EQ(wire.written, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(wire._written, (std::vector<std::string>{"first", "second"}));
     EXPECT_TRUE(secondDone);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ReplyFixture, ConnectionCloseDropsAfterTheAnswerIsWrittenOthersKeepAlive)
     for (const char* value : {"close", "Close", "CLOSE"}) {
         closes = 0;
         replyTo(value)->respond(ok);
-        EXPECT_EQ(wire.written.back(), serialize(ok, false)) << value;
+        EXPECT_EQ(wire._written.back(), serialize(ok, false)) << value;
         EXPECT_EQ(closes, 0) << "dropped before the write finished";
         wire.completeAll();
         EXPECT_EQ(closes, 1) << value;
@@ -162,7 +162,7 @@ TEST_F(ReplyFixture, ConnectionCloseDropsAfterTheAnswerIsWrittenOthersKeepAlive)
          {std::optional<std::string>("keep-alive"), std::optional<std::string>("upgrade"),
           std::optional<std::string>(), std::optional<std::string>("close, upgrade")}) {
         replyTo(value)->respond(ok);
-        EXPECT_EQ(wire.written.back(), serialize(ok, true));
+        EXPECT_EQ(wire._written.back(), serialize(ok, true));
         wire.completeAll();
     }
     EXPECT_EQ(closes, 0);
@@ -173,14 +173,14 @@ TEST_F(ReplyFixture, OnlyTheFirstAnswerIsWritten) {
     reply->respond(HTTPResponse{200, {}, "first"});
     reply->respond(HTTPResponse{500, {}, "second"});
     wire.completeAll();
-    ASSERT_EQ(wire.written.size(), 1U);
-    EXPECT_TRUE(wire.written[0].ends_with("first"));
+    ASSERT_EQ(wire._written.size(), 1U);
+    EXPECT_TRUE(wire._written[0].ends_with("first"));
 
     auto streaming = replyTo(std::nullopt);
     streaming->startStream("text/event-stream");
     streaming->respond(HTTPResponse{200, {}, "late"});
     wire.completeAll();
-    EXPECT_EQ(wire.written.size(), 2U);
+    EXPECT_EQ(wire._written.size(), 2U);
 }
 
 TEST_F(ReplyFixture, StreamHeadThenEventsFramedAsThreeLines) {
@@ -189,10 +189,10 @@ TEST_F(ReplyFixture, StreamHeadThenEventsFramedAsThreeLines) {
     EXPECT_EQ(registered[0], stream);
     stream->send("queue:item_created", R"({"id":"a b"})");
     wire.completeAll();
-    ASSERT_EQ(wire.written.size(), 2U);
-    EXPECT_EQ(wire.written[0], "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                               "Cache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n");
-    EXPECT_EQ(wire.written[1], "event: queue:item_created\ndata: {\"id\":\"a b\"}\n\n");
+    ASSERT_EQ(wire._written.size(), 2U);
+    EXPECT_EQ(wire._written[0], "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                                "Cache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(wire._written[1], "event: queue:item_created\ndata: {\"id\":\"a b\"}\n\n");
     EXPECT_EQ(closes, 0) << "a stream ignores the request's Connection header";
 }
 
@@ -208,7 +208,7 @@ TEST_F(ReplyFixture, CloseRunsHandlersOnceInOrderAndSilencesTheStream) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     stream->send("x", "{}");
     wire.completeAll();
-    EXPECT_EQ(wire.written.size(), 1U) << "only the head";
+    EXPECT_EQ(wire._written.size(), 1U) << "only the head";
     EXPECT_FALSE(stream->isOpen());
 }
 

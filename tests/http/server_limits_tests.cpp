@@ -29,11 +29,11 @@ std::string bodyOf(const std::string& response) {
 struct LimitsFixture : ::testing::Test {
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<std::string> seen;
+    std::vector<std::string> _seen;
     // Body heads as the receive thread parsed them, before any body byte.
-    std::size_t bodyHeadsParsed = 0;
-    std::vector<std::shared_ptr<HTTPReply>> held;
-    std::vector<std::shared_ptr<SSEConnection>> streams;
+    std::size_t _bodyHeadsParsed = 0;
+    std::vector<std::shared_ptr<HTTPReply>> _held;
+    std::vector<std::shared_ptr<SSEConnection>> _streams;
     std::unique_ptr<NWHTTPServer> server;
     std::uint16_t port = 0;
 
@@ -44,11 +44,11 @@ struct LimitsFixture : ::testing::Test {
             0,
             [this](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
                 std::lock_guard hold(lock);
-                seen.push_back(request.path());
+                _seen.push_back(request.path());
                 if (request.path() == "/hold") {
-                    held.push_back(std::move(reply));
+                    _held.push_back(std::move(reply));
                 } else if (request.path() == "/events") {
-                    streams.push_back(reply->startStream("text/event-stream"));
+                    _streams.push_back(reply->startStream("text/event-stream"));
                 } else {
                     reply->respond(HTTPResponse{200, {}, request.path()});
                 }
@@ -57,7 +57,7 @@ struct LimitsFixture : ::testing::Test {
             std::nullopt, std::nullopt, std::map<std::string, std::string>{},
             [this](const std::string& method, const std::string&, std::int64_t) {
                 std::lock_guard hold(lock);
-                bodyHeadsParsed += method == "POST" ? 1 : 0;
+                _bodyHeadsParsed += method == "POST" ? 1 : 0;
                 changed.notify_all();
                 return std::optional<HTTPResponse>();
             },
@@ -69,11 +69,11 @@ struct LimitsFixture : ::testing::Test {
     // body's share of the budget is settled before any other connection's bytes are read.
     bool waitBodyHeads(std::size_t count) {
         std::unique_lock hold(lock);
-        return changed.wait_for(hold, 10s, [&] { return bodyHeadsParsed >= count; });
+        return changed.wait_for(hold, 10s, [&] { return _bodyHeadsParsed >= count; });
     }
     bool waitSeen(std::size_t count) {
         std::unique_lock hold(lock);
-        return changed.wait_for(hold, 10s, [&] { return seen.size() >= count; });
+        return changed.wait_for(hold, 10s, [&] { return _seen.size() >= count; });
     }
     // A connection whose request was answered.
     std::unique_ptr<LoopbackClient> answered(const std::string& path) {
@@ -84,7 +84,7 @@ struct LimitsFixture : ::testing::Test {
     }
     std::vector<std::string> seenNow() {
         std::lock_guard hold(lock);
-        return seen;
+        return _seen;
     }
 };
 
@@ -142,8 +142,8 @@ TEST_F(LimitsFixture, EventStreamsAndAnswersStillBeingMadeAreNotIdle) {
     std::shared_ptr<HTTPReply> reply;
     {
         std::lock_guard hold(lock);
-        events = streams.at(0);
-        reply = held.at(0);
+        events = _streams.at(0);
+        reply = _held.at(0);
     }
     events->send("tick", "{}");
     EXPECT_TRUE(stream.readUntil("event: tick\ndata: {}\n\n", 1));

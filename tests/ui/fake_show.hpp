@@ -74,7 +74,7 @@ public:
     AppConfig updateSettings(const nlohmann::json& patch) override {
         {
             std::lock_guard guard(lock);
-            patches.push_back(patch);
+            _patches.push_back(patch);
         }
         validateConfigLikePatch(patch);
         return state().updateConfig(patch);
@@ -101,11 +101,11 @@ public:
 
     std::vector<std::string> calls() {
         std::lock_guard guard(lock);
-        return recorded;
+        return _recorded;
     }
     std::vector<nlohmann::json> sentPatches() {
         std::lock_guard guard(lock);
-        return patches;
+        return _patches;
     }
 
     // Run inside sendMessage and clearLive, on the calling thread; may block or throw.
@@ -115,14 +115,14 @@ public:
 private:
     void record(const std::string& call) {
         std::lock_guard guard(lock);
-        recorded.push_back(call);
+        _recorded.push_back(call);
     }
 
     TempDir dir;
     std::shared_ptr<AppCoordinator> coordinator;
     std::mutex lock;
-    std::vector<std::string> recorded;
-    std::vector<nlohmann::json> patches;
+    std::vector<std::string> _recorded;
+    std::vector<nlohmann::json> _patches;
     std::optional<std::uint16_t> _listeningPort;
 };
 

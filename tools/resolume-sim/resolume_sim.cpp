@@ -138,11 +138,10 @@ bool ResolumeSimRequest::hasHeader(const std::string& name) const {
     });
 }
 
-ResolumeSim::ResolumeSim(ResolumeSimOptions options)
-    : _options(std::move(options)),
-      _composition(std::make_unique<detail::SimComposition>(
-          detail::SimCompositionOptions{_options.layers, _options.clips, _options.autopilotOptions,
-                                        _options.emptySectionsNull})) {}
+ResolumeSim::ResolumeSim(ResolumeSimOptions simOptions)
+    : options(std::move(simOptions)),
+      _composition(std::make_unique<detail::SimComposition>(detail::SimCompositionOptions{
+          options.layers, options.clips, options.autopilotOptions, options.emptySectionsNull})) {}
 
 ResolumeSim::~ResolumeSim() {
     stop();
@@ -156,44 +155,44 @@ void ResolumeSim::checkRoute(const std::string& route) {
 }
 
 void ResolumeSim::start() {
-    std::lock_guard serverLock(_serverMutex);
+    std::lock_guard serverLock(serverMutex);
     if (!_server) {
-        listen(_options.port);
+        listen(options.port);
     }
 }
 
 void ResolumeSim::stop() {
-    std::lock_guard serverLock(_serverMutex);
+    std::lock_guard serverLock(serverMutex);
     shutDownServer();
 }
 
 int ResolumeSim::port() const {
-    return _port.load();
+    return boundPort.load();
 }
 
 std::string ResolumeSim::baseUrl() const {
-    return "http://" + _options.host + ":" + std::to_string(port());
+    return "http://" + options.host + ":" + std::to_string(port());
 }
 
 bool ResolumeSim::accepting() const {
-    return _accepting.load();
+    return acceptingConnections.load();
 }
 
 void ResolumeSim::refuseConnections() {
-    std::lock_guard serverLock(_serverMutex);
+    std::lock_guard serverLock(serverMutex);
     shutDownServer();
 }
 
 void ResolumeSim::acceptConnections() {
-    std::lock_guard serverLock(_serverMutex);
+    std::lock_guard serverLock(serverMutex);
     if (!_server) {
-        listen(_port.load() != 0 ? _port.load() : _options.port);
+        listen(boundPort.load() != 0 ? boundPort.load() : options.port);
     }
 }
 
 void ResolumeSim::listen(int port) {
     {
-        std::lock_guard lock(_mutex);
+        std::lock_guard lock(stateMutex);
         _stopping = false;
     }
     auto server = std::make_unique<SimServer>();
@@ -201,7 +200,7 @@ void ResolumeSim::listen(int port) {
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(1000);
     server->set_tcp_nodelay(true);
-    server->set_keep_alive_timeout(_options.keepAliveSeconds);
+    server->set_keep_alive_timeout(options.keepAliveSeconds);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         auto route = address(req.method, req.path).route;
         Reply reply;
@@ -235,7 +234,7 @@ void ResolumeSim::listen(int port) {
                          return header.first.rfind("REMOTE_", 0) != 0 &&
                                 header.first.rfind("LOCAL_", 0) != 0;
                      });
-        std::lock_guard lock(_mutex);
+        std::lock_guard lock(stateMutex);
         --_inFlight;
         _requests.push_back(std::move(entry));
     };
@@ -246,16 +245,16 @@ void ResolumeSim::listen(int port) {
     server->Patch(".*", handler);
     int bound = port;
     if (port == 0) {
-        bound = server->bind_to_any_port(_options.host);
-    } else if (!server->bind_to_port(_options.host, port)) {
+        bound = server->bind_to_any_port(options.host);
+    } else if (!server->bind_to_port(options.host, port)) {
         bound = -1;
     }
     if (bound <= 0) {
-        throw std::runtime_error("Resolume stand-in could not listen on " + _options.host + ":" +
+        throw std::runtime_error("Resolume stand-in could not listen on " + options.host + ":" +
                                  std::to_string(port));
     }
     server->widenBacklog();
-    _port = bound;
+    boundPort = bound;
     _server = std::move(server);
     // stop() is lost on a server whose accept loop has not begun, so wait for it to begin.
     auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -266,7 +265,7 @@ void ResolumeSim::listen(int port) {
     while (!_server->is_running() && !ended->load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    _accepting = true;
+    acceptingConnections = true;
 }
 
 void ResolumeSim::shutDownServer() {
@@ -274,25 +273,25 @@ void ResolumeSim::shutDownServer() {
         return;
     }
     {
-        std::lock_guard lock(_mutex);
+        std::lock_guard lock(stateMutex);
         _stopping = true;
     }
-    _wake.notify_all();
-    _accepting = false;
+    wake.notify_all();
+    acceptingConnections = false;
     _server->stop();
     _thread.join();
     _server.reset();
 }
 
 int ResolumeSim::requestsInFlight() const {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     return _inFlight;
 }
 
 bool ResolumeSim::waitLatency(const std::string& route) {
-    std::unique_lock lock(_mutex);
+    std::unique_lock lock(stateMutex);
     ++_inFlight;
-    auto latency = std::chrono::milliseconds(_options.latencyMs);
+    auto latency = std::chrono::milliseconds(options.latencyMs);
     if (auto it = _faults.find(route); it != _faults.end()) {
         latency += it->second.latency;
     }
@@ -300,65 +299,65 @@ bool ResolumeSim::waitLatency(const std::string& route) {
         return true;
     }
     // A request that arrives while the server is stopping must not hold up its stop either.
-    return !_wake.wait_for(lock, latency, [&] { return _stopping; });
+    return !wake.wait_for(lock, latency, [&] { return _stopping; });
 }
 
 void ResolumeSim::setRouteLatency(const std::string& route, std::chrono::milliseconds latency) {
     checkRoute(route);
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _faults[route].latency = latency;
 }
 
 void ResolumeSim::setRouteStatus(const std::string& route, int status, std::string body,
                                  std::string contentType) {
     checkRoute(route);
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _faults[route].fixed = Reply{status, std::move(body), std::move(contentType)};
 }
 
 void ResolumeSim::clearRouteFaults() {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _faults.clear();
 }
 
 void ResolumeSim::restart(std::chrono::milliseconds wrongFor) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _composition->restart();
     _wrongComposition.reset();
     if (wrongFor.count() > 0) {
         _wrongComposition = std::make_unique<detail::SimComposition>(detail::SimCompositionOptions{
-            std::min(3, _options.layers), _options.clips, _options.autopilotOptions,
-            _options.emptySectionsNull, "", WRONG_ID_OFFSET});
+            std::min(3, options.layers), options.clips, options.autopilotOptions,
+            options.emptySectionsNull, "", WRONG_ID_OFFSET});
     }
     _wrongUntil = SimClock::now() + wrongFor;
 }
 
 void ResolumeSim::loadNewComposition() {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _composition->renew();
     _wrongComposition.reset();
     _wrongUntil = {};
 }
 
 void ResolumeSim::setConnectIgnored(bool ignored, int onlyLayer) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _connectIgnored = ignored;
     _connectIgnoredLayer = onlyLayer;
 }
 
 void ResolumeSim::setOpenNeverLoads(bool never) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _openNeverLoads = never;
 }
 
 std::vector<ResolumeSimRequest> ResolumeSim::requests() const {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     return _requests;
 }
 
 std::vector<ResolumeSimRequest> ResolumeSim::requests(const std::string& route) const {
     checkRoute(route);
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     std::vector<ResolumeSimRequest> out;
     std::copy_if(_requests.begin(), _requests.end(), std::back_inserter(out),
                  [&](const auto& request) { return request.route == route; });
@@ -366,13 +365,13 @@ std::vector<ResolumeSimRequest> ResolumeSim::requests(const std::string& route) 
 }
 
 void ResolumeSim::clearRequests() {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     _requests.clear();
 }
 
 void ResolumeSim::loadNow(int layer, int clip, const std::string& filePath) {
     auto png = detail::thumbnailForFile(filePath);
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     if (!_composition->hasClip(layer, clip)) {
         throw std::invalid_argument("No such clip slot");
     }
@@ -383,7 +382,7 @@ void ResolumeSim::loadNow(int layer, int clip, const std::string& filePath) {
 }
 
 void ResolumeSim::connectNow(int layer, int clip) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     if (!_composition->hasClip(layer, clip)) {
         throw std::invalid_argument("No such clip slot");
     }
@@ -394,7 +393,7 @@ void ResolumeSim::connectNow(int layer, int clip) {
 }
 
 void ResolumeSim::patchLayerNow(int layer, const json& patch) {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     if (_composition->layer(layer) == nullptr) {
         throw std::invalid_argument("No such layer");
     }
@@ -402,14 +401,14 @@ void ResolumeSim::patchLayerNow(int layer, const json& patch) {
 }
 
 json ResolumeSim::layerJson(int layer) const {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     auto now = SimClock::now();
     _composition->settle(now);
     return _composition->layer(layer) ? _composition->layerJson(layer, now) : json(nullptr);
 }
 
 json ResolumeSim::clipJson(int layer, int clip) const {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     auto now = SimClock::now();
     _composition->settle(now);
     if (!_composition->hasClip(layer, clip)) {
@@ -420,7 +419,7 @@ json ResolumeSim::clipJson(int layer, int clip) const {
 }
 
 std::int64_t ResolumeSim::clipId(int layer, int clip) const {
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     if (!_composition->hasClip(layer, clip)) {
         throw std::invalid_argument("No such clip slot");
     }
@@ -448,7 +447,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
         load = quoted ? std::nullopt : detail::loadForUrl(url);
     }
 
-    std::lock_guard lock(_mutex);
+    std::lock_guard lock(stateMutex);
     if (auto it = _faults.find(a.route); it != _faults.end() && it->second.fixed) {
         return *it->second.fixed;
     }
@@ -516,7 +515,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
             return {400, "The given clip URL is invalid", "text/plain"};
         }
         if (!_openNeverLoads) {
-            auto delay = std::chrono::milliseconds(_options.loadDelayMs);
+            auto delay = std::chrono::milliseconds(options.loadDelayMs);
             composition->scheduleLoad(a.layer, a.clip, std::move(*load), now + delay, delay);
         }
         return {};
@@ -542,7 +541,7 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
             _connectIgnored && (_connectIgnoredLayer == 0 || _connectIgnoredLayer == a.layer);
         if (press != "false" && !ignored) {
             composition->scheduleConnect(a.layer, a.clip,
-                                         now + std::chrono::milliseconds(_options.connectDelayMs));
+                                         now + std::chrono::milliseconds(options.connectDelayMs));
             composition->settle(now);
         }
         return {};

@@ -66,7 +66,7 @@ public:
         "product",     "composition", "layer",   "set-layer", "clear-layer", "clip",
         "active-clip", "open",        "connect", "thumbnail", "other"};
 
-    explicit ResolumeSim(ResolumeSimOptions options = {});
+    explicit ResolumeSim(ResolumeSimOptions simOptions = {});
     ~ResolumeSim();
     ResolumeSim(const ResolumeSim&) = delete;
     ResolumeSim& operator=(const ResolumeSim&) = delete;
@@ -75,7 +75,7 @@ public:
     void start();
     void stop();
 
-    const std::string& host() const { return _options.host; }
+    const std::string& host() const { return options.host; }
     int port() const;
     std::string baseUrl() const; // http://host:port
 
@@ -136,26 +136,26 @@ private:
     bool waitLatency(const std::string& route);
     static void checkRoute(const std::string& route);
 
-    ResolumeSimOptions _options;
-    std::unique_ptr<detail::SimComposition> _composition; // guarded by _mutex
-    // What answers until _wrongUntil after a restart; guarded by _mutex.
+    ResolumeSimOptions options;
+    std::unique_ptr<detail::SimComposition> _composition; // guarded by stateMutex
+    // What answers until _wrongUntil after a restart; guarded by stateMutex.
     std::unique_ptr<detail::SimComposition> _wrongComposition;
-    mutable std::mutex _mutex;
-    std::map<std::string, RouteFault> _faults;           // guarded by _mutex
-    std::vector<ResolumeSimRequest> _requests;           // guarded by _mutex
-    bool _connectIgnored = false;                        // guarded by _mutex
-    int _connectIgnoredLayer = 0;                        // guarded by _mutex; 0 = every layer
-    bool _openNeverLoads = false;                        // guarded by _mutex
-    std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by _mutex
-    int _inFlight = 0;                                   // guarded by _mutex
-    bool _stopping = false; // guarded by _mutex; ends latency waits while the server stops
-    std::condition_variable _wake;
+    mutable std::mutex stateMutex;
+    std::map<std::string, RouteFault> _faults;           // guarded by stateMutex
+    std::vector<ResolumeSimRequest> _requests;           // guarded by stateMutex
+    bool _connectIgnored = false;                        // guarded by stateMutex
+    int _connectIgnoredLayer = 0;                        // guarded by stateMutex; 0 = every layer
+    bool _openNeverLoads = false;                        // guarded by stateMutex
+    std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by stateMutex
+    int _inFlight = 0;                                   // guarded by stateMutex
+    bool _stopping = false; // guarded by stateMutex; ends latency waits while the server stops
+    std::condition_variable wake;
 
-    std::mutex _serverMutex; // serialises start, stop and the listen switches
-    std::unique_ptr<httplib::Server> _server;
-    std::thread _thread;
-    std::atomic<int> _port{0};
-    std::atomic<bool> _accepting{false};
+    std::mutex serverMutex;                   // serialises start, stop and the listen switches
+    std::unique_ptr<httplib::Server> _server; // guarded by serverMutex
+    std::thread _thread;                      // guarded by serverMutex
+    std::atomic<int> boundPort{0};
+    std::atomic<bool> acceptingConnections{false};
 };
 
 } // namespace ambertide

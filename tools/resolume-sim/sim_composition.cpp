@@ -99,43 +99,43 @@ void setOption(const json* value, std::string& field, const std::vector<std::str
 
 } // namespace
 
-SimComposition::SimComposition(SimCompositionOptions options)
-    : _options(std::move(options)), _nextObjectId(FIRST_CLIP_ID + _options.idOffset),
-      _nextParamId(std::stoll(wallClockMs()) + 10'000'000) {
-    if (_options.autopilotOptions.empty()) {
-        _options.autopilotOptions = {"Off"};
+SimComposition::SimComposition(SimCompositionOptions compositionOptions)
+    : options(std::move(compositionOptions)), nextObjectId(FIRST_CLIP_ID + options.idOffset),
+      nextParamId(std::stoll(wallClockMs()) + 10'000'000) {
+    if (options.autopilotOptions.empty()) {
+        options.autopilotOptions = {"Off"};
     }
-    _layers.resize(static_cast<std::size_t>(std::max(0, _options.layers)));
-    for (std::size_t i = 0; i < _layers.size(); ++i) {
-        _layers[i].id = FIRST_LAYER_ID + _options.idOffset + static_cast<std::int64_t>(i) * 7;
+    layers.resize(static_cast<std::size_t>(std::max(0, options.layers)));
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        layers[i].id = FIRST_LAYER_ID + options.idOffset + static_cast<std::int64_t>(i) * 7;
     }
     resetLayers();
 }
 
 std::int64_t SimComposition::mintParams() {
-    auto base = _nextParamId;
-    _nextParamId += PARAMS_PER_OBJECT;
+    auto base = nextParamId;
+    nextParamId += PARAMS_PER_OBJECT;
     return base;
 }
 
 void SimComposition::resetLayers() {
-    for (auto& layer : _layers) {
+    for (auto& layer : layers) {
         auto id = layer.id;
         layer = SimLayer{};
         layer.id = id;
         layer.paramBase = mintParams();
-        layer.autopilotTarget = _options.autopilotOptions.front();
-        layer.clips.resize(static_cast<std::size_t>(std::max(0, _options.clips)));
+        layer.autopilotTarget = options.autopilotOptions.front();
+        layer.clips.resize(static_cast<std::size_t>(std::max(0, options.clips)));
         for (auto& clip : layer.clips) {
-            clip.id = _nextObjectId++;
+            clip.id = nextObjectId++;
             clip.paramBase = mintParams();
         }
     }
 }
 
 void SimComposition::restart() {
-    _events.clear();
-    for (auto& layer : _layers) {
+    events.clear();
+    for (auto& layer : layers) {
         layer.active = -1;
         layer.paramBase = mintParams();
         for (auto& clip : layer.clips) {
@@ -148,25 +148,25 @@ void SimComposition::restart() {
 }
 
 void SimComposition::renew() {
-    _events.clear();
+    events.clear();
     resetLayers();
 }
 
 bool SimComposition::hasClip(int layer, int clip) const {
     return layer >= 1 && layer <= layerCount() && clip >= 1 &&
-           clip <= static_cast<int>(_layers[static_cast<std::size_t>(layer - 1)].clips.size());
+           clip <= static_cast<int>(layers[static_cast<std::size_t>(layer - 1)].clips.size());
 }
 
 SimLayer* SimComposition::layer(int layer) {
     if (layer < 1 || layer > layerCount()) {
         return nullptr;
     }
-    return &_layers[static_cast<std::size_t>(layer - 1)];
+    return &layers[static_cast<std::size_t>(layer - 1)];
 }
 
 SimClip* SimComposition::clipById(std::int64_t id, int* layerIndex) {
-    for (std::size_t l = 0; l < _layers.size(); ++l) {
-        for (auto& clip : _layers[l].clips) {
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        for (auto& clip : layers[l].clips) {
             if (clip.id == id) {
                 if (layerIndex != nullptr) {
                     *layerIndex = static_cast<int>(l) + 1;
@@ -188,8 +188,8 @@ double SimComposition::positionMs(const SimClip& clip, SimClock::time_point now)
 }
 
 void SimComposition::settle(SimClock::time_point now) {
-    while (!_events.empty() && _events.begin()->first <= now) {
-        auto node = _events.extract(_events.begin());
+    while (!events.empty() && events.begin()->first <= now) {
+        auto node = events.extract(events.begin());
         apply(node.mapped(), node.key());
     }
 }
@@ -203,7 +203,7 @@ void SimComposition::release(SimLayer& layer, int clip) {
 }
 
 void SimComposition::apply(const Event& event, SimClock::time_point at) {
-    auto& layer = _layers[static_cast<std::size_t>(event.layer)];
+    auto& layer = layers[static_cast<std::size_t>(event.layer)];
     auto fade = std::chrono::duration_cast<SimClock::duration>(
         std::chrono::duration<double>(layer.transitionSeconds));
     switch (event.kind) {
@@ -216,8 +216,8 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
             slot.state = SimClipState::Disconnected;
         }
         slot.playStart = at;
-        _events.emplace(at + event.thumbnailDelay,
-                        Event{EventKind::Thumbnail, event.layer, event.clip, event.load});
+        events.emplace(at + event.thumbnailDelay,
+                       Event{EventKind::Thumbnail, event.layer, event.clip, event.load});
         break;
     }
     case EventKind::Thumbnail: {
@@ -236,7 +236,7 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
         slot.playStart = at; // re-connecting restarts the transport
         layer.active = event.clip;
         if (previous >= 0 && previous != event.clip) {
-            _events.emplace(at + fade, Event{EventKind::Release, event.layer, previous, {}});
+            events.emplace(at + fade, Event{EventKind::Release, event.layer, previous, {}});
         }
         break;
     }
@@ -244,7 +244,7 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
         if (layer.active >= 0) {
             int previous = layer.active;
             layer.active = -1;
-            _events.emplace(at + fade, Event{EventKind::Release, event.layer, previous, {}});
+            events.emplace(at + fade, Event{EventKind::Release, event.layer, previous, {}});
         }
         break;
     case EventKind::Release:
@@ -255,16 +255,16 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
 
 void SimComposition::scheduleLoad(int layer, int clip, SimLoad load, SimClock::time_point at,
                                   std::chrono::milliseconds thumbnailDelay) {
-    _events.emplace(at,
-                    Event{EventKind::Load, layer - 1, clip - 1, std::move(load), thumbnailDelay});
+    events.emplace(at,
+                   Event{EventKind::Load, layer - 1, clip - 1, std::move(load), thumbnailDelay});
 }
 
 void SimComposition::scheduleConnect(int layer, int clip, SimClock::time_point at) {
-    _events.emplace(at, Event{EventKind::Connect, layer - 1, clip - 1, {}});
+    events.emplace(at, Event{EventKind::Connect, layer - 1, clip - 1, {}});
 }
 
 void SimComposition::scheduleClear(int layer, SimClock::time_point at) {
-    _events.emplace(at, Event{EventKind::Clear, layer - 1, 0, {}});
+    events.emplace(at, Event{EventKind::Clear, layer - 1, 0, {}});
 }
 
 json SimComposition::clipJson(const SimClip& clip, SimClock::time_point now) const {
@@ -282,7 +282,7 @@ json SimComposition::clipJson(const SimClip& clip, SimClock::time_point now) con
           {"is_default", clip.state == SimClipState::Empty}}},
     };
     if (clip.state == SimClipState::Empty) {
-        if (_options.emptySectionsNull) {
+        if (options.emptySectionsNull) {
             out["transport"] = nullptr;
             out["video"] = nullptr;
         }
@@ -315,7 +315,7 @@ json SimComposition::clipJson(const SimClip& clip, SimClock::time_point now) con
 }
 
 json SimComposition::layerJson(int index, SimClock::time_point now) const {
-    const auto& layer = _layers[static_cast<std::size_t>(index - 1)];
+    const auto& layer = layers[static_cast<std::size_t>(index - 1)];
     auto p = layer.paramBase;
     json clips = json::array();
     for (const auto& clip : layer.clips) {
@@ -345,23 +345,23 @@ json SimComposition::layerJson(int index, SimClock::time_point now) const {
           {"blend_mode", choice("ParamChoice", p + 10, "Alpha", BLEND_OPTIONS)}}},
         {"autopilot",
          {{"target",
-           choice("ParamChoice", p + 11, layer.autopilotTarget, _options.autopilotOptions)}}},
+           choice("ParamChoice", p + 11, layer.autopilotTarget, options.autopilotOptions)}}},
         {"clips", std::move(clips)},
         {"active_clip", std::move(active)},
     };
 }
 
 json SimComposition::compositionJson(SimClock::time_point now) const {
-    json layers = json::array();
+    json layerList = json::array();
     for (int i = 1; i <= layerCount(); ++i) {
-        layers.push_back(layerJson(i, now));
+        layerList.push_back(layerJson(i, now));
     }
-    return {{"name", {{"valuetype", "ParamString"}, {"value", _options.name}}},
-            {"layers", std::move(layers)}};
+    return {{"name", {{"valuetype", "ParamString"}, {"value", options.name}}},
+            {"layers", std::move(layerList)}};
 }
 
 void SimComposition::applyLayerPatch(int index, const json& patch) {
-    auto& layer = _layers[static_cast<std::size_t>(index - 1)];
+    auto& layer = layers[static_cast<std::size_t>(index - 1)];
     if (auto v = leafValue(patch, "name"); v != nullptr && v->is_string()) {
         layer.name = v->get<std::string>();
     }
@@ -382,8 +382,7 @@ void SimComposition::applyLayerPatch(int index, const json& patch) {
         setNumber(leafValue(*transition, "duration"), layer.transitionSeconds, 0.0, 10.0);
     }
     if (auto autopilot = section(patch, "autopilot")) {
-        setOption(leafValue(*autopilot, "target"), layer.autopilotTarget,
-                  _options.autopilotOptions);
+        setOption(leafValue(*autopilot, "target"), layer.autopilotTarget, options.autopilotOptions);
     }
 }
 

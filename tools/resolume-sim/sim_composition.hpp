@@ -64,12 +64,12 @@ struct SimLoad {
 
 class SimComposition {
 public:
-    explicit SimComposition(SimCompositionOptions options);
+    explicit SimComposition(SimCompositionOptions compositionOptions);
 
     // Applies every pending effect due at or before now.
     void settle(SimClock::time_point now);
 
-    int layerCount() const { return static_cast<int>(_layers.size()); }
+    int layerCount() const { return static_cast<int>(layers.size()); }
     bool hasClip(int layer, int clip) const; // 1-based
     SimLayer* layer(int layer);              // 1-based, nullptr when missing
     SimClip* clipById(std::int64_t id, int* layerIndex = nullptr);
@@ -109,11 +109,11 @@ private:
     std::int64_t mintParams();
     double positionMs(const SimClip& clip, SimClock::time_point now) const;
 
-    SimCompositionOptions _options;
-    std::vector<SimLayer> _layers;
-    std::multimap<SimClock::time_point, Event> _events;
-    std::int64_t _nextObjectId;
-    std::int64_t _nextParamId;
+    SimCompositionOptions options;
+    std::vector<SimLayer> layers;
+    std::multimap<SimClock::time_point, Event> events;
+    std::int64_t nextObjectId;
+    std::int64_t nextParamId;
 };
 
 } // namespace ambertide::detail
