@@ -86,9 +86,9 @@ void QrCodeView::paintEvent(QPaintEvent*) {
     painter.drawImage(codeRect().topLeft(), scaled);
 }
 
-PhonesPanel::PhonesPanel(ShowOperations& operations, QWidget* parent,
-                         std::chrono::milliseconds interval, AddressSource source)
-    : QDialog(parent), operations(operations),
+PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::milliseconds interval,
+                         AddressSource source)
+    : QDialog(parent), operations(show),
       address(source ? std::move(source) : AddressSource(lanAddress)) {
     setObjectName(QStringLiteral("phonesPanel"));
     setWindowTitle(QStringLiteral("Phones"));

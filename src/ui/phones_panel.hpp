@@ -45,7 +45,7 @@ public:
     using AddressSource = std::function<std::optional<std::string>()>;
 
     // `address` is this computer's LAN address, none without a network.
-    PhonesPanel(ShowOperations& operations, QWidget* parent = nullptr,
+    PhonesPanel(ShowOperations& show, QWidget* parent = nullptr,
                 std::chrono::milliseconds interval = std::chrono::seconds(1),
                 AddressSource address = {});
 
