@@ -99,18 +99,6 @@ std::size_t eventsBefore(const std::string& stream, const std::string& text) {
     return count;
 }
 
-// A loopback port that nothing listens on at the moment it is asked for.
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class CoordinatorLan : public testing::CoordinatorFixture {
 protected:
     void startLanShow(std::uint16_t port = 0) {
@@ -264,7 +252,7 @@ TEST_F(CoordinatorLan, ShutdownClosesTheListenerAndItsStreamsAndTurnsDeliveriesA
 TEST(CoordinatorLanProgram, AnAnsweredDeliverySurvivesAKillRightAfterItsAnswer) {
     testing::TempDir dir;
     const StorageLayout layout = Storage::makeDirectories(dir.file("show"));
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = testing::freeLoopbackPort();
     std::string pin;
     {
         SQLiteStore store(layout.dbPath);
@@ -273,14 +261,7 @@ TEST(CoordinatorLanProgram, AnAnsweredDeliverySurvivesAKillRightAfterItsAnswer) 
     }
     testing::Program program({"--headless", "--demo", "--data-dir", dir.file("show")});
     ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
-    ASSERT_TRUE(eventually([&] {
-        try {
-            LoopbackClient probe(port);
-            return true;
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    })) << program.text();
+    ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
     const std::string token = login(port, pin);
 
     LoopbackClient phone(port);

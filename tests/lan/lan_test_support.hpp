@@ -2,8 +2,8 @@
 // and a small client speaking to it over real sockets.
 #pragma once
 
+#include "http_answer.hpp"
 #include "lan/lan_server.hpp"
-#include "loopback_client.hpp"
 #include "test_support.hpp"
 
 #include <atomic>
@@ -18,68 +18,6 @@ namespace ambertide::testing {
 
 inline constexpr char STAFF_PIN[] = "2468";
 inline constexpr char VJ_PIN[] = "1357";
-
-struct Answer {
-    int status = 0;
-    std::map<std::string, std::string> headers; // lower-cased names
-    std::vector<std::string> headerNames;       // as sent, in order
-    std::string body;
-
-    std::string header(const std::string& lowerName) const {
-        const auto found = headers.find(lowerName);
-        return found == headers.end() ? "" : found->second;
-    }
-    nlohmann::json json() const { return nlohmann::json::parse(body); }
-    std::string error() const {
-        const auto parsed = nlohmann::json::parse(body, nullptr, false);
-        return parsed.is_object() ? parsed.value("error", "") : "";
-    }
-};
-
-inline Answer parseAnswer(const std::string& raw) {
-    Answer answer;
-    const std::size_t headEnd = raw.find("\r\n\r\n");
-    answer.status = std::stoi(raw.substr(9, 3));
-    std::size_t line = raw.find("\r\n") + 2;
-    while (line < headEnd) {
-        const std::size_t end = raw.find("\r\n", line);
-        const std::string header = raw.substr(line, end - line);
-        const std::size_t colon = header.find(':');
-        std::string name = header.substr(0, colon);
-        answer.headerNames.push_back(name);
-        for (char& c : name) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        answer.headers[name] = header.substr(colon + 2);
-        line = end + 2;
-    }
-    answer.body = raw.substr(headEnd + 4);
-    return answer;
-}
-
-// The next answer on a connection; a failure when the server closed it first.
-inline Answer readAnswer(LoopbackClient& client) {
-    const auto raw = client.readResponse();
-    if (!raw) {
-        ADD_FAILURE() << "the connection closed without an answer";
-        return {};
-    }
-    return parseAnswer(*raw);
-}
-
-// One request's bytes; a body gets its Content-Length.
-inline std::string requestBytes(const std::string& method, const std::string& target,
-                                const std::string& token = "", const std::string& body = "",
-                                const std::string& extraHeaders = "") {
-    std::string bytes = method + " " + target + " HTTP/1.1\r\nHost: test\r\n";
-    if (!token.empty()) {
-        bytes += "Authorization: Bearer " + token + "\r\n";
-    }
-    if (!body.empty() || method == "POST") {
-        bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    }
-    return bytes + extraHeaders + "\r\n" + body;
-}
 
 // A multipart/form-data body of (name, content type or empty, body) parts.
 struct FormPart {

@@ -17,6 +17,18 @@
 
 namespace ambertide::testing {
 
+// A loopback port that nothing listens on at the moment it is asked for.
+inline std::uint16_t freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 class LoopbackClient {
 public:
     explicit LoopbackClient(std::uint16_t port, bool ipv6 = false) {
@@ -135,5 +147,15 @@ private:
     int fd = -1;
     bool eof = false;
 };
+
+// Whether something accepts a connection on the loopback port now.
+inline bool acceptsConnections(std::uint16_t port) {
+    try {
+        LoopbackClient probe(port);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
 
 } // namespace ambertide::testing
