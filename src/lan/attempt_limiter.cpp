@@ -4,9 +4,9 @@
 
 namespace ambertide {
 
-AttemptLimiter::AttemptLimiter(std::int64_t maxFailures, double lockoutMs,
-                               std::function<double()> now)
-    : maxFailures(maxFailures), lockoutMs(lockoutMs), now(std::move(now)) {}
+AttemptLimiter::AttemptLimiter(std::int64_t failuresAllowed, double lockout,
+                               std::function<double()> clock)
+    : maxFailures(failuresAllowed), lockoutMs(lockout), now(std::move(clock)) {}
 
 std::int64_t AttemptLimiter::retryAfterSeconds(const std::string& client) const {
     std::lock_guard hold(lock);

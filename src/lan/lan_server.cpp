@@ -77,12 +77,12 @@ double LANServer::systemSeconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-LANServer::LANServer(Passkey, std::shared_ptr<ShowState> state, StorageDirectories storage,
-                     OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail,
-                     Clock nowSeconds, OperatorActions operatorActions)
-    : state(std::move(state)), storage(std::move(storage)), onDelivery(std::move(onDelivery)),
-      onResolumeThumbnail(std::move(onResolumeThumbnail)), nowSeconds(std::move(nowSeconds)),
-      operatorActions(std::move(operatorActions)),
+LANServer::LANServer(Passkey, std::shared_ptr<ShowState> showState, StorageDirectories directories,
+                     OnDelivery delivery, OnResolumeThumbnail resolumeThumbnail, Clock timeSource,
+                     OperatorActions actions)
+    : state(std::move(showState)), storage(std::move(directories)), onDelivery(std::move(delivery)),
+      onResolumeThumbnail(std::move(resolumeThumbnail)), nowSeconds(std::move(timeSource)),
+      operatorActions(std::move(actions)),
       pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                  [clock = this->nowSeconds] { return clock() * 1000.0; }),
       vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,

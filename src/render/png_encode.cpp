@@ -73,7 +73,7 @@ void unpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, int width, Pixe
 // repeated 258-byte copies of the byte before, with a code made for just that.
 class BitWriter {
 public:
-    explicit BitWriter(std::string& out) : out(out) {}
+    explicit BitWriter(std::string& target) : out(target) {}
     // `count` bits of `value`, lowest first (header fields and extra bits).
     void put(std::uint32_t value, int count) {
         acc |= static_cast<std::uint64_t>(value) << bits;

@@ -4,9 +4,9 @@
 
 namespace ambertide::detail {
 
-RowReducer::RowReducer(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight,
-                       bool alpha)
-    : sourceWidth(sourceWidth), sourceHeight(sourceHeight), alpha(alpha),
+RowReducer::RowReducer(int fromWidth, int fromHeight, int targetWidth, int targetHeight,
+                       bool withAlpha)
+    : sourceWidth(fromWidth), sourceHeight(fromHeight), alpha(withAlpha),
       out(targetWidth, targetHeight,
           alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
       column(static_cast<std::size_t>(sourceWidth)),

@@ -174,7 +174,7 @@ TEST_F(CrashConsistency, KilledAtAnyPointTheShowGoesOnAfterARestart) {
 // The show of a running program as its VJ reaches it over the LAN, and the demo stand-in it drives.
 class LanShow {
 public:
-    LanShow(Program& program, std::uint16_t lanPort, const std::string& vjPin) : lanPort(lanPort) {
+    LanShow(Program& program, std::uint16_t port, const std::string& vjPin) : lanPort(port) {
         EXPECT_TRUE(program.waitForOutput("[RESOLUME] Connected to")) << program.text();
         const std::string& text = program.text();
         const std::string marker = "listening on http://127.0.0.1:";

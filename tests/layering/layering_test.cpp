@@ -71,7 +71,7 @@ std::set<std::string> below(const std::string& library) {
 // underscores).
 class Libraries {
 public:
-    explicit Libraries(const fs::path& root) : root(root) {
+    explicit Libraries(const fs::path& treeRoot) : root(treeRoot) {
         for (const char* top : {"src", "tools"}) {
             if (!fs::is_directory(root / top)) {
                 continue;

@@ -84,8 +84,8 @@ protected:
 
         auto shared = recorder;
         rest = std::make_shared<ResolumeRestClient>([shared] {
-            auto config = shared->config();
-            return ResolumeTarget{config.resolumeHost, static_cast<int>(config.resolumeRestPort)};
+            auto current = shared->config();
+            return ResolumeTarget{current.resolumeHost, static_cast<int>(current.resolumeRestPort)};
         });
         controller = makeController(rest);
     }
