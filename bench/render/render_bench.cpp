@@ -72,11 +72,11 @@ double peakMB() {
 class PeakMemory {
 public:
     void start() { resetPeak(); }
-    void stop() { peak_ = std::max(peak_, peakMB()); }
-    void report(benchmark::State& state) const { state.counters["peakMB"] = peak_; }
+    void stop() { peak = std::max(peak, peakMB()); }
+    void report(benchmark::State& state) const { state.counters["peakMB"] = peak; }
 
 private:
-    double peak_ = 0;
+    double peak = 0;
 };
 
 void renderSet(benchmark::State& state, const BenchPhoto* photo, const char* message = MESSAGE) {

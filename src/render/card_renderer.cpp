@@ -93,7 +93,7 @@ RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
     if (cardFilesExist(result.files)) {
         return result;
     }
-    auto job = queue_.submit([cardsDir, input, result] {
+    auto job = queue.submit([cardsDir, input, result] {
         // Another job for the same key may have finished while this one waited.
         if (cardFilesExist(result.files)) {
             return result;

@@ -48,7 +48,7 @@ public:
     static std::string thumbnailData(const std::string& fromFile, int width);
 
 private:
-    SerialQueue queue_;
+    SerialQueue queue;
 };
 
 } // namespace ambertide

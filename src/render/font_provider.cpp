@@ -94,27 +94,27 @@ FontProvider& FontProvider::shared() {
 }
 
 QFont FontProvider::font() {
-    const std::lock_guard guard(lock_);
-    if (!cached_) {
+    const std::lock_guard guard(lock);
+    if (!_cached) {
         loadLocked();
     }
-    return *cached_;
+    return *_cached;
 }
 
 std::string FontProvider::source() {
-    const std::lock_guard guard(lock_);
-    if (!cached_) {
+    const std::lock_guard guard(lock);
+    if (!_cached) {
         loadLocked();
     }
-    return source_;
+    return _source;
 }
 
 QFont FontProvider::fallbackFont() {
-    const std::lock_guard guard(lock_);
-    if (!cached_) {
+    const std::lock_guard guard(lock);
+    if (!_cached) {
         loadLocked();
     }
-    return fallback_;
+    return _fallback;
 }
 
 std::vector<TextSpan> graphemeClusters(const QString& text) {
@@ -131,8 +131,8 @@ std::vector<TextSpan> graphemeClusters(const QString& text) {
 }
 
 std::vector<TextSpan> FontProvider::spansNeedingFallback(const QString& text) {
-    const std::lock_guard guard(lock_);
-    if (!cached_) {
+    const std::lock_guard guard(lock);
+    if (!_cached) {
         loadLocked();
     }
     struct Cluster {
@@ -179,21 +179,21 @@ bool FontProvider::drawnWithoutFallbackLocked(const QString& cluster) const {
     // anything asking for emoji presentation.
     constexpr char32_t EMOJI_PRESENTATION = 0xFE0F;
     if (points.contains(EMOJI_PRESENTATION) ||
-        (!covers(cardCoverage_, points.front()) && covers(emojiCoverage_, points.front()))) {
+        (!covers(_cardCoverage, points.front()) && covers(_emojiCoverage, points.front()))) {
         return true;
     }
     return std::all_of(points.begin(), points.end(),
-                       [this](char32_t c) { return isSpacing(c) || covers(cardCoverage_, c); });
+                       [this](char32_t c) { return isSpacing(c) || covers(_cardCoverage, c); });
 }
 
 void FontProvider::loadLocked() {
-    emojiCoverage_ = coverageOf(installedFace(EMOJI_FAMILY));
-    fallback_.setFamilies(
+    _emojiCoverage = coverageOf(installedFace(EMOJI_FAMILY));
+    _fallback.setFamilies(
         {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), EMOJI_FAMILY});
-    fallback_.setStyleHint(QFont::SansSerif);
-    fallback_.setWeight(QFont::Bold);
-    fallback_.setHintingPreference(QFont::PreferNoHinting);
-    fallback_.setStyleStrategy(QFont::PreferAntialias);
+    _fallback.setStyleHint(QFont::SansSerif);
+    _fallback.setWeight(QFont::Bold);
+    _fallback.setHintingPreference(QFont::PreferNoHinting);
+    _fallback.setStyleStrategy(QFont::PreferAntialias);
     for (const auto& dir : searchDirectories()) {
         for (const char* name : FONT_FILES) {
             const auto path = dir / name;
@@ -204,10 +204,10 @@ void FontProvider::loadLocked() {
             const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path.string()));
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (id >= 0 && !families.isEmpty()) {
-                cached_ = prepared(QFont(families.first()));
-                cardCoverage_ = coverageOf(QRawFont(QString::fromStdString(path.string()),
+                _cached = prepared(QFont(families.first()));
+                _cardCoverage = coverageOf(QRawFont(QString::fromStdString(path.string()),
                                                     COVERAGE_PX, QFont::PreferNoHinting));
-                source_ = path.string();
+                _source = path.string();
                 return;
             }
         }
@@ -216,15 +216,15 @@ void FontProvider::loadLocked() {
     QFont fallback;
     if (QFontDatabase::families().contains(liberation)) {
         fallback = QFont(liberation);
-        source_ = "Liberation Sans Bold";
+        _source = "Liberation Sans Bold";
     } else {
         fallback.setStyleHint(QFont::SansSerif);
-        source_ = "bold sans-serif";
+        _source = "bold sans-serif";
     }
     fallback.setWeight(QFont::Bold);
     fallback.setPixelSize(static_cast<int>(COVERAGE_PX));
-    cardCoverage_ = coverageOf(QRawFont::fromFont(fallback));
-    cached_ = prepared(fallback);
+    _cardCoverage = coverageOf(QRawFont::fromFont(fallback));
+    _cached = prepared(fallback);
 }
 
 } // namespace ambertide

@@ -46,15 +46,15 @@ private:
     void loadLocked();
     bool drawnWithoutFallbackLocked(const QString& cluster) const;
 
-    std::mutex lock_;
-    std::optional<QFont> cached_;
-    std::string source_;
-    QFont fallback_;
+    std::mutex lock;
+    std::optional<QFont> _cached;
+    std::string _source;
+    QFont _fallback;
     // Characters the card face and the emoji face draw, copied out of the faces while they are
     // loaded: a raw font belongs to the thread that made it, and the first caller may be a
     // short-lived worker whose font engines go with it. Used only under the lock.
-    std::vector<bool> cardCoverage_;
-    std::vector<bool> emojiCoverage_;
+    std::vector<bool> _cardCoverage;
+    std::vector<bool> _emojiCoverage;
 };
 
 } // namespace ambertide

@@ -24,12 +24,12 @@ public:
                 "phone camera takes it."};
     }
 
-    Kind kind() const { return kind_; }
+    Kind kind() const { return failureKind; }
 
 private:
     UnsupportedImageError(Kind kind, const std::string& message)
-        : std::runtime_error(message), kind_(kind) {}
-    Kind kind_;
+        : std::runtime_error(message), failureKind(kind) {}
+    Kind failureKind;
 };
 
 // Upload MIME types let through; HEIC and HEIF are decided later by the photo intake.

@@ -58,28 +58,29 @@ class GraphemeCounter {
 public:
     GraphemeCounter() {
         UErrorCode status = U_ZERO_ERROR;
-        iterator_.reset(
+        breakIterator.reset(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status)) {
-            iterator_.reset();
+            breakIterator.reset();
         }
     }
 
     int count(const std::string& text) {
         const auto unicode = icu::UnicodeString::fromUTF8(text);
-        if (!iterator_) {
+        if (!breakIterator) {
             return unicode.countChar32();
         }
-        iterator_->setText(unicode);
+        breakIterator->setText(unicode);
         int n = 0;
-        for (int32_t p = iterator_->next(); p != icu::BreakIterator::DONE; p = iterator_->next()) {
+        for (int32_t p = breakIterator->next(); p != icu::BreakIterator::DONE;
+             p = breakIterator->next()) {
             ++n;
         }
         return n;
     }
 
 private:
-    std::unique_ptr<icu::BreakIterator> iterator_;
+    std::unique_ptr<icu::BreakIterator> breakIterator;
 };
 
 } // namespace

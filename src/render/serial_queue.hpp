@@ -13,14 +13,14 @@ namespace ambertide {
 
 class SerialQueue {
 public:
-    SerialQueue() : worker_([this] { run(); }) {}
+    SerialQueue() : worker([this] { run(); }) {}
     ~SerialQueue() {
         {
-            const std::lock_guard guard(_mutex);
+            const std::lock_guard guard(lock);
             _stopping = true;
         }
-        _wake.notify_one();
-        worker_.join();
+        wake.notify_one();
+        worker.join();
     }
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -30,10 +30,10 @@ public:
         auto task = std::make_shared<std::packaged_task<decltype(job())()>>(std::move(job));
         auto future = task->get_future();
         {
-            const std::lock_guard guard(_mutex);
+            const std::lock_guard guard(lock);
             _jobs.emplace_back([task] { (*task)(); });
         }
-        _wake.notify_one();
+        wake.notify_one();
         return future;
     }
 
@@ -42,8 +42,8 @@ private:
         for (;;) {
             std::function<void()> job;
             {
-                std::unique_lock guard(_mutex);
-                _wake.wait(guard, [this] { return _stopping || !_jobs.empty(); });
+                std::unique_lock guard(lock);
+                wake.wait(guard, [this] { return _stopping || !_jobs.empty(); });
                 if (_jobs.empty()) {
                     return;
                 }
@@ -54,11 +54,11 @@ private:
         }
     }
 
-    std::mutex _mutex;
-    std::condition_variable _wake;
+    std::mutex lock;
+    std::condition_variable wake;
     std::deque<std::function<void()>> _jobs;
     bool _stopping = false;
-    std::thread worker_;
+    std::thread worker;
 };
 
 } // namespace ambertide

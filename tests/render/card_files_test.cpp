@@ -20,24 +20,24 @@ namespace fs = std::filesystem;
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("ambertide-card-files-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        workDir = fs::temp_directory_path() /
+                  ("ambertide-card-files-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(workDir);
+        fs::create_directories(workDir);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(workDir); }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(workDir)) {
             out.push_back(entry.path().filename().string());
         }
         std::sort(out.begin(), out.end());
         return out;
     }
 
-    fs::path dir_;
+    fs::path workDir;
 };
 
 std::string slurp(const fs::path& path) {
@@ -78,7 +78,7 @@ TEST(CardFileNames, PatternTable) {
 }
 
 TEST_F(TempDir, SetExistsOnlyWithAllFourFiles) {
-    const auto files = cardFiles(dir_, "0123456789abcdef");
+    const auto files = cardFiles(workDir, "0123456789abcdef");
     EXPECT_FALSE(cardFilesExist(files));
     const std::vector<std::string> paths{files.files.at(SurfaceId::Wall),
                                          files.files.at(SurfaceId::Screen), files.wallThumb,
@@ -94,7 +94,7 @@ TEST_F(TempDir, SetExistsOnlyWithAllFourFiles) {
 }
 
 TEST_F(TempDir, ClearCardIsTransparentAndWrittenOnce) {
-    const auto cards = dir_ / "nested" / "cards";
+    const auto cards = workDir / "nested" / "cards";
     const auto path = ensureClearCard(cards);
     EXPECT_EQ(path, (cards / "ambertide-clear.png").string());
 
@@ -118,7 +118,7 @@ TEST_F(TempDir, ClearCardIsTransparentAndWrittenOnce) {
 }
 
 TEST_F(TempDir, AtomicWriteReplacesAndLeavesNoTemporary) {
-    const auto target = dir_ / "file.bin";
+    const auto target = workDir / "file.bin";
     writeAtomic(target, "first");
     writeAtomic(target, std::string("second\0bytes", 12));
     EXPECT_EQ(slurp(target), std::string("second\0bytes", 12));
@@ -126,7 +126,7 @@ TEST_F(TempDir, AtomicWriteReplacesAndLeavesNoTemporary) {
 }
 
 TEST_F(TempDir, AtomicWriteFailedRenameRemovesTemporary) {
-    const auto target = dir_ / "occupied";
+    const auto target = workDir / "occupied";
     fs::create_directories(target / "child"); // a non-empty directory cannot be replaced
     try {
         writeAtomic(target, "data");
@@ -139,7 +139,7 @@ TEST_F(TempDir, AtomicWriteFailedRenameRemovesTemporary) {
 }
 
 TEST_F(TempDir, AtomicWriteIntoMissingDirectoryReportsFileSystemError) {
-    EXPECT_THROW(writeAtomic(dir_ / "missing" / "file", "data"), fs::filesystem_error);
+    EXPECT_THROW(writeAtomic(workDir / "missing" / "file", "data"), fs::filesystem_error);
 }
 
 TEST(HeicDetection, Table) {

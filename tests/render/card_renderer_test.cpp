@@ -147,17 +147,17 @@ protected:
     static QImage load(const std::string& path) { return QImage(QString::fromStdString(path)); }
 
     std::string photo(const QImage& image, const std::string& name) {
-        const auto path = (dir_ / name).string();
+        const auto path = (workDir / name).string();
         testing::writeAll(path, fixtures::jpegWithOrientation(image, 0));
         return path;
     }
 
-    CardRenderer renderer_;
+    CardRenderer renderer;
 };
 
 TEST_F(CardSets, WritesFourFilesOnceAndRedoesIncompleteSets) {
-    const auto cards = dir_ / "cards";
-    const auto set = renderer_.renderCards(cards, plain("Happy birthday"));
+    const auto cards = workDir / "cards";
+    const auto set = renderer.renderCards(cards, plain("Happy birthday"));
     EXPECT_EQ(set.key, cardKey(plain("Happy birthday")));
     EXPECT_EQ(set.files, cardFiles(cards, set.key));
     EXPECT_EQ(load(set.files.files.at(SurfaceId::Wall)).size(), QSize(3500, 909));
@@ -167,11 +167,11 @@ TEST_F(CardSets, WritesFourFilesOnceAndRedoesIncompleteSets) {
     EXPECT_EQ(load(set.files.files.at(SurfaceId::Wall)).format(), QImage::Format_ARGB32);
 
     const auto wallInode = inode(set.files.files.at(SurfaceId::Wall));
-    EXPECT_EQ(renderer_.renderCards(cards, plain("  HAPPY BIRTHDAY ")), set);
+    EXPECT_EQ(renderer.renderCards(cards, plain("  HAPPY BIRTHDAY ")), set);
     EXPECT_EQ(inode(set.files.files.at(SurfaceId::Wall)), wallInode); // not rendered again
 
     fs::remove(set.files.screenThumb);
-    EXPECT_EQ(renderer_.renderCards(cards, plain("Happy birthday")), set);
+    EXPECT_EQ(renderer.renderCards(cards, plain("Happy birthday")), set);
     EXPECT_NE(inode(set.files.files.at(SurfaceId::Wall)), wallInode); // the whole set again
     EXPECT_TRUE(cardFilesExist(set.files));
     for (const auto& entry : fs::directory_iterator(cards)) {
@@ -186,7 +186,7 @@ TEST_F(CardSets, OtherWallSizeAndConcurrentCallers) {
     std::vector<std::future<RenderedCards>> callers;
     for (int i = 0; i < 3; ++i) {
         callers.push_back(
-            std::async(std::launch::async, [&] { return renderer_.renderCards(dir_, input); }));
+            std::async(std::launch::async, [&] { return renderer.renderCards(workDir, input); }));
     }
     const auto first = callers[0].get();
     for (std::size_t i = 1; i < callers.size(); ++i) {
@@ -197,13 +197,13 @@ TEST_F(CardSets, OtherWallSizeAndConcurrentCallers) {
 }
 
 TEST_F(CardSets, UnreadablePhotoWritesNothing) {
-    testing::writeAll(dir_ / "broken.jpg", "not a photo");
+    testing::writeAll(workDir / "broken.jpg", "not a photo");
     CardRenderInput input = plain("Hello");
-    input.photo = CardPhoto{(dir_ / "broken.jpg").string(), 100, 100};
-    EXPECT_THROW(renderer_.renderCards(dir_ / "cards", input), UnsupportedImageError);
-    input.photo->path = (dir_ / "missing.jpg").string();
+    input.photo = CardPhoto{(workDir / "broken.jpg").string(), 100, 100};
+    EXPECT_THROW(renderer.renderCards(workDir / "cards", input), UnsupportedImageError);
+    input.photo->path = (workDir / "missing.jpg").string();
     EXPECT_THROW(CardRenderer::renderWallCard(input), UnsupportedImageError);
-    EXPECT_TRUE(!fs::exists(dir_ / "cards") || fs::is_empty(dir_ / "cards"));
+    EXPECT_TRUE(!fs::exists(workDir / "cards") || fs::is_empty(workDir / "cards"));
 }
 
 TEST_F(CardSets, PhotoCardsPlaceAndDarkenThePhoto) {
@@ -261,7 +261,7 @@ TEST_F(CardSets, SliverPhotoWithZeroWidthStrips) {
 }
 
 TEST_F(CardSets, UprightPhotoAndThumbnails) {
-    const auto path = (dir_ / "turned.jpg").string();
+    const auto path = (workDir / "turned.jpg").string();
     testing::writeAll(path, fixtures::jpegWithOrientation(fixtures::quadrants(200, 100), 8));
     const QImage upright = CardRenderer::loadUprightPhoto(path);
     EXPECT_EQ(upright.size(), QSize(100, 200));
@@ -269,13 +269,13 @@ TEST_F(CardSets, UprightPhotoAndThumbnails) {
 
     QImage card(3500, 909, QImage::Format_ARGB32_Premultiplied);
     card.fill(Qt::transparent);
-    testing::writeAll(dir_ / "card.png", pngData(card));
-    const auto thumb = CardRenderer::thumbnailData((dir_ / "card.png").string(), 960);
+    testing::writeAll(workDir / "card.png", pngData(card));
+    const auto thumb = CardRenderer::thumbnailData((workDir / "card.png").string(), 960);
     EXPECT_EQ(QImage::fromData(reinterpret_cast<const uchar*>(thumb.data()),
                                static_cast<int>(thumb.size()))
                   .size(),
               QSize(960, 249));
-    const auto missing = (dir_ / "nope.png").string();
+    const auto missing = (workDir / "nope.png").string();
     try {
         (void)CardRenderer::thumbnailData(missing, 960);
         FAIL();

@@ -6,8 +6,8 @@
 #include "render/photo_processor.hpp"
 #include "render_test_support.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,7 +73,7 @@ class HostileIntake : public testing::TempDirTest {};
 TEST_F(HostileIntake, RefusedWithAClearMessageAndNothingStored) {
     for (const auto& input : hostileInputs()) {
         SCOPED_TRACE(input.name);
-        const fs::path out = dir_ / "data";
+        const fs::path out = workDir / "data";
         try {
             (void)PhotoProcessor::processSync(out / "uploads", out / "processed",
                                               out / "thumbnails", "photo", input.mime, input.data,
@@ -132,10 +132,10 @@ TEST_F(HostileIntake, NoIntakePassesItsMemoryBudget) {
     inputs.push_back({"lossless WebP photo", fixtures::losslessWebp(photo), true});
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         SCOPED_TRACE(inputs[i].name);
-        const fs::path file = dir_ / ("input-" + std::to_string(i));
+        const fs::path file = workDir / ("input-" + std::to_string(i));
         testing::writeAll(file, inputs[i].data);
         int status = -1;
-        const long peak = intakePeakKb(file, dir_ / ("out-" + std::to_string(i)), status);
+        const long peak = intakePeakKb(file, workDir / ("out-" + std::to_string(i)), status);
         EXPECT_EQ(status == 0, inputs[i].accepted) << "exit status " << status;
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, BUDGET_KB) << peak / 1024 << " MB";

@@ -57,8 +57,8 @@ class PhotoIntake : public testing::TempDirTest {
 protected:
     ProcessedUpload process(const std::string& name, const std::string& mime,
                             const std::string& data) {
-        return PhotoProcessor::processSync(dir_ / "uploads", dir_ / "processed",
-                                           dir_ / "thumbnails", name, mime, data,
+        return PhotoProcessor::processSync(workDir / "uploads", workDir / "processed",
+                                           workDir / "thumbnails", name, mime, data,
                                            static_cast<std::int64_t>(data.size()));
     }
     static QImage load(const std::string& path) { return QImage(QString::fromStdString(path)); }
@@ -79,9 +79,9 @@ TEST_F(PhotoIntake, WritesTheThreeFilesAndDescribesThem) {
     EXPECT_EQ(upload.sizeBytes, static_cast<std::int64_t>(data.size()));
     EXPECT_EQ(upload.width, 4096);
     EXPECT_EQ(upload.height, 2731);
-    EXPECT_EQ(upload.localOriginalPath, (dir_ / "uploads" / (base + "-original.jpg")).string());
-    EXPECT_EQ(upload.localDisplayPath, (dir_ / "processed" / (base + ".jpg")).string());
-    EXPECT_EQ(upload.localThumbnailPath, (dir_ / "thumbnails" / (base + "-thumb.jpg")).string());
+    EXPECT_EQ(upload.localOriginalPath, (workDir / "uploads" / (base + "-original.jpg")).string());
+    EXPECT_EQ(upload.localDisplayPath, (workDir / "processed" / (base + ".jpg")).string());
+    EXPECT_EQ(upload.localThumbnailPath, (workDir / "thumbnails" / (base + "-thumb.jpg")).string());
 
     EXPECT_EQ(testing::readAll(upload.localOriginalPath), data);
     const QImage display = load(upload.localDisplayPath);
@@ -157,16 +157,16 @@ TEST_F(PhotoIntake, RejectsWhatIsNoUsablePhoto) {
                                  19)),
               std::string("heic: ") + HEIC_MESSAGE);
     // Nothing is written for a rejected photo.
-    EXPECT_FALSE(fs::exists(dir_ / "uploads"));
+    EXPECT_FALSE(fs::exists(workDir / "uploads"));
 }
 
 TEST_F(PhotoIntake, AsynchronousUploadDeliversResultAndError) {
     const auto data = fixtures::jpegWithOrientation(fixtures::photoLike(64, 48), 0);
-    auto ok = PhotoProcessor::processPhotoUpload({dir_ / "u", dir_ / "p", dir_ / "t", "a.jpg",
-                                                  "image/jpeg", data,
+    auto ok = PhotoProcessor::processPhotoUpload({workDir / "u", workDir / "p", workDir / "t",
+                                                  "a.jpg", "image/jpeg", data,
                                                   static_cast<std::int64_t>(data.size())});
     auto bad = PhotoProcessor::processPhotoUpload(
-        {dir_ / "u", dir_ / "p", dir_ / "t", "b.jpg", "image/jpeg", "junk", 4});
+        {workDir / "u", workDir / "p", workDir / "t", "b.jpg", "image/jpeg", "junk", 4});
     const auto upload = ok.get();
     EXPECT_EQ(upload.width, 64);
     EXPECT_TRUE(fs::exists(upload.localThumbnailPath));

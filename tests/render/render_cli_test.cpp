@@ -32,12 +32,12 @@ protected:
                 process.readAllStandardError().toStdString()};
     }
     QString path(const std::string& name) const {
-        return QString::fromStdString((dir_ / name).string());
+        return QString::fromStdString((workDir / name).string());
     }
 };
 
 TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
-    testing::writeAll(dir_ / "photo.jpg",
+    testing::writeAll(workDir / "photo.jpg",
                       fixtures::jpegWithOrientation(fixtures::photoLike(300, 200), 6));
     const auto result =
         run({QStringLiteral("--out"), path("cards"), QStringLiteral("--photo"), path("photo.jpg"),
@@ -54,7 +54,7 @@ TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
     EXPECT_THAT(
         keys, ::testing::UnorderedElementsAre("key", "wall", "screen", "wallThumb", "screenThumb"));
     const std::string key = json["key"];
-    EXPECT_EQ(json["wall"], (dir_ / "cards" / ("card-" + key + "-wall.png")).string());
+    EXPECT_EQ(json["wall"], (workDir / "cards" / ("card-" + key + "-wall.png")).string());
     for (const char* name : {"wall", "screen", "wallThumb", "screenThumb"}) {
         EXPECT_TRUE(fs::path(json[name].template get<std::string>()).is_absolute());
         EXPECT_TRUE(fs::exists(json[name].template get<std::string>())) << name;
@@ -64,7 +64,7 @@ TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
 }
 
 TEST_F(RenderCli, IntakePrintsTheProcessedUpload) {
-    testing::writeAll(dir_ / "IMG 1.jpg",
+    testing::writeAll(workDir / "IMG 1.jpg",
                       fixtures::jpegWithOrientation(fixtures::photoLike(400, 300), 6));
     const auto result =
         run({QStringLiteral("--intake"), path("IMG 1.jpg"), QStringLiteral("--out"), path("data")});
@@ -74,16 +74,16 @@ TEST_F(RenderCli, IntakePrintsTheProcessedUpload) {
     EXPECT_EQ(json["mimeType"], "image/jpeg");
     EXPECT_EQ(json["width"], 300);
     EXPECT_EQ(json["height"], 400);
-    EXPECT_EQ(json["sizeBytes"], fs::file_size(dir_ / "IMG 1.jpg"));
+    EXPECT_EQ(json["sizeBytes"], fs::file_size(workDir / "IMG 1.jpg"));
     EXPECT_THAT(json["localDisplayPath"].get<std::string>(),
-                ::testing::StartsWith((dir_ / "data" / "processed" / "IMG_1-").string()));
+                ::testing::StartsWith((workDir / "data" / "processed" / "IMG_1-").string()));
     EXPECT_TRUE(fs::exists(json["localThumbnailPath"].get<std::string>()));
     EXPECT_TRUE(fs::exists(json["localOriginalPath"].get<std::string>()));
     EXPECT_EQ(json.size(), 10u);
 }
 
 TEST_F(RenderCli, BadInputFailsWithAMessage) {
-    testing::writeAll(dir_ / "text.jpg", "not a photo");
+    testing::writeAll(workDir / "text.jpg", "not a photo");
     const std::pair<QStringList, std::string> cases[] = {
         {{QStringLiteral("--out"), path("c"), QStringLiteral("--photo"), path("text.jpg"),
           QStringLiteral("Hi")},
@@ -114,7 +114,7 @@ TEST_F(RenderCli, BadInputFailsWithAMessage) {
         EXPECT_THAT(result.err, ::testing::HasSubstr(message));
         EXPECT_TRUE(result.out.empty());
     }
-    EXPECT_FALSE(fs::exists(dir_ / "c") && !fs::is_empty(dir_ / "c"));
+    EXPECT_FALSE(fs::exists(workDir / "c") && !fs::is_empty(workDir / "c"));
 }
 
 } // namespace

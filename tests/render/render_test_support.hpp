@@ -22,14 +22,14 @@ protected:
                 c = '_';
             }
         }
-        dir_ = std::filesystem::temp_directory_path() /
-               ("ambertide-render-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        workDir = std::filesystem::temp_directory_path() /
+                  ("ambertide-render-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(workDir);
+        std::filesystem::create_directories(workDir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { std::filesystem::remove_all(workDir); }
 
-    std::filesystem::path dir_;
+    std::filesystem::path workDir;
 };
 
 inline std::string readAll(const std::filesystem::path& path) {

@@ -216,11 +216,11 @@ TEST(TextFitting, LaterCandidateNeedsMoreThanFourPercent) {
 }
 
 TEST(TextFitting, OverflowingTextIsDrawnAtTheSmallestSize) {
-    const std::string long_(400, 'W');
-    const auto fit = detail::fitText(long_, {0, 0, 10, 10});
+    const std::string longWord(400, 'W');
+    const auto fit = detail::fitText(longWord, {0, 0, 10, 10});
     ASSERT_TRUE(fit.has_value());
     EXPECT_EQ(fit->sizeIndex, 19);
-    EXPECT_TRUE(renderText(long_, {0, 0, 10, 10}, {}).has_value());
+    EXPECT_TRUE(renderText(longWord, {0, 0, 10, 10}, {}).has_value());
 }
 
 TEST(TextFitting, NothingToDraw) {

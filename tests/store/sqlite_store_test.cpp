@@ -17,14 +17,14 @@ using ::testing::ElementsAre;
 // Raw access to the database file, as another tool would have it.
 class RawDb {
 public:
-    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
-    ~RawDb() { sqlite3_close_v2(db_); }
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    ~RawDb() { sqlite3_close_v2(db); }
     void exec(const std::string& sql) {
-        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     }
     std::string text(const std::string& sql) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
         std::string out = "<none>";
         if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
             out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    sqlite3* db = nullptr;
 };
 
 // Waits for the clock to move on, so that the next timestamp differs.

@@ -89,7 +89,7 @@ public:
     // Reads output until it contains `text` or the program closes its output.
     bool waitForOutput(const std::string& text) {
         const auto deadline = std::chrono::steady_clock::now() + STARTUP;
-        while (text_.find(text) == std::string::npos) {
+        while (captured.find(text) == std::string::npos) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             pollfd fd{output, POLLIN, 0};
@@ -101,7 +101,7 @@ public:
             if (n <= 0) {
                 return false;
             }
-            text_.append(buffer, static_cast<std::size_t>(n));
+            captured.append(buffer, static_cast<std::size_t>(n));
         }
         return true;
     }
@@ -117,12 +117,12 @@ public:
 
     void signal(int number) { kill(pid, number); }
     pid_t id() const { return pid; }
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return captured; }
 
 private:
     pid_t pid = -1;
     int output = -1;
-    std::string text_;
+    std::string captured;
 };
 
 } // namespace ambertide::testing

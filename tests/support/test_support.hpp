@@ -34,27 +34,27 @@ public:
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
-        _path = pattern;
+        location = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
+        std::filesystem::remove_all(location, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return _path; }
+    const std::filesystem::path& path() const { return location; }
     // The path of a name below the directory; nothing is written.
-    std::string file(const std::string& name) const { return (_path / name).string(); }
+    std::string file(const std::string& name) const { return (location / name).string(); }
     // Writes a file below the directory and returns its path.
     std::string write(const std::string& name, const std::string& content = "card") const {
-        auto path = _path / name;
+        auto path = location / name;
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
 
 private:
-    std::filesystem::path _path;
+    std::filesystem::path location;
 };
 
 } // namespace ambertide::testing
