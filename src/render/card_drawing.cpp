@@ -4,6 +4,7 @@
 #include "render/card_geometry.hpp"
 #include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
+#include "render/parallel_bands.hpp"
 #include "render/tile_layout.hpp"
 
 #include <QPainter>
@@ -19,6 +20,7 @@ namespace ambertide::detail {
 namespace {
 
 constexpr double WALL_PHOTO_DIM = 0.32;
+constexpr std::size_t CARD_PIXELS_PER_BAND = 1 << 20;
 
 // A card is tens of megabytes written once: backed by transparent huge pages where the system
 // offers them, it faults in a few dozen times instead of thousands.
@@ -48,30 +50,32 @@ QImage transparentCanvas(int width, int height) {
     return canvas;
 }
 
-// A card that holds only its text: every row is written once, the layer's pixels copied and the
-// rest cleared. Drawing the layer source-over onto a cleared canvas gives these same pixels.
-QImage textOnlyCard(const std::optional<TextLayer>& layer, int width, int height) {
-    const auto visible = layer ? CardRenderer::clipToCanvas(*layer, width, height) : std::nullopt;
-    if (!visible) {
-        return transparentCanvas(width, height);
-    }
+// A card that holds only its text: every row is written once, the layer composed straight into
+// the card where it lies and the rest cleared, in bands side by side. Drawing the composed layer
+// source-over onto a cleared canvas gives these same pixels.
+QImage textOnlyCard(const std::optional<TextLayers>& layers, int width, int height) {
     QImage canvas = cardImage(width, height);
-    const QImage source = visible->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int x0 = layers ? std::clamp(layers->left, 0, width) : 0;
+    const int x1 = layers ? std::clamp(layers->left + layers->width, x0, width) : 0;
+    const int y0 = layers ? std::clamp(layers->top, 0, height) : 0;
+    const int y1 = layers ? std::clamp(layers->top + layers->height, y0, height) : 0;
     const auto rowBytes = static_cast<std::size_t>(canvas.bytesPerLine());
-    const auto before = static_cast<std::size_t>(visible->left) * 4;
-    const auto inside = static_cast<std::size_t>(source.width()) * 4;
     uchar* bits = canvas.bits();
-    for (int y = 0; y < height; ++y) {
-        uchar* row = bits + static_cast<std::size_t>(y) * rowBytes;
-        const int sy = y - visible->top;
-        if (sy < 0 || sy >= source.height()) {
-            std::memset(row, 0, rowBytes);
-            continue;
+    const auto pixels = static_cast<std::size_t>(width) * height;
+    forEachBand(height, bandCount(pixels, CARD_PIXELS_PER_BAND, height), [&](int b0, int b1) {
+        for (int y = b0; y < b1; ++y) {
+            uchar* row = bits + static_cast<std::size_t>(y) * rowBytes;
+            if (y < y0 || y >= y1 || x0 >= x1) {
+                std::memset(row, 0, rowBytes);
+                continue;
+            }
+            std::memset(row, 0, static_cast<std::size_t>(x0) * 4);
+            detail::composeRow(*layers, y - layers->top, x0 - layers->left, x1 - layers->left,
+                               reinterpret_cast<QRgb*>(row) + x0);
+            std::memset(row + static_cast<std::size_t>(x1) * 4, 0,
+                        rowBytes - static_cast<std::size_t>(x1) * 4);
         }
-        std::memset(row, 0, before);
-        std::memcpy(row + before, source.constScanLine(sy), inside);
-        std::memset(row + before + inside, 0, rowBytes - before - inside);
-    }
+    });
     return canvas;
 }
 
@@ -89,12 +93,12 @@ void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int wid
 QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     const int width = static_cast<int>(input.wallWidth);
     const int height = static_cast<int>(input.wallHeight);
-    // The text layer first: its working images are gone before the canvas exists.
-    const auto text =
-        renderText(input.message, wallTextBox(width, height, input.photo.has_value()), input.style);
+    const Box textBox = wallTextBox(width, height, input.photo.has_value());
     if (!input.photo || photo == nullptr) {
-        return textOnlyCard(text, width, height);
+        return textOnlyCard(textLayers(input.message, textBox, input.style), width, height);
     }
+    // The text layer first: its working images are gone before the canvas exists.
+    const auto text = renderText(input.message, textBox, input.style);
     QImage canvas = transparentCanvas(width, height);
     QPainter painter(&canvas);
     const auto layout = calculateTileLayout(input.photo->width, input.photo->height, width, height);
@@ -127,11 +131,12 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
     if (withPhoto) {
         placement = screenPlacement(input.photo->width, input.photo->height, input.layout);
     }
+    if (!withPhoto) {
+        return textOnlyCard(textLayers(input.message, placement.text, input.style),
+                            SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    }
     // The text layer first: its working images are gone before the canvas exists.
     const auto text = renderText(input.message, placement.text, input.style);
-    if (!withPhoto) {
-        return textOnlyCard(text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
-    }
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     QPainter painter(&canvas);
     const Box& rect = placement.photo;

@@ -2,7 +2,7 @@
 
 #include "render/emoji_glyphs.hpp"
 #include "render/font_provider.hpp"
-#include "render/image_io_utils.hpp"
+#include "render/text_layers.hpp"
 
 #include <QPainter>
 #include <QTextCharFormat>
@@ -148,58 +148,6 @@ int quarterSize(const std::string& text, int wq, int hq) {
     return lo;
 }
 
-// The glyph alpha at (pad, pad) in a field of the canvas size.
-PlanarMask effectMask(const QImage& glyphs, int pad, int width, int height) {
-    PlanarMask mask{std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 0), width,
-                    height};
-    const PlanarMask alpha = alphaMask(glyphs);
-    for (int y = 0; y < alpha.height; ++y) {
-        std::copy_n(alpha.pixels.data() + static_cast<std::size_t>(y) * alpha.width, alpha.width,
-                    mask.pixels.data() + static_cast<std::size_t>(y + pad) * width + pad);
-    }
-    return mask;
-}
-
-unsigned over(unsigned top, unsigned below) {
-    return top + (below * (255 - top) + 127) / 255;
-}
-
-// Shadow (black, shifted by dx, dy), then the stroke rim (black), then the glyphs at (pad, pad),
-// each composited source-over onto a transparent canvas the size of the masks. Black layers
-// only add alpha, so the three draws reduce to one pass.
-QImage composeOutlined(const QImage& glyphs, int pad, const PlanarMask& shadow, int dx, int dy,
-                       const PlanarMask* rim) {
-    const int width = shadow.width;
-    const int height = shadow.height;
-    QImage canvas = transparentImage(width, height);
-    const int gw = glyphs.width();
-    const int gh = glyphs.height();
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(y));
-        const int sy = y - dy;
-        const std::uint8_t* shadowRow =
-            sy >= 0 && sy < height ? shadow.pixels.data() + static_cast<std::size_t>(sy) * width
-                                   : nullptr;
-        const std::uint8_t* rimRow =
-            rim != nullptr ? rim->pixels.data() + static_cast<std::size_t>(y) * width : nullptr;
-        const int gy = y - pad;
-        const QRgb* glyphRow =
-            gy >= 0 && gy < gh ? reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy)) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const int sx = x - dx;
-            unsigned alpha = shadowRow != nullptr && sx >= 0 && sx < width ? shadowRow[sx] : 0;
-            if (rimRow != nullptr) {
-                alpha = over(rimRow[x], alpha);
-            }
-            const int gx = x - pad;
-            const QRgb glyph = glyphRow != nullptr && gx >= 0 && gx < gw ? glyphRow[gx] : 0;
-            const unsigned ga = qAlpha(glyph);
-            out[x] = ga == 0 ? qRgba(0, 0, 0, static_cast<int>(alpha))
-                             : (glyph & 0x00FFFFFFu) | (over(ga, alpha) << 24);
-        }
-    }
-    return canvas;
-}
 } // namespace
 
 TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth) {
@@ -260,44 +208,36 @@ std::optional<TextFit> fitText(const std::string& message, const Box& box) {
     return TextFit{text, index, extent};
 }
 
-} // namespace detail
-
-std::optional<TextLayer> renderText(const std::string& message, const Box& box,
-                                    const CardStyle& style) {
-    const auto fit = detail::fitText(message, box);
+std::optional<TextLayers> textLayers(const std::string& message, const Box& box,
+                                     const CardStyle& style) {
+    const auto fit = fitText(message, box);
     if (!fit) {
         return std::nullopt;
     }
     const double fontPx = SIZE_STEP * fit->sizeIndex;
-    const QImage glyphs = drawGlyphs(fit->text, fontPx, box.width);
+    QImage glyphs = drawGlyphs(fit->text, fontPx, box.width);
     const double w = fit->extent.width;
     const double h = fit->extent.height;
     const int r = std::max(static_cast<int>(roundHalfAway(std::max(fontPx, 10.0) * 0.085)), 2);
-    const bool outlined = style.textOutline != TextOutline::None;
-    const int pad = outlined ? 4 * r : 0;
-    const int width = std::max(static_cast<int>(std::ceil(w)), 1) + 2 * pad;
-    const int height = std::max(static_cast<int>(std::ceil(h)) + 2, 1) + 2 * pad;
+    const int pad = style.textOutline != TextOutline::None ? 4 * r : 0;
+    TextLayers layers = outlinedLayers(std::move(glyphs), pad, r, style.textOutline);
+    layers.left = static_cast<int>(roundHalfAway(box.x + (box.width - w) / 2)) - pad;
+    layers.top = static_cast<int>(roundHalfAway(box.y + (box.height - h) / 2)) - pad;
+    return layers;
+}
 
-    TextLayer layer;
-    layer.left = static_cast<int>(roundHalfAway(box.x + (box.width - w) / 2)) - pad;
-    layer.top = static_cast<int>(roundHalfAway(box.y + (box.height - h) / 2)) - pad;
-    if (!outlined) {
-        layer.image = glyphs;
-        return layer;
+} // namespace detail
+
+std::optional<TextLayer> renderText(const std::string& message, const Box& box,
+                                    const CardStyle& style) {
+    auto layers = detail::textLayers(message, box, style);
+    if (!layers) {
+        return std::nullopt;
     }
-    const bool stroke = style.textOutline == TextOutline::Stroke;
-    // The stroke's blur and the shadow's first blur share a sigma with `stroke`: made once.
-    // Masks are consumed as soon as they are used, so a large layer holds few at a time.
-    PlanarMask rim =
-        tentBlur(effectMask(glyphs, pad, width, height), std::max((stroke ? 0.5 : 0.25) * r, 0.5));
-    const std::optional<PlanarMask> rimLayer =
-        stroke ? std::optional(saturateMultiply(rim, 20)) : std::nullopt;
-    const PlanarMask shadow = saturateMultiply(
-        tentBlur(saturateMultiply(std::move(rim), 12), std::max(1.4 * r, 0.5)), 0.75);
-    layer.image =
-        composeOutlined(glyphs, pad, shadow, static_cast<int>(roundHalfAway(0.6 * r)),
-                        static_cast<int>(roundHalfAway(0.9 * r)), rimLayer ? &*rimLayer : nullptr);
-    return layer;
+    if (style.textOutline == TextOutline::None) {
+        return TextLayer{std::move(layers->glyphs), layers->left, layers->top};
+    }
+    return TextLayer{detail::composedImage(*layers), layers->left, layers->top};
 }
 
 } // namespace ambertide

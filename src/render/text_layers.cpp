@@ -1,0 +1,133 @@
+#include "render/text_layers.hpp"
+
+#include "render/parallel_bands.hpp"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace ambertide::detail {
+
+namespace {
+
+// 72 dots per inch, as the glyph images are made.
+constexpr int DOTS_PER_METER_72DPI = 2835;
+constexpr std::size_t PIXELS_PER_BAND = 1 << 20;
+
+unsigned over(unsigned top, unsigned below) {
+    return top + (below * (255 - top) + 127) / 255;
+}
+
+// The alpha bytes of 32-bit premultiplied pixels, read in place.
+MaskView alphaView(const QImage& image) {
+    constexpr int ALPHA_BYTE = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+    return {image.constBits() + ALPHA_BYTE, image.width(), image.height(), image.bytesPerLine(), 4};
+}
+
+// One row of a placed mask as seen from a layer row: the mask's bytes for layer columns
+// [begin, end), where mask column 0 is layer column `origin`.
+struct MaskRow {
+    const std::uint8_t* bytes = nullptr;
+    int origin = 0;
+    int begin = 0;
+    int end = 0;
+
+    unsigned at(int x) const { return x >= begin && x < end ? bytes[x - origin] : 0; }
+};
+
+// Row `y` of `placed` shifted by (dx, dy), limited to the layer columns [clipLeft, clipRight).
+MaskRow maskRow(const PlacedMask& placed, int y, int dx, int dy, int clipLeft, int clipRight) {
+    const int my = y - dy - placed.top;
+    if (my < 0 || my >= placed.mask.height) {
+        return {};
+    }
+    MaskRow row;
+    row.bytes = placed.mask.pixels.data() + static_cast<std::size_t>(my) * placed.mask.width;
+    row.origin = placed.left + dx;
+    row.begin = std::max(row.origin, clipLeft);
+    row.end = std::min(row.origin + placed.mask.width, clipRight);
+    return row;
+}
+
+} // namespace
+
+TextLayers outlinedLayers(QImage glyphs, int pad, int r, TextOutline outline) {
+    TextLayers layers;
+    layers.pad = pad;
+    layers.width = glyphs.width() + 2 * pad;
+    layers.height = glyphs.height() + 2 * pad;
+    layers.glyphs = std::move(glyphs);
+    if (outline == TextOutline::None) {
+        return layers;
+    }
+    static const ByteMap RIM = saturationMap(20);
+    static const ByteMap SPREAD = saturationMap(12);
+    static const ByteMap FADE = saturationMap(0.75);
+    const bool stroke = outline == TextOutline::Stroke;
+    // The stroke's blur and the shadow's first blur share a sigma with `stroke`: blurred once,
+    // written out as the rim and as the shadow's input.
+    const ByteMap* firstMaps[] = {&SPREAD, &RIM};
+    auto first =
+        tentBlurPlaced(alphaView(layers.glyphs), pad, pad, std::max((stroke ? 0.5 : 0.25) * r, 0.5),
+                       std::span(firstMaps, stroke ? 2 : 1));
+    const ByteMap* secondMaps[] = {&FADE};
+    const PlacedMask& spread = first[0];
+    layers.shadow = std::move(tentBlurPlaced(viewOf(spread.mask), spread.left, spread.top,
+                                             std::max(1.4 * r, 0.5), secondMaps)[0]);
+    if (stroke) {
+        layers.rim = std::move(first[1]);
+    }
+    layers.dx = static_cast<int>(std::lround(0.6 * r));
+    layers.dy = static_cast<int>(std::lround(0.9 * r));
+    return layers;
+}
+
+void composeRow(const TextLayers& layers, int y, int x0, int x1, QRgb* out) {
+    // The shadow is drawn where its unshifted place lies inside the layer.
+    const MaskRow shadow =
+        layers.shadow && y - layers.dy >= 0 && y - layers.dy < layers.height
+            ? maskRow(*layers.shadow, y, layers.dx, layers.dy, layers.dx, layers.width + layers.dx)
+            : MaskRow{};
+    const MaskRow rim = layers.rim ? maskRow(*layers.rim, y, 0, 0, 0, layers.width) : MaskRow{};
+    const QImage& glyphs = layers.glyphs;
+    const int gy = y - layers.pad;
+    const QRgb* glyphRow = gy >= 0 && gy < glyphs.height()
+                               ? reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy))
+                               : nullptr;
+    const int glyphBegin = layers.pad;
+    const int glyphEnd = glyphRow != nullptr ? layers.pad + glyphs.width() : layers.pad;
+    for (int x = x0; x < x1; ++x) {
+        unsigned alpha = shadow.at(x);
+        if (x >= rim.begin && x < rim.end) {
+            alpha = over(rim.bytes[x - rim.origin], alpha);
+        }
+        const QRgb glyph = x >= glyphBegin && x < glyphEnd ? glyphRow[x - glyphBegin] : 0;
+        const unsigned ga = qAlpha(glyph);
+        *out++ = ga == 0 ? qRgba(0, 0, 0, static_cast<int>(alpha))
+                         : (glyph & 0x00FFFFFFu) | (over(ga, alpha) << 24);
+    }
+}
+
+QImage composedImage(const TextLayers& layers) {
+    QImage image(layers.width, layers.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        throw std::runtime_error("Could not create a text image");
+    }
+    image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+    image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+    // Rows are found from the bits taken once: bands must not detach the image at once.
+    uchar* bits = image.bits();
+    const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+    const auto pixels = static_cast<std::size_t>(layers.width) * layers.height;
+    forEachBand(layers.height, bandCount(pixels, PIXELS_PER_BAND, layers.height),
+                [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y) {
+                        composeRow(layers, y, 0, layers.width,
+                                   reinterpret_cast<QRgb*>(bits + y * rowBytes));
+                    }
+                });
+    return image;
+}
+
+} // namespace ambertide::detail
