@@ -4,6 +4,7 @@
 #include "render/card_geometry.hpp"
 #include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
+#include "render/large_image.hpp"
 #include "render/parallel_bands.hpp"
 #include "render/tile_layout.hpp"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sys/mman.h>
 
 namespace ambertide::detail {
 
@@ -22,26 +22,12 @@ namespace {
 constexpr double WALL_PHOTO_DIM = 0.32;
 constexpr std::size_t CARD_PIXELS_PER_BAND = 1 << 20;
 
-// A card is tens of megabytes written once: backed by transparent huge pages where the system
-// offers them, it faults in a few dozen times instead of thousands.
 QImage cardImage(int width, int height) {
-    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
-    const std::size_t size =
-        (bytesPerLine * static_cast<std::size_t>(height) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void* memory = width > 0 && height > 0 ? std::aligned_alloc(HUGE_PAGE, size) : nullptr;
-    if (memory == nullptr) {
+    try {
+        return largeImage(width, height);
+    } catch (const std::runtime_error&) {
         throw std::runtime_error("Could not create a card image");
     }
-    ::madvise(memory, size, MADV_HUGEPAGE); // only advice: without huge pages nothing changes
-    QImage image(
-        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
-        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, memory);
-    if (image.isNull()) {
-        std::free(memory);
-        throw std::runtime_error("Could not create a card image");
-    }
-    return image;
 }
 
 QImage transparentCanvas(int width, int height) {

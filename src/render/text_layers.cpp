@@ -32,8 +32,6 @@ struct MaskRow {
     int origin = 0;
     int begin = 0;
     int end = 0;
-
-    unsigned at(int x) const { return x >= begin && x < end ? bytes[x - origin] : 0; }
 };
 
 // Row `y` of `placed` shifted by (dx, dy), limited to the layer columns [clipLeft, clipRight).
@@ -84,28 +82,46 @@ TextLayers outlinedLayers(QImage glyphs, int pad, int r, TextOutline outline) {
 }
 
 void composeRow(const TextLayers& layers, int y, int x0, int x1, QRgb* out) {
+    // Three passes over the row, each only where its layer lies: the shadow's alpha, the rim
+    // over it, the glyphs over both. Black layers only add alpha.
+    const auto at = [out, x0](int x) -> QRgb& { return out[x - x0]; };
     // The shadow is drawn where its unshifted place lies inside the layer.
     const MaskRow shadow =
         layers.shadow && y - layers.dy >= 0 && y - layers.dy < layers.height
             ? maskRow(*layers.shadow, y, layers.dx, layers.dy, layers.dx, layers.width + layers.dx)
             : MaskRow{};
-    const MaskRow rim = layers.rim ? maskRow(*layers.rim, y, 0, 0, 0, layers.width) : MaskRow{};
+    const int s0 = std::clamp(shadow.begin, x0, x1);
+    const int s1 = std::clamp(shadow.end, s0, x1);
+    std::fill(out, out + (s0 - x0), QRgb{0});
+    for (int x = s0; x < s1; ++x) {
+        at(x) = static_cast<QRgb>(shadow.bytes[x - shadow.origin]) << 24;
+    }
+    std::fill(out + (s1 - x0), out + (x1 - x0), QRgb{0});
+    if (layers.rim) {
+        const MaskRow rim = maskRow(*layers.rim, y, 0, 0, 0, layers.width);
+        const int r1 = std::min(rim.end, x1);
+        for (int x = std::max(rim.begin, x0); x < r1; ++x) {
+            const unsigned value = rim.bytes[x - rim.origin];
+            if (value != 0) {
+                at(x) = over(value, at(x) >> 24) << 24;
+            }
+        }
+    }
     const QImage& glyphs = layers.glyphs;
     const int gy = y - layers.pad;
-    const QRgb* glyphRow = gy >= 0 && gy < glyphs.height()
-                               ? reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy))
-                               : nullptr;
-    const int glyphBegin = layers.pad;
-    const int glyphEnd = glyphRow != nullptr ? layers.pad + glyphs.width() : layers.pad;
-    for (int x = x0; x < x1; ++x) {
-        unsigned alpha = shadow.at(x);
-        if (x >= rim.begin && x < rim.end) {
-            alpha = over(rim.bytes[x - rim.origin], alpha);
-        }
-        const QRgb glyph = x >= glyphBegin && x < glyphEnd ? glyphRow[x - glyphBegin] : 0;
+    if (gy < 0 || gy >= glyphs.height()) {
+        return;
+    }
+    const auto* glyphRow = reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy));
+    const int g1 = std::min(layers.pad + glyphs.width(), x1);
+    for (int x = std::max(layers.pad, x0); x < g1; ++x) {
+        const QRgb glyph = glyphRow[x - layers.pad];
         const unsigned ga = qAlpha(glyph);
-        *out++ = ga == 0 ? qRgba(0, 0, 0, static_cast<int>(alpha))
-                         : (glyph & 0x00FFFFFFu) | (over(ga, alpha) << 24);
+        if (ga == 255) {
+            at(x) = glyph;
+        } else if (ga != 0) {
+            at(x) = (glyph & 0x00FFFFFFu) | (over(ga, at(x) >> 24) << 24);
+        }
     }
 }
 

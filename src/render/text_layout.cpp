@@ -2,6 +2,8 @@
 
 #include "render/emoji_glyphs.hpp"
 #include "render/font_provider.hpp"
+#include "render/large_image.hpp"
+#include "render/parallel_bands.hpp"
 #include "render/text_layers.hpp"
 
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace ambertide {
@@ -25,6 +28,10 @@ constexpr double SHRINK = 0.97;
 constexpr double LAYOUT_HEIGHT = 1'000'000;
 // 72 dots per inch, so that a font's point size is its pixel size.
 constexpr int DOTS_PER_METER_72DPI = 2835;
+// Filling glyph outlines is worth a second thread from a million pixels of glyph image on; each
+// further thread first loads the faces again, one thread after the other.
+constexpr std::size_t GLYPH_PIXELS_PER_BAND = 1 << 20;
+constexpr int MAX_GLYPH_BANDS = 2;
 
 long roundHalfAway(double v) {
     return std::lround(v);
@@ -115,17 +122,6 @@ Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
     return p;
 }
 
-QImage transparentImage(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        throw std::runtime_error("Could not create a text image");
-    }
-    image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
-    image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 bool fitsQuarter(const std::string& text, int size, int wq, int hq) {
     const auto e = typeset(text, size, wq).extent;
     return e.width <= wq + 0.5 && e.height <= hq + 0.5;
@@ -148,6 +144,17 @@ int quarterSize(const std::string& text, int wq, int hq) {
     return lo;
 }
 
+// Where a typeset line's glyphs may put ink, in layout coordinates: its box and its glyphs'
+// bounds, widened by a margin for antialiasing and for bounds that fonts state tightly.
+QRectF inkReach(const QTextLine& line, double fontPx) {
+    QRectF reach(0, line.y(), 1, line.height());
+    for (const auto& run : line.glyphRuns()) {
+        reach = reach.united(run.boundingRect());
+    }
+    const double margin = 2 + 0.1 * fontPx;
+    return reach.adjusted(-margin, -margin, margin, margin);
+}
+
 } // namespace
 
 TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth) {
@@ -156,16 +163,50 @@ TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth
 
 QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth) {
     const Paragraph p = typeset(text, fontPx, wrapWidth);
-    QImage image = transparentImage(std::max(static_cast<int>(std::ceil(p.extent.width)), 1),
-                                    std::max(static_cast<int>(std::ceil(p.extent.height)) + 2, 1));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Qt::white);
+    const int width = std::max(static_cast<int>(std::ceil(p.extent.width)), 1);
+    const int height = std::max(static_cast<int>(std::ceil(p.extent.height)) + 2, 1);
+    QImage image = largeImage(width, height);
+    image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+    image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+    // Bands of rows are filled side by side, each by a painter of its own clipped to its rows,
+    // in the image's own coordinates: every pixel gets the coverage one painter would give it.
+    // A band draws, in order, the lines whose glyphs reach it. Text objects are not shared
+    // between threads: other bands typeset the paragraph again. Emoji are drawn once per text,
+    // so a text with emoji is drawn in one band.
+    uchar* bits = image.bits();
+    const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+    const auto pixels = static_cast<std::size_t>(width) * height;
+    const int bands = p.emoji.places.empty()
+                          ? bandCount(pixels, GLYPH_PIXELS_PER_BAND, height, MAX_GLYPH_BANDS)
+                          : 1;
     const QPointF origin(-p.extent.minX, -p.extent.top);
-    p.layout->draw(&painter, origin);
-    detail::drawEmoji(painter, *p.layout, p.emoji, p.pointSize, origin);
-    painter.end();
+    forEachBand(height, bands, [&](int y0, int y1) {
+        std::memset(bits + y0 * rowBytes, 0, (y1 - y0) * rowBytes);
+        // The rows from the top down to the band's end; the clip keeps the painter in the band.
+        QImage rows(bits, width, y1, static_cast<qsizetype>(rowBytes),
+                    QImage::Format_ARGB32_Premultiplied);
+        rows.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+        rows.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+        const Paragraph own = y0 == 0 ? Paragraph{} : typeset(text, fontPx, wrapWidth);
+        const Paragraph& drawn = y0 == 0 ? p : own;
+        QPainter painter(&rows);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Qt::white);
+        if (bands == 1) {
+            drawn.layout->draw(&painter, origin);
+            detail::drawEmoji(painter, *drawn.layout, drawn.emoji, drawn.pointSize, origin);
+            return;
+        }
+        painter.setClipRect(QRect(0, y0, width, y1 - y0));
+        const QRectF band(0, y0 - origin.y(), width, y1 - y0);
+        for (int i = 0; i < drawn.layout->lineCount(); ++i) {
+            const QTextLine line = drawn.layout->lineAt(i);
+            if (inkReach(line, fontPx).intersects(band)) {
+                line.draw(&painter, origin);
+            }
+        }
+    });
     return image;
 }
 
