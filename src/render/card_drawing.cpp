@@ -30,6 +30,21 @@ QImage cardImage(int width, int height) {
     }
 }
 
+// The photo cover-fitted into one wall strip, as coverFitted makes it, but scaled from the
+// visible part of the photo in place: a copy of it would be tens of megabytes per strip width.
+QImage coverFittedTile(const QImage& photo, int width, int height) {
+    const double s = std::max(static_cast<double>(width) / photo.width(),
+                              static_cast<double>(height) / photo.height());
+    const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, photo.width());
+    const int ch = std::clamp(static_cast<int>(std::lround(height / s)), 1, photo.height());
+    const int x = (photo.width() - cw) / 2;
+    const int y = (photo.height() - ch) / 2;
+    const QImage visible(photo.constBits() + static_cast<std::ptrdiff_t>(y) * photo.bytesPerLine() +
+                             static_cast<std::ptrdiff_t>(x) * (photo.depth() / 8),
+                         cw, ch, photo.bytesPerLine(), photo.format());
+    return scaledSmooth(visible, width, height);
+}
+
 QImage transparentCanvas(int width, int height) {
     QImage canvas = cardImage(width, height);
     canvas.fill(Qt::transparent);
@@ -65,6 +80,29 @@ QImage textOnlyCard(const std::optional<TextLayers>& layers, int width, int heig
     return canvas;
 }
 
+// The photo's soft black shadow, the first thing on the transparent canvas: its pixels are
+// written as they are, which is what drawing them source-over onto transparency gives.
+void drawPhotoShadow(QImage& canvas, const Box& photo) {
+    const PlanarMask shadow = tentBlurOfRectangle(
+        photo.width + 2 * PHOTO_SHADOW_MARGIN, photo.height + 2 * PHOTO_SHADOW_MARGIN,
+        PHOTO_SHADOW_MARGIN, PHOTO_SHADOW_MARGIN, photo.width, photo.height,
+        static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA), PHOTO_SHADOW_SIGMA);
+    const int left = photo.x + PHOTO_SHADOW_DX;
+    const int top = photo.y + PHOTO_SHADOW_DY;
+    const int x0 = std::clamp(left, 0, canvas.width());
+    const int x1 = std::clamp(left + shadow.width, x0, canvas.width());
+    const int y0 = std::clamp(top, 0, canvas.height());
+    const int y1 = std::clamp(top + shadow.height, y0, canvas.height());
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const std::uint8_t* alpha =
+            shadow.pixels.data() + static_cast<std::size_t>(y - top) * shadow.width;
+        for (int x = x0; x < x1; ++x) {
+            row[x] = static_cast<QRgb>(alpha[x - left]) << 24;
+        }
+    }
+}
+
 void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int width, int height) {
     if (!layer) {
         return;
@@ -96,8 +134,8 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
         auto tile = tiles.find(box.width);
         if (tile == tiles.end()) {
             tile = tiles
-                       .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
-                                                       static_cast<int>(layout.tileHeight)))
+                       .emplace(box.width, coverFittedTile(*photo, static_cast<int>(box.width),
+                                                           static_cast<int>(layout.tileHeight)))
                        .first;
         }
         painter.drawImage(static_cast<int>(box.left), 0, tile->second);
@@ -124,20 +162,9 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
     // The text layer first: its working images are gone before the canvas exists.
     const auto text = renderText(input.message, placement.text, input.style);
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
-    QPainter painter(&canvas);
     const Box& rect = placement.photo;
-    PlanarMask mask{
-        {}, rect.width + 2 * PHOTO_SHADOW_MARGIN, rect.height + 2 * PHOTO_SHADOW_MARGIN};
-    mask.pixels.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
-    for (int y = 0; y < rect.height; ++y) {
-        std::fill_n(mask.pixels.data() +
-                        static_cast<std::size_t>(y + PHOTO_SHADOW_MARGIN) * mask.width +
-                        PHOTO_SHADOW_MARGIN,
-                    rect.width, static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA));
-    }
-    const TextLayer shadow{imageFromMask(tentBlur(mask, PHOTO_SHADOW_SIGMA), 0, 0, 0),
-                           rect.x + PHOTO_SHADOW_DX, rect.y + PHOTO_SHADOW_DY};
-    drawLayer(painter, shadow, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    drawPhotoShadow(canvas, rect);
+    QPainter painter(&canvas);
     painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
     drawLayer(painter, text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     painter.end();

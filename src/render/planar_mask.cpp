@@ -235,6 +235,69 @@ std::vector<PlacedMask> tentBlurPlaced(const MaskView& source, int left, int top
     return results;
 }
 
+namespace {
+
+// The tent weights that fall inside [begin, end) of a line `size` long with its edges repeated,
+// for every position.
+std::vector<std::int64_t> rectangleProfile(int size, int begin, int end, int radius) {
+    const int m = radius + 1;
+    std::vector<std::int64_t> profile(static_cast<std::size_t>(size), 0);
+    for (int u = 0; u < size; ++u) {
+        std::int64_t sum = 0;
+        for (int k = -radius; k <= radius; ++k) {
+            const int at = std::clamp(u + k, 0, size - 1);
+            sum += at >= begin && at < end ? m - std::abs(k) : 0;
+        }
+        profile[static_cast<std::size_t>(u)] = sum;
+    }
+    return profile;
+}
+
+} // namespace
+
+PlanarMask tentBlurOfRectangle(int width, int height, int left, int top, int rectWidth,
+                               int rectHeight, std::uint8_t value, double sigma) {
+    PlanarMask out{{}, std::max(width, 0), std::max(height, 0)};
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    const int x0 = std::clamp(left, 0, out.width);
+    const int x1 = std::clamp(left + rectWidth, x0, out.width);
+    const int y0 = std::clamp(top, 0, out.height);
+    const int y1 = std::clamp(top + rectHeight, y0, out.height);
+    if (!(sigma > 0)) {
+        for (int y = y0; y < y1; ++y) {
+            std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width + x0,
+                      out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width + x1, value);
+        }
+        return out;
+    }
+    const int radius = radiusOf(sigma);
+    const std::int64_t m2 = static_cast<std::int64_t>(radius + 1) * (radius + 1);
+    const std::int64_t divisor = m2 * m2;
+    // The blurred sum at (x, y) is value x across(x) x down(y), exactly: rows with the same
+    // profile value are the same row, and runs of one value along a row one quotient.
+    const auto across = rectangleProfile(out.width, x0, x1, radius);
+    const auto down = rectangleProfile(out.height, y0, y1, radius);
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+        if (y > 0 && down[static_cast<std::size_t>(y)] == down[static_cast<std::size_t>(y) - 1]) {
+            std::copy_n(row - out.width, out.width, row);
+            continue;
+        }
+        const std::int64_t weight = value * down[static_cast<std::size_t>(y)];
+        std::int64_t previous = -1;
+        std::uint8_t quotient = 0;
+        for (int x = 0; x < out.width; ++x) {
+            const std::int64_t sum = weight * across[static_cast<std::size_t>(x)];
+            if (sum != previous) {
+                previous = sum;
+                quotient = static_cast<std::uint8_t>((sum + divisor / 2) / divisor);
+            }
+            row[x] = quotient;
+        }
+    }
+    return out;
+}
+
 PlanarMask saturateMultiply(PlanarMask mask, double factor) {
     const ByteMap table = saturationMap(factor);
     std::uint8_t* bytes = mask.pixels.data();

@@ -51,6 +51,12 @@ PlanarMask tentBlur(const PlanarMask& mask, double sigma);
 std::vector<PlacedMask> tentBlurPlaced(const MaskView& source, int left, int top, double sigma,
                                        std::span<const ByteMap* const> maps);
 
+// What tentBlur gives for a width x height mask holding `value` inside the rectangle (left, top,
+// rectWidth, rectHeight) and zero elsewhere, made from the blur's two one-dimensional profiles
+// without the mask.
+PlanarMask tentBlurOfRectangle(int width, int height, int left, int top, int rectWidth,
+                               int rectHeight, std::uint8_t value, double sigma);
+
 // Every byte v becomes clamp(round(v x factor), 0, 255); a mask passed by move is reused.
 PlanarMask saturateMultiply(PlanarMask mask, double factor);
 

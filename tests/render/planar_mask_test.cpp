@@ -70,5 +70,32 @@ TEST(PlacedBlur, MatchesTheBlurOfTheWholeField) {
     }
 }
 
+// The photo shadow's blur of one filled rectangle, made from its profiles, is tentBlur's.
+TEST(RectangleBlur, MatchesTheBlurOfTheFilledMask) {
+    struct Case {
+        int width, height, left, top, rectWidth, rectHeight;
+        std::uint8_t value;
+        double sigma;
+    };
+    for (const Case c :
+         {Case{2168, 1400, 60, 60, 2048, 1280, 153, 24}, // a stacked photo's
+          Case{40, 30, 5, 7, 20, 11, 255, 2.5},
+          Case{40, 30, 0, 0, 40, 30, 200, 3},                                // the whole mask
+          Case{40, 30, -5, 20, 30, 40, 99, 1.5},                             // partly outside
+          Case{1, 9, 0, 2, 1, 3, 17, 4}, Case{12, 12, 3, 3, 4, 4, 80, 0}}) { // no blur
+        PlanarMask filled{std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height),
+                          c.width, c.height};
+        for (int y = std::max(c.top, 0); y < std::min(c.top + c.rectHeight, c.height); ++y) {
+            for (int x = std::max(c.left, 0); x < std::min(c.left + c.rectWidth, c.width); ++x) {
+                filled.pixels[static_cast<std::size_t>(y) * c.width + x] = c.value;
+            }
+        }
+        EXPECT_EQ(tentBlurOfRectangle(c.width, c.height, c.left, c.top, c.rectWidth, c.rectHeight,
+                                      c.value, c.sigma),
+                  tentBlur(filled, c.sigma))
+            << c.width << "x" << c.height << " sigma " << c.sigma;
+    }
+}
+
 } // namespace
 } // namespace ambertide
