@@ -2,10 +2,10 @@
 
 #include "render/card_files.hpp"
 #include "render/card_geometry.hpp"
-#include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/large_image.hpp"
 #include "render/parallel_bands.hpp"
+#include "render/text_layout.hpp"
 #include "render/tile_layout.hpp"
 
 #include <QPainter>
@@ -103,15 +103,6 @@ void drawPhotoShadow(QImage& canvas, const Box& photo) {
     }
 }
 
-void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int width, int height) {
-    if (!layer) {
-        return;
-    }
-    if (const auto visible = CardRenderer::clipToCanvas(*layer, width, height)) {
-        painter.drawImage(visible->left, visible->top, visible->image);
-    }
-}
-
 } // namespace
 
 QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
@@ -121,8 +112,7 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     if (!input.photo || photo == nullptr) {
         return textOnlyCard(textLayers(input.message, textBox, input.style), width, height);
     }
-    // The text layer first: its working images are gone before the canvas exists.
-    const auto text = renderText(input.message, textBox, input.style);
+    const auto text = textLayers(input.message, textBox, input.style);
     QImage canvas = transparentCanvas(width, height);
     QPainter painter(&canvas);
     const auto layout = calculateTileLayout(input.photo->width, input.photo->height, width, height);
@@ -143,8 +133,10 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     painter.setOpacity(WALL_PHOTO_DIM);
     painter.fillRect(0, 0, width, height, Qt::black);
     painter.setOpacity(1);
-    drawLayer(painter, text, width, height);
     painter.end();
+    if (text) {
+        drawComposed(*text, canvas);
+    }
     return canvas;
 }
 
@@ -159,15 +151,16 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
         return textOnlyCard(textLayers(input.message, placement.text, input.style),
                             SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     }
-    // The text layer first: its working images are gone before the canvas exists.
-    const auto text = renderText(input.message, placement.text, input.style);
+    const auto text = textLayers(input.message, placement.text, input.style);
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     const Box& rect = placement.photo;
     drawPhotoShadow(canvas, rect);
     QPainter painter(&canvas);
     painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
-    drawLayer(painter, text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     painter.end();
+    if (text) {
+        drawComposed(*text, canvas);
+    }
     return canvas;
 }
 

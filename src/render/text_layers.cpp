@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace ambertide::detail {
 
@@ -46,6 +47,25 @@ MaskRow maskRow(const PlacedMask& placed, int y, int dx, int dy, int clipLeft, i
     row.begin = std::max(row.origin, clipLeft);
     row.end = std::min(row.origin + placed.mask.width, clipRight);
     return row;
+}
+
+// x (premultiplied) times a / 255 per channel, rounded as Qt's raster painter does.
+QRgb byteMul(QRgb x, unsigned a) {
+    QRgb t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Source-over of premultiplied pixels, as Qt's raster painter blends them.
+QRgb sourceOver(QRgb source, QRgb dest) {
+    if (source >= 0xff000000u) {
+        return source;
+    }
+    return source == 0 ? dest : source + byteMul(dest, qAlpha(~source));
 }
 
 } // namespace
@@ -123,6 +143,29 @@ void composeRow(const TextLayers& layers, int y, int x0, int x1, QRgb* out) {
             at(x) = (glyph & 0x00FFFFFFu) | (over(ga, at(x) >> 24) << 24);
         }
     }
+}
+
+void drawComposed(const TextLayers& layers, QImage& canvas) {
+    const int x0 = std::clamp(layers.left, 0, canvas.width());
+    const int x1 = std::clamp(layers.left + layers.width, x0, canvas.width());
+    const int y0 = std::clamp(layers.top, 0, canvas.height());
+    const int y1 = std::clamp(layers.top + layers.height, y0, canvas.height());
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    uchar* bits = canvas.bits();
+    const auto rowBytes = static_cast<std::size_t>(canvas.bytesPerLine());
+    const auto pixels = static_cast<std::size_t>(x1 - x0) * (y1 - y0);
+    forEachBand(y1 - y0, bandCount(pixels, PIXELS_PER_BAND, y1 - y0), [&](int b0, int b1) {
+        std::vector<QRgb> composed(static_cast<std::size_t>(x1 - x0));
+        for (int y = y0 + b0; y < y0 + b1; ++y) {
+            composeRow(layers, y - layers.top, x0 - layers.left, x1 - layers.left, composed.data());
+            auto* row = reinterpret_cast<QRgb*>(bits + y * rowBytes) + x0;
+            for (std::size_t i = 0; i < composed.size(); ++i) {
+                row[i] = sourceOver(composed[i], row[i]);
+            }
+        }
+    });
 }
 
 QImage composedImage(const TextLayers& layers) {

@@ -34,6 +34,11 @@ TextLayers outlinedLayers(QImage glyphs, int pad, int r, TextOutline outline);
 // Pixels [x0, x1) of layer row y, composed: shadow, then rim, then glyphs, each source-over.
 void composeRow(const TextLayers& layers, int y, int x0, int x1, QRgb* out);
 
+// The layer composed and drawn source-over onto a 32-bit premultiplied `canvas` at (left, top),
+// the part inside it, with the rounding of Qt's raster painter: the pixels drawing
+// composedImage there gives.
+void drawComposed(const TextLayers& layers, QImage& canvas);
+
 // The whole layer composed into an image of its own.
 QImage composedImage(const TextLayers& layers);
 
