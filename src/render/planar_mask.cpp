@@ -33,14 +33,33 @@ template <class Acc, class Read> void tentStart(int radius, Read p, Acc& t, Acc&
     }
 }
 
-// round(n / d) for results 0..255 without an integer division: the estimate from the reciprocal
-// is off by at most one, and corrected exactly without a branch.
-inline std::uint8_t roundedQuotient(std::int64_t n, std::int64_t d, double inverse) {
-    auto q = static_cast<std::int64_t>(static_cast<double>(n) * inverse);
-    q -= static_cast<std::int64_t>(q * d > n);
-    q += static_cast<std::int64_t>((q + 1) * d <= n);
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(q, 0, 255));
-}
+// floor(n / d) for 0 <= n < 2^63 without a division: a multiplication by a 64-bit reciprocal of
+// d, rounded up, and a shift. With k = floor(log2 d) and M = floor(2^(64+k) / d) + 1 (below
+// 2^64 unless d is a power of two, which is a plain shift), n M / 2^(64+k) exceeds n / d by
+// less than n / 2^(64+k) < 1 / d, too little to reach the next whole number.
+__extension__ using Wide = unsigned __int128; // GCC's and Clang's 128-bit product
+
+class Divider {
+public:
+    explicit Divider(std::uint64_t d) : shift(63 - __builtin_clzll(d)), power((d & (d - 1)) == 0) {
+        if (!power) {
+            const Wide scale = static_cast<Wide>(1) << (64 + shift);
+            multiplier = static_cast<std::uint64_t>(scale / d) + 1;
+        }
+    }
+
+    std::uint64_t floorDiv(std::uint64_t n) const {
+        if (power) {
+            return n >> shift;
+        }
+        return static_cast<std::uint64_t>((static_cast<Wide>(n) * multiplier) >> 64) >> shift;
+    }
+
+private:
+    int shift;
+    bool power;
+    std::uint64_t multiplier = 0;
+};
 
 // Where the blurred rows go: each output row is written once per map.
 struct BlurTarget {
@@ -72,7 +91,7 @@ template <class Col, int STEP, bool REPEAT> void blurRows(const BlurJob& job, in
     const int m = radius + 1;
     const std::int64_t m2 = static_cast<std::int64_t>(m) * m;
     const std::int64_t divisor = m2 * m2;
-    const double inverse = 1.0 / static_cast<double>(divisor);
+    const Divider divide(static_cast<std::uint64_t>(divisor));
     const std::vector<std::uint8_t> zeros(REPEAT ? 0 : static_cast<std::size_t>(w) * STEP, 0);
     // Source row of output row y + k.
     const auto rowAt = [&](int sy) -> const std::uint8_t* {
@@ -84,19 +103,33 @@ template <class Col, int STEP, bool REPEAT> void blurRows(const BlurJob& job, in
         return src.data + static_cast<std::ptrdiff_t>(sy) * src.stride;
     };
 
-    std::vector<Col> t(w);
-    std::vector<Col> d(w);
-    for (int x = 0; x < w; ++x) {
-        tentStart<Col>(
-            radius, [&](int k) { return static_cast<Col>(rowAt(y0 - shift + k)[x * STEP]); }, t[x],
-            d[x]);
-    }
-    // One vertically blurred row, padded far enough for every read of the recurrence.
+    // The vertical sums T of one row, padded far enough for every read of the horizontal
+    // recurrence (with the edge values, or zeros beyond a placed mask), and their differences D.
     const int pad = shift + m + 1;
-    std::vector<std::int64_t> padded(static_cast<std::size_t>(w) + 2 * pad, 0);
-    std::int64_t* p = padded.data() + pad;
+    std::vector<Col> padded(static_cast<std::size_t>(w) + 2 * pad, 0);
+    Col* t = padded.data() + pad;
+    std::vector<Col> d(w, 0);
+    // T(y0) and D(y0), a source row at a time.
+    const auto accumulate = [&](int sy, Col weight, Col* into) {
+        const std::uint8_t* row = rowAt(sy);
+        if (!REPEAT && row == zeros.data()) {
+            return;
+        }
+        for (int x = 0; x < w; ++x) {
+            into[x] += weight * static_cast<Col>(row[x * STEP]);
+        }
+    };
+    for (int k = -radius; k <= radius; ++k) {
+        accumulate(y0 - shift + k, static_cast<Col>(m - std::abs(k)), t);
+    }
+    for (int j = 1; j <= m; ++j) {
+        accumulate(y0 - shift + j, 1, d.data());
+    }
+    for (int j = -radius; j <= 0; ++j) {
+        accumulate(y0 - shift + j, -1, d.data());
+    }
+    const Col* p = t;
     for (int y = y0; y < y1; ++y) {
-        std::copy(t.begin(), t.end(), p);
         if constexpr (REPEAT) {
             std::fill(padded.begin(), padded.begin() + pad, t[0]);
             std::fill(padded.begin() + pad + w, padded.end(), t[w - 1]);
@@ -104,7 +137,7 @@ template <class Col, int STEP, bool REPEAT> void blurRows(const BlurJob& job, in
         std::int64_t sum = 0;
         std::int64_t diff = 0;
         tentStart<std::int64_t>(
-            radius, [&](int k) { return p[k - shift]; }, sum, diff);
+            radius, [&](int k) { return static_cast<std::int64_t>(p[k - shift]); }, sum, diff);
         std::uint8_t* first = job.targets[0].pixels + static_cast<std::size_t>(y) * outW;
         const ByteMap& firstMap = *job.targets[0].map;
         std::uint8_t* second = job.targets.size() > 1
@@ -128,14 +161,17 @@ template <class Col, int STEP, bool REPEAT> void blurRows(const BlurJob& job, in
                 }
                 x = next;
             }
-            const std::uint8_t q = roundedQuotient(sum + divisor / 2, divisor, inverse);
+            const auto q = static_cast<std::uint8_t>(
+                std::min<std::uint64_t>(divide.floorDiv(sum + divisor / 2), 255));
             first[x] = firstMap[q];
             if (second != nullptr) {
                 second[x] = (*secondMap)[q];
             }
             const int sx = x - shift;
             sum += diff;
-            diff += p[sx + m + 1] - 2 * p[sx + 1] + p[sx - m + 1];
+            diff += static_cast<std::int64_t>(p[sx + m + 1]) -
+                    2 * static_cast<std::int64_t>(p[sx + 1]) +
+                    static_cast<std::int64_t>(p[sx - m + 1]);
         }
         const auto* a = rowAt(y - shift + m + 1);
         const auto* b = rowAt(y - shift + 1);
