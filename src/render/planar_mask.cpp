@@ -255,11 +255,11 @@ std::vector<PlacedMask> tentBlurPlaced(const MaskView& source, int left, int top
     std::vector<BlurTarget> targets;
     for (const ByteMap* map : maps) {
         PlacedMask& placed = results.emplace_back();
-        placed.mask.width = shape.outWidth();
-        placed.mask.height = shape.outHeight();
         placed.left = left - radius;
         placed.top = top - radius;
-        if (source.width > 0 && source.height > 0) {
+        if (source.width > 0 && source.height > 0) { // else an empty mask: nothing to spread
+            placed.mask.width = shape.outWidth();
+            placed.mask.height = shape.outHeight();
             placed.mask.pixels.resize(static_cast<std::size_t>(placed.mask.width) *
                                       placed.mask.height);
         }

@@ -47,7 +47,8 @@ PlanarMask tentBlur(const PlanarMask& mask, double sigma);
 
 // The tent blur (sigma > 0) of a field holding `source` at (left, top) and zero elsewhere, over
 // all it reaches: the source's rectangle widened by the radius on every side. The result is
-// written once per map, each byte through that map: one mask per entry of `maps`, in order.
+// written once per map, each byte through that map: one mask per entry of `maps`, in order. An
+// empty source gives empty masks.
 std::vector<PlacedMask> tentBlurPlaced(const MaskView& source, int left, int top, double sigma,
                                        std::span<const ByteMap* const> maps);
 

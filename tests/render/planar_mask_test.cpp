@@ -68,6 +68,10 @@ TEST(PlacedBlur, MatchesTheBlurOfTheWholeField) {
             EXPECT_EQ(differing, 0) << w << "x" << h << " sigma " << sigma << " map " << i;
         }
     }
+    const ByteMap* one[] = {&same};
+    const auto empty = tentBlurPlaced({nullptr, 0, 5, 0, 1}, 3, 3, 2.0, one);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].mask, PlanarMask{});
 }
 
 // The photo shadow's blur of one filled rectangle, made from its profiles, is tentBlur's.
