@@ -33,6 +33,9 @@ QImage cardImage(int width, int height) {
 // The photo cover-fitted into one wall strip, as coverFitted makes it, but scaled from the
 // visible part of the photo in place: a copy of it would be tens of megabytes per strip width.
 QImage coverFittedTile(const QImage& photo, int width, int height) {
+    if (photo.depth() % 8 != 0) {
+        return coverFitted(photo, width, height); // pixels that do not start on a byte
+    }
     const double s = std::max(static_cast<double>(width) / photo.width(),
                               static_cast<double>(height) / photo.height());
     const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, photo.width());
