@@ -2,8 +2,10 @@
 
 #include "render/card_files.hpp"
 #include "render/card_geometry.hpp"
-#include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
+#include "render/large_image.hpp"
+#include "render/parallel_bands.hpp"
+#include "render/text_layout.hpp"
 #include "render/tile_layout.hpp"
 
 #include <QPainter>
@@ -12,34 +14,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sys/mman.h>
 
 namespace ambertide::detail {
 
 namespace {
 
 constexpr double WALL_PHOTO_DIM = 0.32;
+constexpr std::size_t CARD_PIXELS_PER_BAND = 1 << 20;
 
-// A card is tens of megabytes written once: backed by transparent huge pages where the system
-// offers them, it faults in a few dozen times instead of thousands.
 QImage cardImage(int width, int height) {
-    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
-    const std::size_t size =
-        (bytesPerLine * static_cast<std::size_t>(height) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void* memory = width > 0 && height > 0 ? std::aligned_alloc(HUGE_PAGE, size) : nullptr;
-    if (memory == nullptr) {
+    try {
+        return largeImage(width, height);
+    } catch (const std::runtime_error&) {
         throw std::runtime_error("Could not create a card image");
     }
-    ::madvise(memory, size, MADV_HUGEPAGE); // only advice: without huge pages nothing changes
-    QImage image(
-        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
-        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, memory);
-    if (image.isNull()) {
-        std::free(memory);
-        throw std::runtime_error("Could not create a card image");
+}
+
+// The photo cover-fitted into one wall strip, as coverFitted makes it, but scaled from the
+// visible part of the photo in place: a copy of it would be tens of megabytes per strip width.
+QImage coverFittedTile(const QImage& photo, int width, int height) {
+    if (photo.depth() % 8 != 0) {
+        return coverFitted(photo, width, height); // pixels that do not start on a byte
     }
-    return image;
+    const double s = std::max(static_cast<double>(width) / photo.width(),
+                              static_cast<double>(height) / photo.height());
+    const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, photo.width());
+    const int ch = std::clamp(static_cast<int>(std::lround(height / s)), 1, photo.height());
+    const int x = (photo.width() - cw) / 2;
+    const int y = (photo.height() - ch) / 2;
+    const QImage visible(photo.constBits() + static_cast<std::ptrdiff_t>(y) * photo.bytesPerLine() +
+                             static_cast<std::ptrdiff_t>(x) * (photo.depth() / 8),
+                         cw, ch, photo.bytesPerLine(), photo.format());
+    return scaledSmooth(visible, width, height);
 }
 
 QImage transparentCanvas(int width, int height) {
@@ -48,39 +54,55 @@ QImage transparentCanvas(int width, int height) {
     return canvas;
 }
 
-// A card that holds only its text: every row is written once, the layer's pixels copied and the
-// rest cleared. Drawing the layer source-over onto a cleared canvas gives these same pixels.
-QImage textOnlyCard(const std::optional<TextLayer>& layer, int width, int height) {
-    const auto visible = layer ? CardRenderer::clipToCanvas(*layer, width, height) : std::nullopt;
-    if (!visible) {
-        return transparentCanvas(width, height);
-    }
+// A card that holds only its text: every row is written once, the layer composed straight into
+// the card where it lies and the rest cleared, in bands side by side. Drawing the composed layer
+// source-over onto a cleared canvas gives these same pixels.
+QImage textOnlyCard(const std::optional<TextLayers>& layers, int width, int height) {
     QImage canvas = cardImage(width, height);
-    const QImage source = visible->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int x0 = layers ? std::clamp(layers->left, 0, width) : 0;
+    const int x1 = layers ? std::clamp(layers->left + layers->width, x0, width) : 0;
+    const int y0 = layers ? std::clamp(layers->top, 0, height) : 0;
+    const int y1 = layers ? std::clamp(layers->top + layers->height, y0, height) : 0;
     const auto rowBytes = static_cast<std::size_t>(canvas.bytesPerLine());
-    const auto before = static_cast<std::size_t>(visible->left) * 4;
-    const auto inside = static_cast<std::size_t>(source.width()) * 4;
     uchar* bits = canvas.bits();
-    for (int y = 0; y < height; ++y) {
-        uchar* row = bits + static_cast<std::size_t>(y) * rowBytes;
-        const int sy = y - visible->top;
-        if (sy < 0 || sy >= source.height()) {
-            std::memset(row, 0, rowBytes);
-            continue;
+    const auto pixels = static_cast<std::size_t>(width) * height;
+    forEachBand(height, bandCount(pixels, CARD_PIXELS_PER_BAND, height), [&](int b0, int b1) {
+        for (int y = b0; y < b1; ++y) {
+            uchar* row = bits + static_cast<std::size_t>(y) * rowBytes;
+            if (y < y0 || y >= y1 || x0 >= x1) {
+                std::memset(row, 0, rowBytes);
+                continue;
+            }
+            std::memset(row, 0, static_cast<std::size_t>(x0) * 4);
+            detail::composeRow(*layers, y - layers->top, x0 - layers->left, x1 - layers->left,
+                               reinterpret_cast<QRgb*>(row) + x0);
+            std::memset(row + static_cast<std::size_t>(x1) * 4, 0,
+                        rowBytes - static_cast<std::size_t>(x1) * 4);
         }
-        std::memset(row, 0, before);
-        std::memcpy(row + before, source.constScanLine(sy), inside);
-        std::memset(row + before + inside, 0, rowBytes - before - inside);
-    }
+    });
     return canvas;
 }
 
-void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int width, int height) {
-    if (!layer) {
-        return;
-    }
-    if (const auto visible = CardRenderer::clipToCanvas(*layer, width, height)) {
-        painter.drawImage(visible->left, visible->top, visible->image);
+// The photo's soft black shadow, the first thing on the transparent canvas: its pixels are
+// written as they are, which is what drawing them source-over onto transparency gives.
+void drawPhotoShadow(QImage& canvas, const Box& photo) {
+    const PlanarMask shadow = tentBlurOfRectangle(
+        photo.width + 2 * PHOTO_SHADOW_MARGIN, photo.height + 2 * PHOTO_SHADOW_MARGIN,
+        PHOTO_SHADOW_MARGIN, PHOTO_SHADOW_MARGIN, photo.width, photo.height,
+        static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA), PHOTO_SHADOW_SIGMA);
+    const int left = photo.x + PHOTO_SHADOW_DX;
+    const int top = photo.y + PHOTO_SHADOW_DY;
+    const int x0 = std::clamp(left, 0, canvas.width());
+    const int x1 = std::clamp(left + shadow.width, x0, canvas.width());
+    const int y0 = std::clamp(top, 0, canvas.height());
+    const int y1 = std::clamp(top + shadow.height, y0, canvas.height());
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        const std::uint8_t* alpha =
+            shadow.pixels.data() + static_cast<std::size_t>(y - top) * shadow.width;
+        for (int x = x0; x < x1; ++x) {
+            row[x] = static_cast<QRgb>(alpha[x - left]) << 24;
+        }
     }
 }
 
@@ -89,12 +111,11 @@ void drawLayer(QPainter& painter, const std::optional<TextLayer>& layer, int wid
 QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     const int width = static_cast<int>(input.wallWidth);
     const int height = static_cast<int>(input.wallHeight);
-    // The text layer first: its working images are gone before the canvas exists.
-    const auto text =
-        renderText(input.message, wallTextBox(width, height, input.photo.has_value()), input.style);
+    const Box textBox = wallTextBox(width, height, input.photo.has_value());
     if (!input.photo || photo == nullptr) {
-        return textOnlyCard(text, width, height);
+        return textOnlyCard(textLayers(input.message, textBox, input.style), width, height);
     }
+    const auto text = textLayers(input.message, textBox, input.style);
     QImage canvas = transparentCanvas(width, height);
     QPainter painter(&canvas);
     const auto layout = calculateTileLayout(input.photo->width, input.photo->height, width, height);
@@ -106,8 +127,8 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
         auto tile = tiles.find(box.width);
         if (tile == tiles.end()) {
             tile = tiles
-                       .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
-                                                       static_cast<int>(layout.tileHeight)))
+                       .emplace(box.width, coverFittedTile(*photo, static_cast<int>(box.width),
+                                                           static_cast<int>(layout.tileHeight)))
                        .first;
         }
         painter.drawImage(static_cast<int>(box.left), 0, tile->second);
@@ -115,8 +136,10 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     painter.setOpacity(WALL_PHOTO_DIM);
     painter.fillRect(0, 0, width, height, Qt::black);
     painter.setOpacity(1);
-    drawLayer(painter, text, width, height);
     painter.end();
+    if (text) {
+        drawComposed(*text, canvas);
+    }
     return canvas;
 }
 
@@ -127,29 +150,20 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
     if (withPhoto) {
         placement = screenPlacement(input.photo->width, input.photo->height, input.layout);
     }
-    // The text layer first: its working images are gone before the canvas exists.
-    const auto text = renderText(input.message, placement.text, input.style);
     if (!withPhoto) {
-        return textOnlyCard(text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+        return textOnlyCard(textLayers(input.message, placement.text, input.style),
+                            SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     }
+    const auto text = textLayers(input.message, placement.text, input.style);
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
-    QPainter painter(&canvas);
     const Box& rect = placement.photo;
-    PlanarMask mask{
-        {}, rect.width + 2 * PHOTO_SHADOW_MARGIN, rect.height + 2 * PHOTO_SHADOW_MARGIN};
-    mask.pixels.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
-    for (int y = 0; y < rect.height; ++y) {
-        std::fill_n(mask.pixels.data() +
-                        static_cast<std::size_t>(y + PHOTO_SHADOW_MARGIN) * mask.width +
-                        PHOTO_SHADOW_MARGIN,
-                    rect.width, static_cast<std::uint8_t>(PHOTO_SHADOW_ALPHA));
-    }
-    const TextLayer shadow{imageFromMask(tentBlur(mask, PHOTO_SHADOW_SIGMA), 0, 0, 0),
-                           rect.x + PHOTO_SHADOW_DX, rect.y + PHOTO_SHADOW_DY};
-    drawLayer(painter, shadow, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
+    drawPhotoShadow(canvas, rect);
+    QPainter painter(&canvas);
     painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
-    drawLayer(painter, text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     painter.end();
+    if (text) {
+        drawComposed(*text, canvas);
+    }
     return canvas;
 }
 

@@ -2,13 +2,16 @@
 
 #include "render/emoji_glyphs.hpp"
 #include "render/font_provider.hpp"
-#include "render/image_io_utils.hpp"
+#include "render/large_image.hpp"
+#include "render/parallel_bands.hpp"
+#include "render/text_layers.hpp"
 
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace ambertide {
@@ -25,6 +28,10 @@ constexpr double SHRINK = 0.97;
 constexpr double LAYOUT_HEIGHT = 1'000'000;
 // 72 dots per inch, so that a font's point size is its pixel size.
 constexpr int DOTS_PER_METER_72DPI = 2835;
+// Filling glyph outlines is worth a second thread from a million pixels of glyph image on; each
+// further thread first loads the faces again, one thread after the other.
+constexpr std::size_t GLYPH_PIXELS_PER_BAND = 1 << 20;
+constexpr int MAX_GLYPH_BANDS = 2;
 
 long roundHalfAway(double v) {
     return std::lround(v);
@@ -115,17 +122,6 @@ Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
     return p;
 }
 
-QImage transparentImage(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        throw std::runtime_error("Could not create a text image");
-    }
-    image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
-    image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 bool fitsQuarter(const std::string& text, int size, int wq, int hq) {
     const auto e = typeset(text, size, wq).extent;
     return e.width <= wq + 0.5 && e.height <= hq + 0.5;
@@ -148,58 +144,17 @@ int quarterSize(const std::string& text, int wq, int hq) {
     return lo;
 }
 
-// The glyph alpha at (pad, pad) in a field of the canvas size.
-PlanarMask effectMask(const QImage& glyphs, int pad, int width, int height) {
-    PlanarMask mask{std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 0), width,
-                    height};
-    const PlanarMask alpha = alphaMask(glyphs);
-    for (int y = 0; y < alpha.height; ++y) {
-        std::copy_n(alpha.pixels.data() + static_cast<std::size_t>(y) * alpha.width, alpha.width,
-                    mask.pixels.data() + static_cast<std::size_t>(y + pad) * width + pad);
+// Where a typeset line's glyphs may put ink, in layout coordinates: its box and its glyphs'
+// bounds, widened by a margin for antialiasing and for bounds that fonts state tightly.
+QRectF inkReach(const QTextLine& line, double fontPx) {
+    QRectF reach(0, line.y(), 1, line.height());
+    for (const auto& run : line.glyphRuns()) {
+        reach = reach.united(run.boundingRect());
     }
-    return mask;
+    const double margin = 2 + 0.1 * fontPx;
+    return reach.adjusted(-margin, -margin, margin, margin);
 }
 
-unsigned over(unsigned top, unsigned below) {
-    return top + (below * (255 - top) + 127) / 255;
-}
-
-// Shadow (black, shifted by dx, dy), then the stroke rim (black), then the glyphs at (pad, pad),
-// each composited source-over onto a transparent canvas the size of the masks. Black layers
-// only add alpha, so the three draws reduce to one pass.
-QImage composeOutlined(const QImage& glyphs, int pad, const PlanarMask& shadow, int dx, int dy,
-                       const PlanarMask* rim) {
-    const int width = shadow.width;
-    const int height = shadow.height;
-    QImage canvas = transparentImage(width, height);
-    const int gw = glyphs.width();
-    const int gh = glyphs.height();
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(y));
-        const int sy = y - dy;
-        const std::uint8_t* shadowRow =
-            sy >= 0 && sy < height ? shadow.pixels.data() + static_cast<std::size_t>(sy) * width
-                                   : nullptr;
-        const std::uint8_t* rimRow =
-            rim != nullptr ? rim->pixels.data() + static_cast<std::size_t>(y) * width : nullptr;
-        const int gy = y - pad;
-        const QRgb* glyphRow =
-            gy >= 0 && gy < gh ? reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy)) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const int sx = x - dx;
-            unsigned alpha = shadowRow != nullptr && sx >= 0 && sx < width ? shadowRow[sx] : 0;
-            if (rimRow != nullptr) {
-                alpha = over(rimRow[x], alpha);
-            }
-            const int gx = x - pad;
-            const QRgb glyph = glyphRow != nullptr && gx >= 0 && gx < gw ? glyphRow[gx] : 0;
-            const unsigned ga = qAlpha(glyph);
-            out[x] = ga == 0 ? qRgba(0, 0, 0, static_cast<int>(alpha))
-                             : (glyph & 0x00FFFFFFu) | (over(ga, alpha) << 24);
-        }
-    }
-    return canvas;
-}
 } // namespace
 
 TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth) {
@@ -208,16 +163,50 @@ TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth
 
 QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth) {
     const Paragraph p = typeset(text, fontPx, wrapWidth);
-    QImage image = transparentImage(std::max(static_cast<int>(std::ceil(p.extent.width)), 1),
-                                    std::max(static_cast<int>(std::ceil(p.extent.height)) + 2, 1));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Qt::white);
+    const int width = std::max(static_cast<int>(std::ceil(p.extent.width)), 1);
+    const int height = std::max(static_cast<int>(std::ceil(p.extent.height)) + 2, 1);
+    QImage image = largeImage(width, height);
+    image.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+    image.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+    // Bands of rows are filled side by side, each by a painter of its own clipped to its rows,
+    // in the image's own coordinates: every pixel gets the coverage one painter would give it.
+    // A band draws, in order, the lines whose glyphs reach it. Text objects are not shared
+    // between threads: other bands typeset the paragraph again. Emoji are drawn once per text,
+    // so a text with emoji is drawn in one band.
+    uchar* bits = image.bits();
+    const auto rowBytes = static_cast<std::size_t>(image.bytesPerLine());
+    const auto pixels = static_cast<std::size_t>(width) * height;
+    const int bands = p.emoji.places.empty()
+                          ? bandCount(pixels, GLYPH_PIXELS_PER_BAND, height, MAX_GLYPH_BANDS)
+                          : 1;
     const QPointF origin(-p.extent.minX, -p.extent.top);
-    p.layout->draw(&painter, origin);
-    detail::drawEmoji(painter, *p.layout, p.emoji, p.pointSize, origin);
-    painter.end();
+    forEachBand(height, bands, [&](int y0, int y1) {
+        std::memset(bits + y0 * rowBytes, 0, (y1 - y0) * rowBytes);
+        // The rows from the top down to the band's end; the clip keeps the painter in the band.
+        QImage rows(bits, width, y1, static_cast<qsizetype>(rowBytes),
+                    QImage::Format_ARGB32_Premultiplied);
+        rows.setDotsPerMeterX(DOTS_PER_METER_72DPI);
+        rows.setDotsPerMeterY(DOTS_PER_METER_72DPI);
+        const Paragraph own = y0 == 0 ? Paragraph{} : typeset(text, fontPx, wrapWidth);
+        const Paragraph& drawn = y0 == 0 ? p : own;
+        QPainter painter(&rows);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Qt::white);
+        if (bands == 1) {
+            drawn.layout->draw(&painter, origin);
+            detail::drawEmoji(painter, *drawn.layout, drawn.emoji, drawn.pointSize, origin);
+            return;
+        }
+        painter.setClipRect(QRect(0, y0, width, y1 - y0));
+        const QRectF band(0, y0 - origin.y(), width, y1 - y0);
+        for (int i = 0; i < drawn.layout->lineCount(); ++i) {
+            const QTextLine line = drawn.layout->lineAt(i);
+            if (inkReach(line, fontPx).intersects(band)) {
+                line.draw(&painter, origin);
+            }
+        }
+    });
     return image;
 }
 
@@ -260,44 +249,36 @@ std::optional<TextFit> fitText(const std::string& message, const Box& box) {
     return TextFit{text, index, extent};
 }
 
-} // namespace detail
-
-std::optional<TextLayer> renderText(const std::string& message, const Box& box,
-                                    const CardStyle& style) {
-    const auto fit = detail::fitText(message, box);
+std::optional<TextLayers> textLayers(const std::string& message, const Box& box,
+                                     const CardStyle& style) {
+    const auto fit = fitText(message, box);
     if (!fit) {
         return std::nullopt;
     }
     const double fontPx = SIZE_STEP * fit->sizeIndex;
-    const QImage glyphs = drawGlyphs(fit->text, fontPx, box.width);
+    QImage glyphs = drawGlyphs(fit->text, fontPx, box.width);
     const double w = fit->extent.width;
     const double h = fit->extent.height;
     const int r = std::max(static_cast<int>(roundHalfAway(std::max(fontPx, 10.0) * 0.085)), 2);
-    const bool outlined = style.textOutline != TextOutline::None;
-    const int pad = outlined ? 4 * r : 0;
-    const int width = std::max(static_cast<int>(std::ceil(w)), 1) + 2 * pad;
-    const int height = std::max(static_cast<int>(std::ceil(h)) + 2, 1) + 2 * pad;
+    const int pad = style.textOutline != TextOutline::None ? 4 * r : 0;
+    TextLayers layers = outlinedLayers(std::move(glyphs), pad, r, style.textOutline);
+    layers.left = static_cast<int>(roundHalfAway(box.x + (box.width - w) / 2)) - pad;
+    layers.top = static_cast<int>(roundHalfAway(box.y + (box.height - h) / 2)) - pad;
+    return layers;
+}
 
-    TextLayer layer;
-    layer.left = static_cast<int>(roundHalfAway(box.x + (box.width - w) / 2)) - pad;
-    layer.top = static_cast<int>(roundHalfAway(box.y + (box.height - h) / 2)) - pad;
-    if (!outlined) {
-        layer.image = glyphs;
-        return layer;
+} // namespace detail
+
+std::optional<TextLayer> renderText(const std::string& message, const Box& box,
+                                    const CardStyle& style) {
+    auto layers = detail::textLayers(message, box, style);
+    if (!layers) {
+        return std::nullopt;
     }
-    const bool stroke = style.textOutline == TextOutline::Stroke;
-    // The stroke's blur and the shadow's first blur share a sigma with `stroke`: made once.
-    // Masks are consumed as soon as they are used, so a large layer holds few at a time.
-    PlanarMask rim =
-        tentBlur(effectMask(glyphs, pad, width, height), std::max((stroke ? 0.5 : 0.25) * r, 0.5));
-    const std::optional<PlanarMask> rimLayer =
-        stroke ? std::optional(saturateMultiply(rim, 20)) : std::nullopt;
-    const PlanarMask shadow = saturateMultiply(
-        tentBlur(saturateMultiply(std::move(rim), 12), std::max(1.4 * r, 0.5)), 0.75);
-    layer.image =
-        composeOutlined(glyphs, pad, shadow, static_cast<int>(roundHalfAway(0.6 * r)),
-                        static_cast<int>(roundHalfAway(0.9 * r)), rimLayer ? &*rimLayer : nullptr);
-    return layer;
+    if (style.textOutline == TextOutline::None) {
+        return TextLayer{std::move(layers->glyphs), layers->left, layers->top};
+    }
+    return TextLayer{detail::composedImage(*layers), layers->left, layers->top};
 }
 
 } // namespace ambertide

@@ -6,6 +6,7 @@
 #include "core/enums.hpp"
 #include "core/records.hpp"
 #include "render/line_candidates.hpp"
+#include "render/text_layers.hpp"
 
 #include <QGlyphRun>
 #include <QImage>
@@ -61,6 +62,9 @@ struct TextFit {
 std::optional<TextFit> fitText(const std::string& message, const Box& box);
 // Whether a later candidate's score replaces the best one.
 bool beatsBest(double score, double bestScore);
+// The fitted glyphs with their outline masks, placed for `box`; what renderText composes.
+std::optional<TextLayers> textLayers(const std::string& message, const Box& box,
+                                     const CardStyle& style);
 // The glyph runs of the typeset paragraph, each with the face it is drawn in.
 QList<QGlyphRun> glyphRuns(const std::string& text, double fontPx, double wrapWidth);
 } // namespace detail

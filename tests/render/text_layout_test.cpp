@@ -287,5 +287,29 @@ TEST(TextOutlines, MarginsLayersAndCentring) {
     EXPECT_GT(belowRight, aboveLeft);
 }
 
+// A layer drawn straight onto a card gives what Qt's painter gives drawing the composed layer
+// there: over a photo-like background of every alpha, partly outside the card.
+TEST(TextOutlines, DrawnOntoACardAsThePainterDrawsTheLayer) {
+    QImage background(700, 260, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < background.height(); ++y) {
+        for (int x = 0; x < background.width(); ++x) {
+            const int a = (x * 7 + y * 3) % 256;
+            background.setPixel(x, y, qRgba(a * (x % 5) / 4, a * (y % 3) / 2, a / 3, a));
+        }
+    }
+    for (const auto outline : {TextOutline::Stroke, TextOutline::Shadow, TextOutline::None}) {
+        const Box box{-40, 20, 780, 200}; // wider than the card on both sides
+        const auto layers = detail::textLayers("Hello wall", box, {"#FFFFFF", outline});
+        ASSERT_TRUE(layers.has_value());
+        QImage expected = background.copy();
+        QPainter painter(&expected);
+        painter.drawImage(layers->left, layers->top, detail::composedImage(*layers));
+        painter.end();
+        QImage drawn = background.copy();
+        detail::drawComposed(*layers, drawn);
+        EXPECT_EQ(drawn, expected) << static_cast<int>(outline);
+    }
+}
+
 } // namespace
 } // namespace ambertide
