@@ -1,15 +1,19 @@
 #include "render/png_encode.hpp"
 
 #include "core/errors.hpp"
+#include "render/deflate_join.hpp"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <libdeflate.h>
+#include <memory>
 #include <optional>
 #include <png.h>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -17,7 +21,9 @@ namespace ambertide {
 
 namespace {
 
-constexpr int ZLIB_LEVEL = 1;
+constexpr int CARD_LEVEL = 6;
+constexpr int SMALL_LEVEL = 8;
+constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
 constexpr std::size_t IDAT_CHUNK = 1 << 20;
 constexpr int ROWS_PER_BAND = 128;
 constexpr unsigned MAX_BANDS = 8;
@@ -68,95 +74,8 @@ void unpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, int width, Pixe
     }
 }
 
-// Rows with nothing drawn are all zero once filtered with None. A card is mostly such rows, so
-// their runs skip the filters and zlib: each run is one deflate block of a literal zero and
-// repeated 258-byte copies of the byte before, with a code made for just that.
-class BitWriter {
-public:
-    explicit BitWriter(std::string& target) : out(target) {}
-    // `count` bits of `value`, lowest first (header fields and extra bits).
-    void put(std::uint32_t value, int count) {
-        acc |= static_cast<std::uint64_t>(value) << bits;
-        bits += count;
-        while (bits >= 8) {
-            out.push_back(static_cast<char>(acc & 0xFF));
-            acc >>= 8;
-            bits -= 8;
-        }
-    }
-    // A Huffman code, sent highest bit first.
-    void code(std::uint32_t value, int count) {
-        std::uint32_t reversed = 0;
-        for (int i = 0; i < count; ++i) {
-            reversed |= ((value >> i) & 1u) << (count - 1 - i);
-        }
-        put(reversed, count);
-    }
-    // An empty stored block: the stream continues on a byte boundary.
-    void align() {
-        put(0, 3);
-        if (bits > 0) {
-            put(0, 8 - bits);
-        }
-        out.append("\x00\x00\xFF\xFF", 4);
-    }
-
-private:
-    std::string& out;
-    std::uint64_t acc = 0;
-    int bits = 0;
-};
-
-// The block's code: copy of 258 (symbol 285) "0", literal 0 "10", end of block "11"; the one
-// distance (1) "0". Its description uses code length symbols 18 "0", 1 "10" and 2 "11".
-void putZeroRunHeader(BitWriter& bits) {
-    bits.put(0, 1);  // not the final block
-    bits.put(2, 2);  // dynamic codes
-    bits.put(29, 5); // 286 literal/length lengths
-    bits.put(0, 5);  // 1 distance length
-    bits.put(14, 4); // 18 code length lengths follow
-    // In the format's order: for symbols 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1.
-    constexpr std::uint8_t CODE_LENGTH_LENGTHS[18] = {0, 0, 1, 0, 0, 0, 0, 0, 0,
-                                                      0, 0, 0, 0, 0, 0, 2, 0, 2};
-    for (const auto length : CODE_LENGTH_LENGTHS) {
-        bits.put(length, 3);
-    }
-    const auto zeros = [&bits](int count) { // symbol 18: 11..138 zero lengths
-        bits.code(0, 1);
-        bits.put(static_cast<std::uint32_t>(count - 11), 7);
-    };
-    bits.code(3, 2); // literal 0: length 2
-    zeros(138);
-    zeros(117);      // literals 1..255 unused
-    bits.code(3, 2); // end of block: length 2
-    zeros(28);       // lengths 3..257 unused
-    bits.code(2, 2); // length 258: length 1
-    bits.code(2, 2); // distance 1: length 1
-}
-
-void appendZeroRun(std::string& out, std::size_t count) {
-    BitWriter bits(out);
-    putZeroRunHeader(bits);
-    bits.code(2, 2); // literal 0
-    std::size_t left = count - 1;
-    for (; left >= 258; left -= 258) {
-        bits.code(0, 1); // copy 258 bytes
-        bits.code(0, 1); // from 1 back
-    }
-    for (; left > 0; --left) {
-        bits.code(2, 2);
-    }
-    bits.code(3, 2); // end of block
-    bits.align();
-}
-
-// Adler-32 of `count` zero bytes: the first sum stays 1, the second grows by 1 per byte.
-uLong adlerOfZeros(std::size_t count) {
-    return (static_cast<uLong>(count % 65521) << 16) | 1u;
-}
-
-// Filter type bytes (None, 0, is what empty rows carry).
-enum Filter : std::uint8_t { SUB = 1, UP = 2, PAETH = 4 };
+// Filter type bytes (None, 0, is also what empty rows carry).
+enum Filter : std::uint8_t { NONE = 0, SUB = 1, UP = 2, AVERAGE = 3, PAETH = 4 };
 
 std::uint32_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
     std::uint32_t sum = 0;
@@ -167,13 +86,14 @@ std::uint32_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
     return sum;
 }
 
-// The three filtered copies of one row. Plain loops over unaliased pointers, so that the compiler
-// turns them into vector code.
+// The four filtered copies of one row that differ from it. Plain loops over unaliased pointers,
+// so that the compiler turns them into vector code.
 void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict above,
                std::uint8_t* __restrict sub, std::uint8_t* __restrict up,
-               std::uint8_t* __restrict paeth, std::size_t n) {
+               std::uint8_t* __restrict average, std::uint8_t* __restrict paeth, std::size_t n) {
     for (std::size_t i = 0; i < 4; ++i) {
         sub[i] = row[i];
+        average[i] = static_cast<std::uint8_t>(row[i] - (above[i] >> 1));
         paeth[i] = static_cast<std::uint8_t>(row[i] - above[i]);
     }
     for (std::size_t i = 4; i < n; ++i) {
@@ -181,6 +101,9 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
     }
     for (std::size_t i = 0; i < n; ++i) {
         up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    }
+    for (std::size_t i = 4; i < n; ++i) {
+        average[i] = static_cast<std::uint8_t>(row[i] - ((row[i - 4] + above[i]) >> 1));
     }
     // Paeth's choice as masks rather than branches: a if it is nearest, else b, else c.
     for (std::size_t i = 4; i < n; ++i) {
@@ -198,30 +121,39 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
     }
 }
 
-// The row under the filter of Sub, Up and Paeth with the smallest sum of absolute values (the
-// usual heuristic), after its filter type byte.
-struct RowFilters {
+// Appends the row's filter type byte and the row under the filter whose bytes, read as signed,
+// have the smallest sum of absolute values (libpng's adaptive heuristic, over all five).
+class RowFilters {
+public:
     explicit RowFilters(std::size_t rowBytes)
-        : sub(rowBytes + 1), up(rowBytes + 1), paeth(rowBytes + 1) {
-        sub[0] = SUB;
-        up[0] = UP;
-        paeth[0] = PAETH;
+        : sub(rowBytes), up(rowBytes), average(rowBytes), paeth(rowBytes) {}
+
+    void append(const std::uint8_t* row, const std::uint8_t* above,
+                std::vector<std::uint8_t>& out) {
+        const std::size_t n = sub.size();
+        filterRow(row, above, sub.data(), up.data(), average.data(), paeth.data(), n);
+        const std::uint8_t* best = row;
+        Filter type = NONE;
+        std::uint32_t score = absoluteSum(row, n);
+        const std::pair<Filter, const std::vector<std::uint8_t>*> candidates[] = {
+            {SUB, &sub}, {UP, &up}, {AVERAGE, &average}, {PAETH, &paeth}};
+        for (const auto& [filter, bytes] : candidates) {
+            const std::uint32_t candidate = absoluteSum(bytes->data(), n);
+            if (candidate < score) {
+                score = candidate;
+                type = filter;
+                best = bytes->data();
+            }
+        }
+        out.push_back(type);
+        out.insert(out.end(), best, best + n);
     }
+
+private:
     std::vector<std::uint8_t> sub;
     std::vector<std::uint8_t> up;
+    std::vector<std::uint8_t> average;
     std::vector<std::uint8_t> paeth;
-
-    std::vector<std::uint8_t>& choose(const std::uint8_t* row, const std::uint8_t* above) {
-        const std::size_t n = sub.size() - 1;
-        filterRow(row, above, sub.data() + 1, up.data() + 1, paeth.data() + 1, n);
-        const std::uint32_t subScore = absoluteSum(sub.data() + 1, n);
-        const std::uint32_t upScore = absoluteSum(up.data() + 1, n);
-        const std::uint32_t paethScore = absoluteSum(paeth.data() + 1, n);
-        if (subScore <= upScore && subScore <= paethScore) {
-            return sub;
-        }
-        return upScore <= paethScore ? up : paeth;
-    }
 };
 
 bool allZero(const std::uint8_t* bytes, std::size_t count) {
@@ -232,55 +164,63 @@ bool allZero(const std::uint8_t* bytes, std::size_t count) {
     return any == 0;
 }
 
+// Photo cards need about level 6 to stay near the file sizes other tools write; thumbnails need
+// more, and being small they can afford it.
+int deflateLevel(const PremultipliedPixels& pixels) {
+    return static_cast<std::int64_t>(pixels.width) * pixels.height <= SMALL_PICTURE ? SMALL_LEVEL
+                                                                                    : CARD_LEVEL;
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
 // One band of rows as raw deflate data ending on a byte boundary, so that the bands joined in
-// order form one stream. Drawn rows go to zlib (run-length, lowest level), each run of them a
-// fresh start that refers to nothing before it; empty rows go to appendZeroRun.
+// order form one stream. Each run of drawn rows is compressed whole, referring to nothing before
+// it; empty rows go to appendZeroRun.
 struct Band {
     std::string deflated;
-    uLong adler = 1;
+    std::uint32_t adler = 1;
     std::size_t length = 0;
     bool ok = false;
 };
 
-Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
+Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) {
     Band band;
-    z_stream z{};
-    if (deflateInit2(&z, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(level));
+    if (!compressor) {
         return band;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * 4;
     std::vector<std::uint8_t> above(rowBytes, 0);
     std::vector<std::uint8_t> row(rowBytes);
     RowFilters filters(rowBytes);
-    std::vector<std::uint8_t> buffer(1 << 16);
-    const auto pump = [&](int flush) {
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            if (deflate(&z, flush) == Z_STREAM_ERROR) {
-                return false;
-            }
-            band.deflated.append(reinterpret_cast<const char*>(buffer.data()),
-                                 buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-        return true;
-    };
+    std::vector<std::uint8_t> drawn;
+    std::vector<std::uint8_t> compressed;
     std::size_t zeros = 0;
-    bool drawing = false;
     const auto endZeros = [&] {
         if (zeros > 0) {
-            appendZeroRun(band.deflated, zeros);
-            band.adler =
-                adler32_combine(band.adler, adlerOfZeros(zeros), static_cast<z_off_t>(zeros));
+            detail::appendZeroRun(band.deflated, zeros);
+            band.adler = static_cast<std::uint32_t>(adler32_combine(
+                band.adler, detail::adlerOfZeros(zeros), static_cast<z_off_t>(zeros)));
             band.length += zeros;
             zeros = 0;
         }
     };
-    // A full flush leaves zlib with no history, so the next drawn rows refer to nothing before.
-    const auto endDrawing = [&] {
-        const bool ok = !drawing || pump(Z_FULL_FLUSH);
-        drawing = false;
-        return ok;
+    const auto endDrawn = [&] {
+        if (drawn.empty()) {
+            return true;
+        }
+        compressed.resize(libdeflate_deflate_compress_bound(compressor.get(), drawn.size()));
+        const std::size_t size = libdeflate_deflate_compress(
+            compressor.get(), drawn.data(), drawn.size(), compressed.data(), compressed.size());
+        band.adler = libdeflate_adler32(band.adler, drawn.data(), drawn.size());
+        band.length += drawn.size();
+        drawn.clear();
+        return size > 0 && detail::appendContinuable(band.deflated, compressed.data(), size);
     };
     if (y0 > 0) {
         unpremultiplyRow(pixels.data + (y0 - 1) * pixels.stride, above.data(), pixels.width,
@@ -290,23 +230,16 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
     for (int y = y0; y < y1 && ok; ++y) {
         unpremultiplyRow(pixels.data + y * pixels.stride, row.data(), pixels.width, pixels.order);
         if (allZero(row.data(), rowBytes)) {
-            ok = endDrawing();
+            ok = endDrawn();
             zeros += rowBytes + 1; // filter None, then the zero bytes
         } else {
             endZeros();
-            drawing = true;
-            auto& filtered = filters.choose(row.data(), above.data());
-            band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(filtered.size()));
-            band.length += filtered.size();
-            z.next_in = filtered.data();
-            z.avail_in = static_cast<uInt>(filtered.size());
-            ok = pump(Z_NO_FLUSH);
+            filters.append(row.data(), above.data(), drawn);
         }
         std::swap(above, row);
     }
-    ok = ok && endDrawing();
+    ok = ok && endDrawn();
     endZeros();
-    deflateEnd(&z);
     band.ok = ok;
     return band;
 }
@@ -319,19 +252,21 @@ std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
         std::clamp(std::min<unsigned>(static_cast<unsigned>(pixels.height / ROWS_PER_BAND),
                                       std::min(cores, MAX_BANDS)),
                    1u, MAX_BANDS));
+    const int level = deflateLevel(pixels);
     std::vector<std::future<Band>> helpers;
     for (int i = 1; i < bands; ++i) {
         const int y0 = pixels.height * i / bands;
         const int y1 = pixels.height * (i + 1) / bands;
-        helpers.push_back(std::async(std::launch::async,
-                                     [&pixels, y0, y1] { return compressBand(pixels, y0, y1); }));
+        helpers.push_back(std::async(std::launch::async, [&pixels, level, y0, y1] {
+            return compressBand(pixels, level, y0, y1);
+        }));
     }
     std::vector<Band> parts;
-    parts.push_back(compressBand(pixels, 0, pixels.height / bands));
+    parts.push_back(compressBand(pixels, level, 0, pixels.height / bands));
     for (auto& helper : helpers) {
         parts.push_back(helper.get());
     }
-    std::string stream("\x78\x01", 2); // deflate, 32 KiB window, fastest
+    std::string stream("\x78\x9C", 2); // deflate, 32 KiB window, default level
     uLong adler = adler32(0, nullptr, 0);
     for (const auto& part : parts) {
         if (!part.ok) {
