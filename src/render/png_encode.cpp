@@ -25,7 +25,9 @@ constexpr int CARD_LEVEL = 6;
 constexpr int SMALL_LEVEL = 8;
 constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
 constexpr std::size_t IDAT_CHUNK = 1 << 20;
-constexpr int ROWS_PER_BAND = 128;
+// Bands of at least this much pixel data: thumbnails too are split, and no band is so small
+// that its fresh start costs much compression.
+constexpr std::int64_t BYTES_PER_BAND = 256 * 1024;
 constexpr unsigned MAX_BANDS = 8;
 
 void appendBytes(png_structp png, png_bytep bytes, png_size_t length) {
@@ -199,6 +201,7 @@ Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) 
     std::vector<std::uint8_t> row(rowBytes);
     RowFilters filters(rowBytes);
     std::vector<std::uint8_t> drawn;
+    drawn.reserve(static_cast<std::size_t>(y1 - y0) * (rowBytes + 1));
     std::vector<std::uint8_t> compressed;
     std::size_t zeros = 0;
     const auto endZeros = [&] {
@@ -248,10 +251,11 @@ Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) 
 // block, checksum.
 std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    const int bands = static_cast<int>(
-        std::clamp(std::min<unsigned>(static_cast<unsigned>(pixels.height / ROWS_PER_BAND),
-                                      std::min(cores, MAX_BANDS)),
-                   1u, MAX_BANDS));
+    const std::int64_t rowsPerBand =
+        std::max<std::int64_t>(1, BYTES_PER_BAND / (std::int64_t{pixels.width} * 4));
+    const int bands = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(pixels.height / rowsPerBand, std::min(cores, MAX_BANDS)), 1,
+        MAX_BANDS));
     const int level = deflateLevel(pixels);
     std::vector<std::future<Band>> helpers;
     for (int i = 1; i < bands; ++i) {
