@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -16,6 +17,10 @@
 #include <utility>
 #include <vector>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ambertide {
 
@@ -79,13 +84,25 @@ void unpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, int width, Pixe
 // Filter type bytes (None, 0, is also what empty rows carry).
 enum Filter : std::uint8_t { NONE = 0, SUB = 1, UP = 2, AVERAGE = 3, PAETH = 4 };
 
+// The bytes read as signed, summed in absolute value: 128 per byte less its distance from 128,
+// a sum of absolute differences that SSE2 takes sixteen bytes at a time.
 std::uint32_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int v = static_cast<std::int8_t>(bytes[i]);
-        sum += static_cast<std::uint32_t>(v < 0 ? -v : v);
+    std::size_t i = 0;
+    std::uint64_t distance = 0;
+#if defined(__SSE2__)
+    const __m128i middle = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, middle));
     }
-    return sum;
+    distance = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; i < count; ++i) {
+        distance += static_cast<std::uint64_t>(std::abs(int{bytes[i]} - 128));
+    }
+    return static_cast<std::uint32_t>(128 * count - distance);
 }
 
 // The four filtered copies of one row that differ from it. Plain loops over unaliased pointers,
@@ -107,18 +124,19 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
     for (std::size_t i = 4; i < n; ++i) {
         average[i] = static_cast<std::uint8_t>(row[i] - ((row[i - 4] + above[i]) >> 1));
     }
-    // Paeth's choice as masks rather than branches: a if it is nearest, else b, else c.
+    // Paeth's choice as masks rather than branches: a if it is nearest, else b, else c. In 16
+    // bits, which hold every term, eight bytes go through at a time.
     for (std::size_t i = 4; i < n; ++i) {
-        const int a = row[i - 4];
-        const int b = above[i];
-        const int c = above[i - 4];
-        const int pa = std::abs(b - c);
-        const int pb = std::abs(a - c);
-        const int pc = std::abs(a + b - 2 * c);
-        const int bNearer = -static_cast<int>(pb <= pc);
-        const int aNearest = -static_cast<int>((pa <= pb) & (pa <= pc));
-        const int nearer = (b & bNearer) | (c & ~bNearer);
-        const int predicted = (a & aNearest) | (nearer & ~aNearest);
+        const auto a = static_cast<std::int16_t>(row[i - 4]);
+        const auto b = static_cast<std::int16_t>(above[i]);
+        const auto c = static_cast<std::int16_t>(above[i - 4]);
+        const auto pa = static_cast<std::int16_t>(std::abs(b - c));
+        const auto pb = static_cast<std::int16_t>(std::abs(a - c));
+        const auto pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+        const auto bNearer = static_cast<std::int16_t>(-static_cast<int>(pb <= pc));
+        const auto aNearest = static_cast<std::int16_t>(-static_cast<int>((pa <= pb) & (pa <= pc)));
+        const auto nearer = static_cast<std::int16_t>((b & bNearer) | (c & ~bNearer));
+        const auto predicted = static_cast<std::int16_t>((a & aNearest) | (nearer & ~aNearest));
         paeth[i] = static_cast<std::uint8_t>(row[i] - predicted);
     }
 }
