@@ -1,7 +1,6 @@
 #include "render/deflate_join.hpp"
 
-#include <vector>
-#include <zlib.h>
+#include "render/deflate_blocks.hpp"
 
 namespace ambertide::detail {
 
@@ -100,41 +99,18 @@ unsigned long adlerOfZeros(std::size_t count) {
     return (static_cast<unsigned long>(count % 65521) << 16) | 1u;
 }
 
-// The stream is inflated block by block only to learn where its last block begins and where it
-// ends to the bit: deflate output records neither.
 bool appendContinuable(std::string& out, const std::uint8_t* deflated, std::size_t size) {
-    z_stream z{};
-    if (size == 0 || inflateInit2(&z, -15) != Z_OK) {
-        return false;
-    }
-    std::vector<Bytef> scratch(1 << 16);
-    z.next_in = const_cast<Bytef*>(deflated);
-    z.avail_in = static_cast<uInt>(size);
-    std::size_t lastBlock = 0; // bit where the last block seen so far begins
-    std::size_t end = 0;       // bit after the final block
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = scratch.data();
-        z.avail_out = static_cast<uInt>(scratch.size());
-        status = inflate(&z, Z_BLOCK);
-        // 128: stopped just after a block, 64: that was the final one; the low 3 bits: bits left
-        // unread in the last byte taken.
-        if (status == Z_OK && (z.data_type & 128) != 0) {
-            const std::size_t bit = z.total_in * 8 - static_cast<std::size_t>(z.data_type & 7);
-            ((z.data_type & 64) != 0 ? end : lastBlock) = bit;
-        }
-    }
-    inflateEnd(&z);
-    const bool finalFlag = ((deflated[lastBlock / 8] >> (lastBlock % 8)) & 1) != 0;
-    if (status != Z_STREAM_END || z.total_in != size || end <= (size - 1) * 8 || !finalFlag) {
+    const auto last = size > 0 ? findFinalBlock(deflated, size) : std::nullopt;
+    // Only the final block's padding may follow it.
+    if (!last || last->end <= (size - 1) * 8) {
         return false;
     }
     const std::size_t start = out.size();
     out.append(reinterpret_cast<const char*>(deflated), size);
-    out[start + lastBlock / 8] = static_cast<char>(
-        static_cast<std::uint8_t>(out[start + lastBlock / 8]) & ~(1u << (lastBlock % 8)));
-    if (end % 8 != 0) {
-        BitWriter(out, static_cast<int>(end % 8)).align();
+    auto& flagByte = out[start + last->start / 8];
+    flagByte = static_cast<char>(static_cast<std::uint8_t>(flagByte) & ~(1u << (last->start % 8)));
+    if (last->end % 8 != 0) {
+        BitWriter(out, static_cast<int>(last->end % 8)).align();
     }
     return true;
 }

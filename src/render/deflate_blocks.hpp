@@ -1,0 +1,19 @@
+#pragma once
+// Where the blocks of a raw deflate stream lie, read without producing its data. Stateless:
+// callable from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace ambertide::detail {
+
+struct FinalBlock {
+    std::size_t start = 0; // bit where the final block's header begins
+    std::size_t end = 0;   // bit after its end-of-block code
+};
+
+// The final block of a complete stream; nullopt when the stream is damaged or ends early.
+std::optional<FinalBlock> findFinalBlock(const std::uint8_t* deflated, std::size_t size);
+
+} // namespace ambertide::detail
