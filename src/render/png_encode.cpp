@@ -34,6 +34,9 @@ constexpr std::size_t IDAT_CHUNK = 1 << 20;
 // that its fresh start costs much compression.
 constexpr std::int64_t BYTES_PER_BAND = 256 * 1024;
 constexpr unsigned MAX_BANDS = 8;
+// Drawn rows are compressed in pieces of about this size, which bounds the buffers a band holds
+// at little cost in compression.
+constexpr std::size_t PIECE_BYTES = 2 << 20;
 
 void appendBytes(png_structp png, png_bytep bytes, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))
@@ -198,8 +201,8 @@ struct CompressorDeleter {
 };
 
 // One band of rows as raw deflate data ending on a byte boundary, so that the bands joined in
-// order form one stream. Each run of drawn rows is compressed whole, referring to nothing before
-// it; empty rows go to appendZeroRun.
+// order form one stream. Runs of drawn rows are compressed in pieces, each referring to nothing
+// before it; empty rows go to appendZeroRun.
 struct Band {
     std::string deflated;
     std::uint32_t adler = 1;
@@ -219,7 +222,8 @@ Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) 
     std::vector<std::uint8_t> row(rowBytes);
     RowFilters filters(rowBytes);
     std::vector<std::uint8_t> drawn;
-    drawn.reserve(static_cast<std::size_t>(y1 - y0) * (rowBytes + 1));
+    drawn.reserve(std::min(static_cast<std::size_t>(y1 - y0), PIECE_BYTES / (rowBytes + 1) + 1) *
+                  (rowBytes + 1));
     std::vector<std::uint8_t> compressed;
     std::size_t zeros = 0;
     const auto endZeros = [&] {
@@ -256,6 +260,9 @@ Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) 
         } else {
             endZeros();
             filters.append(row.data(), above.data(), drawn);
+            if (drawn.size() >= PIECE_BYTES) {
+                ok = endDrawn();
+            }
         }
         std::swap(above, row);
     }
