@@ -92,6 +92,8 @@ TEST(PngEncode, EveryPixelSurvivesTheRoundTrip) {
              return opaque(x / 6 + static_cast<int>(h >> 29), y / 4 + static_cast<int>(h >> 30),
                            (x + y) / 9);
          }},
+        {"photo-like, several pieces a band", 2048, 2200,
+         [](int x, int y) { return opaque(x / 8 + (x * y) % 3, y / 9, (x ^ y) & 0x3F); }},
         {"large empty middle", 2000, 1100,
          [](int x, int y) { return y < 200 || y >= 900 ? opaque(x, y, x ^ y) : 0u; }},
         {"all empty", 3840, 600, [](int, int) { return 0u; }},
