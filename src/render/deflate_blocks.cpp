@@ -46,14 +46,6 @@ private:
     std::size_t position = 0;
 };
 
-unsigned reversed(unsigned code, int length) {
-    unsigned out = 0;
-    for (int i = 0; i < length; ++i) {
-        out |= ((code >> i) & 1u) << (length - 1 - i);
-    }
-    return out;
-}
-
 // A canonical Huffman code: a table on the next TABLE_BITS bits for the short codes (entries of
 // symbol << 4 | length, 0 for none), the counts per length for the rare longer ones.
 class HuffmanCode {
@@ -86,7 +78,8 @@ public:
         for (int length = 1; length <= TABLE_BITS; ++length) {
             for (int k = 0; k < counts[length]; ++k, ++code, ++index) {
                 const auto entry = static_cast<std::uint16_t>(symbols[index] << 4 | length);
-                for (unsigned at = reversed(code, length); at < table.size(); at += 1u << length) {
+                for (unsigned at = reversedBits(code, length); at < table.size();
+                     at += 1u << length) {
                     table[at] = entry;
                 }
             }

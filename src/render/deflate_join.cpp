@@ -26,13 +26,7 @@ public:
         }
     }
     // A Huffman code, sent highest bit first.
-    void code(std::uint32_t value, int count) {
-        std::uint32_t reversed = 0;
-        for (int i = 0; i < count; ++i) {
-            reversed |= ((value >> i) & 1u) << (count - 1 - i);
-        }
-        put(reversed, count);
-    }
+    void code(std::uint32_t value, int count) { put(reversedBits(value, count), count); }
     // An empty stored block: the stream continues on a byte boundary.
     void align() {
         put(0, 3);
