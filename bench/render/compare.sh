@@ -51,8 +51,8 @@ export QT_QPA_PLATFORM=offscreen
 PEER_PATH=/usr/bin:/bin
 # ImageMagick at our PNG work: deflate level 6 with the default strategy, and each row under the
 # filter with the smallest sum of absolute differences ("adaptive", as ours). Our thumbnails use
-# level 8, so on them this peer does a little less work than we do.
-EQUAL_WORK="deflate level 6 (ours: libdeflate, level 8 on thumbnails; ImageMagick: zlib), default strategy, adaptive filter per row"
+# level 8 on photo rows, so on them this peer does a little less work than we do.
+EQUAL_WORK="deflate level 6 (ours: libdeflate, level 8 on photo rows of thumbnails; ImageMagick: zlib), default strategy, adaptive filter per row"
 mkdir "$work/equal-png"
 cat >"$work/equal-png/convert" <<'WRAP'
 #!/bin/sh

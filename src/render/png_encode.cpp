@@ -27,8 +27,9 @@ namespace ambertide {
 namespace {
 
 constexpr int CARD_LEVEL = 6;
-constexpr int SMALL_LEVEL = 8;
+constexpr int SMALL_PHOTO_LEVEL = 8;
 constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
+constexpr double SPARSE_SHARE = 0.9;              // of zero bytes in filtered rows
 constexpr std::size_t IDAT_CHUNK = 1 << 20;
 // Bands of at least this much pixel data: thumbnails too are split, and no band is so small
 // that its fresh start costs much compression.
@@ -187,17 +188,36 @@ bool allZero(const std::uint8_t* bytes, std::size_t count) {
     return any == 0;
 }
 
-// Photo cards need about level 6 to stay near the file sizes other tools write; thumbnails need
-// more, and being small they can afford it.
-int deflateLevel(const PremultipliedPixels& pixels) {
-    return static_cast<std::int64_t>(pixels.width) * pixels.height <= SMALL_PICTURE ? SMALL_LEVEL
-                                                                                    : CARD_LEVEL;
-}
-
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const {
         libdeflate_free_compressor(compressor);
     }
+};
+
+// Photo cards need about level 6 to stay near the file sizes other tools write, and photo
+// thumbnails level 8, which small pictures can afford. Rows that are mostly transparent (text)
+// gain next to nothing from level 8, so only pieces with few zero bytes get it.
+class Compressors {
+public:
+    explicit Compressors(const PremultipliedPixels& pixels)
+        : small(std::int64_t{pixels.width} * pixels.height <= SMALL_PICTURE) {}
+
+    // The compressor for these filtered rows; null when it cannot be made.
+    libdeflate_compressor* forPiece(const std::vector<std::uint8_t>& piece) {
+        const bool strong =
+            small && static_cast<double>(std::count(piece.begin(), piece.end(), 0)) <
+                         SPARSE_SHARE * static_cast<double>(piece.size());
+        auto& slot = strong ? smallPhoto : card;
+        if (!slot) {
+            slot.reset(libdeflate_alloc_compressor(strong ? SMALL_PHOTO_LEVEL : CARD_LEVEL));
+        }
+        return slot.get();
+    }
+
+private:
+    bool small;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> card;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> smallPhoto;
 };
 
 // One band of rows as raw deflate data ending on a byte boundary, so that the bands joined in
@@ -210,13 +230,9 @@ struct Band {
     bool ok = false;
 };
 
-Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) {
+Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
     Band band;
-    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(level));
-    if (!compressor) {
-        return band;
-    }
+    Compressors compressors(pixels);
     const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * 4;
     std::vector<std::uint8_t> above(rowBytes, 0);
     std::vector<std::uint8_t> row(rowBytes);
@@ -239,9 +255,13 @@ Band compressBand(const PremultipliedPixels& pixels, int level, int y0, int y1) 
         if (drawn.empty()) {
             return true;
         }
-        compressed.resize(libdeflate_deflate_compress_bound(compressor.get(), drawn.size()));
-        const std::size_t size = libdeflate_deflate_compress(
-            compressor.get(), drawn.data(), drawn.size(), compressed.data(), compressed.size());
+        libdeflate_compressor* compressor = compressors.forPiece(drawn);
+        if (compressor == nullptr) {
+            return false;
+        }
+        compressed.resize(libdeflate_deflate_compress_bound(compressor, drawn.size()));
+        const std::size_t size = libdeflate_deflate_compress(compressor, drawn.data(), drawn.size(),
+                                                             compressed.data(), compressed.size());
         band.adler = libdeflate_adler32(band.adler, drawn.data(), drawn.size());
         band.length += drawn.size();
         drawn.clear();
@@ -281,17 +301,15 @@ std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
     const int bands = static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>(pixels.height / rowsPerBand, std::min(cores, MAX_BANDS)), 1,
         MAX_BANDS));
-    const int level = deflateLevel(pixels);
     std::vector<std::future<Band>> helpers;
     for (int i = 1; i < bands; ++i) {
         const int y0 = pixels.height * i / bands;
         const int y1 = pixels.height * (i + 1) / bands;
-        helpers.push_back(std::async(std::launch::async, [&pixels, level, y0, y1] {
-            return compressBand(pixels, level, y0, y1);
-        }));
+        helpers.push_back(std::async(std::launch::async,
+                                     [&pixels, y0, y1] { return compressBand(pixels, y0, y1); }));
     }
     std::vector<Band> parts;
-    parts.push_back(compressBand(pixels, level, 0, pixels.height / bands));
+    parts.push_back(compressBand(pixels, 0, pixels.height / bands));
     for (auto& helper : helpers) {
         parts.push_back(helper.get());
     }
