@@ -49,12 +49,15 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 # The peers run as Debian ships them, whatever else is earlier on this PATH.
 PEER_PATH=/usr/bin:/bin
-# ImageMagick at our PNG work: zlib level 1, run-length strategy, a filter chosen per row.
+# ImageMagick at our PNG work: deflate level 6 with the default strategy, and each row under the
+# filter with the smallest sum of absolute differences ("adaptive", as ours). Our thumbnails use
+# level 8 on photo rows, so on them this peer does a little less work than we do.
+EQUAL_WORK="deflate level 6 (ours: libdeflate, level 8 on photo rows of thumbnails; ImageMagick: zlib), default strategy, adaptive filter per row"
 mkdir "$work/equal-png"
 cat >"$work/equal-png/convert" <<'WRAP'
 #!/bin/sh
-exec /usr/bin/convert -define png:compression-level=1 -define png:compression-filter=5 \
-    -define png:compression-strategy=3 "$@"
+exec /usr/bin/convert -define png:compression-level=6 -define png:compression-filter=5 \
+    -define png:compression-strategy=0 "$@"
 WRAP
 chmod +x "$work/equal-png/convert"
 PIN=()
@@ -212,6 +215,7 @@ echo "ambertide-render vs peers: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs
     [ "${ONE_CORE:-0}" = 1 ] && echo ', everything pinned to CPU 0'), build $BUILD"
 echo "load average (1, 5, 15 min): $load_start at the start, $load_end at the end"
 echo "median of $ROUNDS alternating rounds: wall time (range), peak memory, CPU time"
+echo "\"our PNG work\": $EQUAL_WORK"
 for job in text landscape portrait; do
     case "$job" in
     text) echo "card set, text only" ;;

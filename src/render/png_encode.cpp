@@ -1,26 +1,43 @@
 #include "render/png_encode.hpp"
 
 #include "core/errors.hpp"
+#include "render/deflate_join.hpp"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <libdeflate.h>
+#include <memory>
 #include <optional>
 #include <png.h>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ambertide {
 
 namespace {
 
-constexpr int ZLIB_LEVEL = 1;
+constexpr int CARD_LEVEL = 6;
+constexpr int SMALL_PHOTO_LEVEL = 8;
+constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
+constexpr double SPARSE_SHARE = 0.9;              // of zero bytes in filtered rows
 constexpr std::size_t IDAT_CHUNK = 1 << 20;
-constexpr int ROWS_PER_BAND = 128;
+// Bands of at least this much pixel data: thumbnails too are split, and no band is so small
+// that its fresh start costs much compression.
+constexpr std::int64_t BYTES_PER_BAND = 256 * 1024;
 constexpr unsigned MAX_BANDS = 8;
+// Drawn rows are compressed in pieces of about this size, which bounds the buffers a band holds
+// at little cost in compression.
+constexpr std::size_t PIECE_BYTES = 2 << 20;
 
 void appendBytes(png_structp png, png_bytep bytes, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))
@@ -68,112 +85,38 @@ void unpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, int width, Pixe
     }
 }
 
-// Rows with nothing drawn are all zero once filtered with None. A card is mostly such rows, so
-// their runs skip the filters and zlib: each run is one deflate block of a literal zero and
-// repeated 258-byte copies of the byte before, with a code made for just that.
-class BitWriter {
-public:
-    explicit BitWriter(std::string& target) : out(target) {}
-    // `count` bits of `value`, lowest first (header fields and extra bits).
-    void put(std::uint32_t value, int count) {
-        acc |= static_cast<std::uint64_t>(value) << bits;
-        bits += count;
-        while (bits >= 8) {
-            out.push_back(static_cast<char>(acc & 0xFF));
-            acc >>= 8;
-            bits -= 8;
-        }
-    }
-    // A Huffman code, sent highest bit first.
-    void code(std::uint32_t value, int count) {
-        std::uint32_t reversed = 0;
-        for (int i = 0; i < count; ++i) {
-            reversed |= ((value >> i) & 1u) << (count - 1 - i);
-        }
-        put(reversed, count);
-    }
-    // An empty stored block: the stream continues on a byte boundary.
-    void align() {
-        put(0, 3);
-        if (bits > 0) {
-            put(0, 8 - bits);
-        }
-        out.append("\x00\x00\xFF\xFF", 4);
-    }
+// Filter type bytes (None, 0, is also what empty rows carry).
+enum Filter : std::uint8_t { NONE = 0, SUB = 1, UP = 2, AVERAGE = 3, PAETH = 4 };
 
-private:
-    std::string& out;
-    std::uint64_t acc = 0;
-    int bits = 0;
-};
-
-// The block's code: copy of 258 (symbol 285) "0", literal 0 "10", end of block "11"; the one
-// distance (1) "0". Its description uses code length symbols 18 "0", 1 "10" and 2 "11".
-void putZeroRunHeader(BitWriter& bits) {
-    bits.put(0, 1);  // not the final block
-    bits.put(2, 2);  // dynamic codes
-    bits.put(29, 5); // 286 literal/length lengths
-    bits.put(0, 5);  // 1 distance length
-    bits.put(14, 4); // 18 code length lengths follow
-    // In the format's order: for symbols 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1.
-    constexpr std::uint8_t CODE_LENGTH_LENGTHS[18] = {0, 0, 1, 0, 0, 0, 0, 0, 0,
-                                                      0, 0, 0, 0, 0, 0, 2, 0, 2};
-    for (const auto length : CODE_LENGTH_LENGTHS) {
-        bits.put(length, 3);
-    }
-    const auto zeros = [&bits](int count) { // symbol 18: 11..138 zero lengths
-        bits.code(0, 1);
-        bits.put(static_cast<std::uint32_t>(count - 11), 7);
-    };
-    bits.code(3, 2); // literal 0: length 2
-    zeros(138);
-    zeros(117);      // literals 1..255 unused
-    bits.code(3, 2); // end of block: length 2
-    zeros(28);       // lengths 3..257 unused
-    bits.code(2, 2); // length 258: length 1
-    bits.code(2, 2); // distance 1: length 1
-}
-
-void appendZeroRun(std::string& out, std::size_t count) {
-    BitWriter bits(out);
-    putZeroRunHeader(bits);
-    bits.code(2, 2); // literal 0
-    std::size_t left = count - 1;
-    for (; left >= 258; left -= 258) {
-        bits.code(0, 1); // copy 258 bytes
-        bits.code(0, 1); // from 1 back
-    }
-    for (; left > 0; --left) {
-        bits.code(2, 2);
-    }
-    bits.code(3, 2); // end of block
-    bits.align();
-}
-
-// Adler-32 of `count` zero bytes: the first sum stays 1, the second grows by 1 per byte.
-uLong adlerOfZeros(std::size_t count) {
-    return (static_cast<uLong>(count % 65521) << 16) | 1u;
-}
-
-// Filter type bytes (None, 0, is what empty rows carry).
-enum Filter : std::uint8_t { SUB = 1, UP = 2, PAETH = 4 };
-
+// The bytes read as signed, summed in absolute value: 128 per byte less its distance from 128,
+// a sum of absolute differences that SSE2 takes sixteen bytes at a time.
 std::uint32_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int v = static_cast<std::int8_t>(bytes[i]);
-        sum += static_cast<std::uint32_t>(v < 0 ? -v : v);
+    std::size_t i = 0;
+    std::uint64_t distance = 0;
+#if defined(__SSE2__)
+    const __m128i middle = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, middle));
     }
-    return sum;
+    distance = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; i < count; ++i) {
+        distance += static_cast<std::uint64_t>(std::abs(int{bytes[i]} - 128));
+    }
+    return static_cast<std::uint32_t>(128 * count - distance);
 }
 
-// The three filtered copies of one row. Plain loops over unaliased pointers, so that the compiler
-// turns them into vector code.
+// The four filtered copies of one row that differ from it. Plain loops over unaliased pointers,
+// so that the compiler turns them into vector code.
 void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict above,
                std::uint8_t* __restrict sub, std::uint8_t* __restrict up,
-               std::uint8_t* __restrict paeth, std::size_t n) {
+               std::uint8_t* __restrict average, std::uint8_t* __restrict paeth, std::size_t n) {
     for (std::size_t i = 0; i < 4; ++i) {
         sub[i] = row[i];
+        average[i] = static_cast<std::uint8_t>(row[i] - (above[i] >> 1));
         paeth[i] = static_cast<std::uint8_t>(row[i] - above[i]);
     }
     for (std::size_t i = 4; i < n; ++i) {
@@ -182,46 +125,59 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
     for (std::size_t i = 0; i < n; ++i) {
         up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
     }
-    // Paeth's choice as masks rather than branches: a if it is nearest, else b, else c.
     for (std::size_t i = 4; i < n; ++i) {
-        const int a = row[i - 4];
-        const int b = above[i];
-        const int c = above[i - 4];
-        const int pa = std::abs(b - c);
-        const int pb = std::abs(a - c);
-        const int pc = std::abs(a + b - 2 * c);
-        const int bNearer = -static_cast<int>(pb <= pc);
-        const int aNearest = -static_cast<int>((pa <= pb) & (pa <= pc));
-        const int nearer = (b & bNearer) | (c & ~bNearer);
-        const int predicted = (a & aNearest) | (nearer & ~aNearest);
+        average[i] = static_cast<std::uint8_t>(row[i] - ((row[i - 4] + above[i]) >> 1));
+    }
+    // Paeth's choice as masks rather than branches: a if it is nearest, else b, else c. In 16
+    // bits, which hold every term, eight bytes go through at a time.
+    for (std::size_t i = 4; i < n; ++i) {
+        const auto a = static_cast<std::int16_t>(row[i - 4]);
+        const auto b = static_cast<std::int16_t>(above[i]);
+        const auto c = static_cast<std::int16_t>(above[i - 4]);
+        const auto pa = static_cast<std::int16_t>(std::abs(b - c));
+        const auto pb = static_cast<std::int16_t>(std::abs(a - c));
+        const auto pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+        const auto bNearer = static_cast<std::int16_t>(-static_cast<int>(pb <= pc));
+        const auto aNearest = static_cast<std::int16_t>(-static_cast<int>((pa <= pb) & (pa <= pc)));
+        const auto nearer = static_cast<std::int16_t>((b & bNearer) | (c & ~bNearer));
+        const auto predicted = static_cast<std::int16_t>((a & aNearest) | (nearer & ~aNearest));
         paeth[i] = static_cast<std::uint8_t>(row[i] - predicted);
     }
 }
 
-// The row under the filter of Sub, Up and Paeth with the smallest sum of absolute values (the
-// usual heuristic), after its filter type byte.
-struct RowFilters {
+// Appends the row's filter type byte and the row under the filter whose bytes, read as signed,
+// have the smallest sum of absolute values (libpng's adaptive heuristic, over all five).
+class RowFilters {
+public:
     explicit RowFilters(std::size_t rowBytes)
-        : sub(rowBytes + 1), up(rowBytes + 1), paeth(rowBytes + 1) {
-        sub[0] = SUB;
-        up[0] = UP;
-        paeth[0] = PAETH;
+        : sub(rowBytes), up(rowBytes), average(rowBytes), paeth(rowBytes) {}
+
+    void append(const std::uint8_t* row, const std::uint8_t* above,
+                std::vector<std::uint8_t>& out) {
+        const std::size_t n = sub.size();
+        filterRow(row, above, sub.data(), up.data(), average.data(), paeth.data(), n);
+        const std::uint8_t* best = row;
+        Filter type = NONE;
+        std::uint32_t score = absoluteSum(row, n);
+        const std::pair<Filter, const std::vector<std::uint8_t>*> candidates[] = {
+            {SUB, &sub}, {UP, &up}, {AVERAGE, &average}, {PAETH, &paeth}};
+        for (const auto& [filter, bytes] : candidates) {
+            const std::uint32_t candidate = absoluteSum(bytes->data(), n);
+            if (candidate < score) {
+                score = candidate;
+                type = filter;
+                best = bytes->data();
+            }
+        }
+        out.push_back(type);
+        out.insert(out.end(), best, best + n);
     }
+
+private:
     std::vector<std::uint8_t> sub;
     std::vector<std::uint8_t> up;
+    std::vector<std::uint8_t> average;
     std::vector<std::uint8_t> paeth;
-
-    std::vector<std::uint8_t>& choose(const std::uint8_t* row, const std::uint8_t* above) {
-        const std::size_t n = sub.size() - 1;
-        filterRow(row, above, sub.data() + 1, up.data() + 1, paeth.data() + 1, n);
-        const std::uint32_t subScore = absoluteSum(sub.data() + 1, n);
-        const std::uint32_t upScore = absoluteSum(up.data() + 1, n);
-        const std::uint32_t paethScore = absoluteSum(paeth.data() + 1, n);
-        if (subScore <= upScore && subScore <= paethScore) {
-            return sub;
-        }
-        return upScore <= paethScore ? up : paeth;
-    }
 };
 
 bool allZero(const std::uint8_t* bytes, std::size_t count) {
@@ -232,55 +188,84 @@ bool allZero(const std::uint8_t* bytes, std::size_t count) {
     return any == 0;
 }
 
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
+// Photo cards need about level 6 to stay near the file sizes other tools write, and photo
+// thumbnails level 8, which small pictures can afford. Rows that are mostly transparent (text)
+// gain next to nothing from level 8, so only pieces with few zero bytes get it.
+class Compressors {
+public:
+    explicit Compressors(const PremultipliedPixels& pixels)
+        : small(std::int64_t{pixels.width} * pixels.height <= SMALL_PICTURE) {}
+
+    // The compressor for these filtered rows; null when it cannot be made.
+    libdeflate_compressor* forPiece(const std::vector<std::uint8_t>& piece) {
+        const bool strong =
+            small && static_cast<double>(std::count(piece.begin(), piece.end(), 0)) <
+                         SPARSE_SHARE * static_cast<double>(piece.size());
+        auto& slot = strong ? smallPhoto : card;
+        if (!slot) {
+            slot.reset(libdeflate_alloc_compressor(strong ? SMALL_PHOTO_LEVEL : CARD_LEVEL));
+        }
+        return slot.get();
+    }
+
+private:
+    bool small;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> card;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> smallPhoto;
+};
+
 // One band of rows as raw deflate data ending on a byte boundary, so that the bands joined in
-// order form one stream. Drawn rows go to zlib (run-length, lowest level), each run of them a
-// fresh start that refers to nothing before it; empty rows go to appendZeroRun.
+// order form one stream. Runs of drawn rows are compressed in pieces, each referring to nothing
+// before it; empty rows go to appendZeroRun.
 struct Band {
     std::string deflated;
-    uLong adler = 1;
+    std::uint32_t adler = 1;
     std::size_t length = 0;
     bool ok = false;
 };
 
 Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
     Band band;
-    z_stream z{};
-    if (deflateInit2(&z, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
-        return band;
-    }
+    Compressors compressors(pixels);
     const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * 4;
     std::vector<std::uint8_t> above(rowBytes, 0);
     std::vector<std::uint8_t> row(rowBytes);
     RowFilters filters(rowBytes);
-    std::vector<std::uint8_t> buffer(1 << 16);
-    const auto pump = [&](int flush) {
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            if (deflate(&z, flush) == Z_STREAM_ERROR) {
-                return false;
-            }
-            band.deflated.append(reinterpret_cast<const char*>(buffer.data()),
-                                 buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-        return true;
-    };
+    std::vector<std::uint8_t> drawn;
+    drawn.reserve(std::min(static_cast<std::size_t>(y1 - y0), PIECE_BYTES / (rowBytes + 1) + 1) *
+                  (rowBytes + 1));
+    std::vector<std::uint8_t> compressed;
     std::size_t zeros = 0;
-    bool drawing = false;
     const auto endZeros = [&] {
         if (zeros > 0) {
-            appendZeroRun(band.deflated, zeros);
-            band.adler =
-                adler32_combine(band.adler, adlerOfZeros(zeros), static_cast<z_off_t>(zeros));
+            detail::appendZeroRun(band.deflated, zeros);
+            band.adler = static_cast<std::uint32_t>(adler32_combine(
+                band.adler, detail::adlerOfZeros(zeros), static_cast<z_off_t>(zeros)));
             band.length += zeros;
             zeros = 0;
         }
     };
-    // A full flush leaves zlib with no history, so the next drawn rows refer to nothing before.
-    const auto endDrawing = [&] {
-        const bool ok = !drawing || pump(Z_FULL_FLUSH);
-        drawing = false;
-        return ok;
+    const auto endDrawn = [&] {
+        if (drawn.empty()) {
+            return true;
+        }
+        libdeflate_compressor* compressor = compressors.forPiece(drawn);
+        if (compressor == nullptr) {
+            return false;
+        }
+        compressed.resize(libdeflate_deflate_compress_bound(compressor, drawn.size()));
+        const std::size_t size = libdeflate_deflate_compress(compressor, drawn.data(), drawn.size(),
+                                                             compressed.data(), compressed.size());
+        band.adler = libdeflate_adler32(band.adler, drawn.data(), drawn.size());
+        band.length += drawn.size();
+        drawn.clear();
+        return size > 0 && detail::appendContinuable(band.deflated, compressed.data(), size);
     };
     if (y0 > 0) {
         unpremultiplyRow(pixels.data + (y0 - 1) * pixels.stride, above.data(), pixels.width,
@@ -290,23 +275,19 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
     for (int y = y0; y < y1 && ok; ++y) {
         unpremultiplyRow(pixels.data + y * pixels.stride, row.data(), pixels.width, pixels.order);
         if (allZero(row.data(), rowBytes)) {
-            ok = endDrawing();
+            ok = endDrawn();
             zeros += rowBytes + 1; // filter None, then the zero bytes
         } else {
             endZeros();
-            drawing = true;
-            auto& filtered = filters.choose(row.data(), above.data());
-            band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(filtered.size()));
-            band.length += filtered.size();
-            z.next_in = filtered.data();
-            z.avail_in = static_cast<uInt>(filtered.size());
-            ok = pump(Z_NO_FLUSH);
+            filters.append(row.data(), above.data(), drawn);
+            if (drawn.size() >= PIECE_BYTES) {
+                ok = endDrawn();
+            }
         }
         std::swap(above, row);
     }
-    ok = ok && endDrawing();
+    ok = ok && endDrawn();
     endZeros();
-    deflateEnd(&z);
     band.ok = ok;
     return band;
 }
@@ -315,10 +296,11 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
 // block, checksum.
 std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    const int bands = static_cast<int>(
-        std::clamp(std::min<unsigned>(static_cast<unsigned>(pixels.height / ROWS_PER_BAND),
-                                      std::min(cores, MAX_BANDS)),
-                   1u, MAX_BANDS));
+    const std::int64_t rowsPerBand =
+        std::max<std::int64_t>(1, BYTES_PER_BAND / (std::int64_t{pixels.width} * 4));
+    const int bands = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(pixels.height / rowsPerBand, std::min(cores, MAX_BANDS)), 1,
+        MAX_BANDS));
     std::vector<std::future<Band>> helpers;
     for (int i = 1; i < bands; ++i) {
         const int y0 = pixels.height * i / bands;
@@ -331,7 +313,7 @@ std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
     for (auto& helper : helpers) {
         parts.push_back(helper.get());
     }
-    std::string stream("\x78\x01", 2); // deflate, 32 KiB window, fastest
+    std::string stream("\x78\x9C", 2); // deflate, 32 KiB window, default level
     uLong adler = adler32(0, nullptr, 0);
     for (const auto& part : parts) {
         if (!part.ok) {

@@ -52,7 +52,8 @@ std::uint32_t opaque(int r, int g, int b) {
 
 TEST(PngEncode, EveryPixelSurvivesTheRoundTrip) {
     // Empty runs of every length around the 258-byte copies, drawn rows that suit each filter,
-    // band edges inside both, and images too small to split.
+    // band edges inside both, images too small to split, and both compression levels (small
+    // pictures and those over a megapixel).
     const auto sparse = [](int x, int y) -> std::uint32_t {
         int start = 0;
         for (int gap = 1;; ++gap) { // a drawn row, then `gap` empty rows, and so on
@@ -84,6 +85,15 @@ TEST(PngEncode, EveryPixelSurvivesTheRoundTrip) {
                                      (static_cast<std::uint32_t>(y) * 40503u);
              return (h >> 3) % 5 == 0 ? 0u : opaque(h, h >> 8, h >> 16);
          }},
+        {"photo-like, over a megapixel", 1300, 900,
+         [](int x, int y) {
+             const auto h = (static_cast<std::uint32_t>(x) * 2654435761u) ^
+                            (static_cast<std::uint32_t>(y) * 40503u);
+             return opaque(x / 6 + static_cast<int>(h >> 29), y / 4 + static_cast<int>(h >> 30),
+                           (x + y) / 9);
+         }},
+        {"photo-like, several pieces a band", 2048, 2200,
+         [](int x, int y) { return opaque(x / 8 + (x * y) % 3, y / 9, (x ^ y) & 0x3F); }},
         {"large empty middle", 2000, 1100,
          [](int x, int y) { return y < 200 || y >= 900 ? opaque(x, y, x ^ y) : 0u; }},
         {"all empty", 3840, 600, [](int, int) { return 0u; }},
