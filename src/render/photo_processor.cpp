@@ -3,6 +3,8 @@
 #include "core/ids.hpp"
 #include "core/text.hpp"
 #include "render/image_io_utils.hpp"
+#include "render/jpeg_codec.hpp"
+#include "render/jpeg_intake.hpp"
 #include "render/memory_policy.hpp"
 
 #include <algorithm>
@@ -148,6 +150,15 @@ QImage displayImage(std::string_view data, bool heic) {
     throw UnsupportedImageError::heic(HEIC_MESSAGE);
 }
 
+// Most photos are YCbCr JPEGs: those go from planes to planes, never through RGB.
+std::optional<detail::IntakeJpegs> planarIntake(std::string_view data) {
+    if (!detail::isJpeg(data)) {
+        return std::nullopt;
+    }
+    return detail::intakeJpeg(
+        data, {DISPLAY_MAX_EDGE, DISPLAY_QUALITY, THUMBNAIL_EDGE, THUMBNAIL_QUALITY});
+}
+
 // Files this intake has written, removed again unless it completes: a refused or failed photo
 // leaves nothing behind.
 class WrittenFiles {
@@ -198,12 +209,19 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     int height = 0;
     {
         const IntakeSlot slot;
-        const QImage display = flattenedOnBlack(displayImage(data, heic));
-        displayJpeg = jpegData(display, DISPLAY_QUALITY);
-        thumbnailJpeg =
-            jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY);
-        width = display.width();
-        height = display.height();
+        if (auto planar = planarIntake(data)) {
+            displayJpeg = std::move(planar->display);
+            thumbnailJpeg = std::move(planar->thumbnail);
+            width = planar->width;
+            height = planar->height;
+        } else {
+            const QImage display = flattenedOnBlack(displayImage(data, heic));
+            displayJpeg = jpegData(display, DISPLAY_QUALITY);
+            thumbnailJpeg =
+                jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY);
+            width = display.width();
+            height = display.height();
+        }
     }
 
     ProcessedUpload upload;
