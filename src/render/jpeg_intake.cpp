@@ -28,7 +28,7 @@ Plane uprightAt(Plane& plane, int width, int height, int orientation, const Rows
     return turned(std::move(sized), orientation);
 }
 
-// The display planes, upright, turned and reduced while the photo decodes: one thread decodes,
+// The display planes, reduced and turned upright while the photo decodes: one thread decodes,
 // one per plane follows it. Nothing when the photo needs the general path.
 std::optional<YccPlanes> displayPlanes(std::string_view data, const IntakeTargets& targets,
                                        int orientation) {

@@ -38,7 +38,7 @@ Taps tapsFor(double start, double length, int sourceSize, int targetSize) {
         const int last = std::max(first, static_cast<int>(std::ceil(to)) - 1);
         share.clear();
         for (int j = first; j <= last; ++j) {
-            share.push_back(std::max(0.0, std::min(to, j + 1.0) - std::max(from, double(j))));
+            share.push_back(std::max(0.0, std::min(to, j + 1.0) - std::max(from, static_cast<double>(j))));
         }
         double total = 0;
         for (const double s : share) {
