@@ -9,10 +9,14 @@
 
 namespace ambertide::detail {
 
+struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const;
+};
+
 // One channel, rows `stride` bytes apart. The stride leaves room for the encoder's block
 // padding; allocation leaves the bytes unset (every one is written before it is read).
 struct Plane {
-    std::unique_ptr<std::uint8_t[]> pixels;
+    std::unique_ptr<std::uint8_t[], FreeBytes> pixels;
     int width = 0;
     int height = 0;
     std::ptrdiff_t stride = 0;
