@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <utility>
 #include <vector>
 
 namespace ambertide {
@@ -172,9 +174,31 @@ public:
             std::filesystem::remove(path, ignored);
         }
     }
-    void write(const std::filesystem::path& path, std::string_view data) {
-        writeAtomic(path, data);
-        paths.push_back(path);
+    // All at once: each write waits for its own file to reach the disk. The first failure is
+    // reported once every write has ended.
+    void writeAll(const std::vector<std::pair<std::filesystem::path, std::string_view>>& files) {
+        std::vector<char> done(files.size(), 0);
+        std::vector<std::function<void()>> jobs;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            jobs.emplace_back([&, i] {
+                writeAtomic(files[i].first, files[i].second);
+                done[i] = 1;
+            });
+        }
+        const auto record = [&] {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (done[i] != 0) {
+                    paths.push_back(files[i].first);
+                }
+            }
+        };
+        try {
+            runParallel(std::move(jobs));
+        } catch (...) {
+            record();
+            throw;
+        }
+        record();
     }
     void keep() { paths.clear(); }
 
@@ -237,9 +261,8 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     const auto thumbnailPath = std::filesystem::absolute(thumbnailsDir / (base + "-thumb.jpg"));
 
     WrittenFiles written;
-    written.write(originalPath, data);
-    written.write(displayPath, displayJpeg);
-    written.write(thumbnailPath, thumbnailJpeg);
+    written.writeAll(
+        {{originalPath, data}, {displayPath, displayJpeg}, {thumbnailPath, thumbnailJpeg}});
     written.keep();
 
     upload.originalFilename = originalName;
