@@ -45,20 +45,6 @@ bool turnsQuarter(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
-// The size with the longer edge at most `maxEdge`, the other in proportion, rounded.
-PixelSize reducedSize(PixelSize size, int maxEdge) {
-    const int longer = std::max(size.width, size.height);
-    if (maxEdge < 1 || longer <= maxEdge) {
-        return size;
-    }
-    const double scale = static_cast<double>(maxEdge) / longer;
-    const auto shorter = [&](int edge) {
-        return std::max(1, static_cast<int>(std::round(edge * scale)));
-    };
-    return size.width >= size.height ? PixelSize{maxEdge, shorter(size.height)}
-                                     : PixelSize{shorter(size.width), maxEdge};
-}
-
 QImage reduce(const QImage& image, PixelSize target) {
     if (image.width() == target.width && image.height() == target.height) {
         return image;
@@ -101,6 +87,7 @@ std::optional<QImage> decodeJpeg(std::string_view data, int maxEdge) {
         return reduce(decoded, target);
     case detail::JpegDecode::tooLarge:
         throw UnsupportedImageError::tooLarge();
+    case detail::JpegDecode::unsuitable:
     case detail::JpegDecode::failed:
         break;
     }
@@ -175,6 +162,19 @@ std::optional<QImage> decodeWithQt(std::string_view data, int maxEdge) {
 }
 
 } // namespace
+
+PixelSize reducedSize(PixelSize size, int maxEdge) {
+    const int longer = std::max(size.width, size.height);
+    if (maxEdge < 1 || longer <= maxEdge) {
+        return size;
+    }
+    const double scale = static_cast<double>(maxEdge) / longer;
+    const auto shorter = [&](int edge) {
+        return std::max(1, static_cast<int>(std::round(edge * scale)));
+    };
+    return size.width >= size.height ? PixelSize{maxEdge, shorter(size.height)}
+                                     : PixelSize{shorter(size.width), maxEdge};
+}
 
 int readOrientation(std::string_view data) {
     QByteArray bytes = borrowed(data);

@@ -34,6 +34,9 @@ PixelSize readUprightSize(std::string_view data);
 // Fails with UnsupportedImageError::tooLarge when the size passes MAX_PHOTO_PIXELS.
 void checkPhotoPixels(PixelSize size);
 
+// The size with the longer edge at most `maxEdge`, the other in proportion, rounded.
+PixelSize reducedSize(PixelSize size, int maxEdge);
+
 // EXIF orientation of the first image (1 when absent), from the header only.
 int readOrientation(std::string_view data);
 

@@ -1,6 +1,8 @@
 #pragma once
 // libjpeg-turbo decoding with DCT scaling and encoding straight from 32-bit pixels. Stateless.
 
+#include "render/jpeg_support.hpp"
+
 #include <QImage>
 #include <optional>
 #include <string>
@@ -10,12 +12,10 @@ namespace ambertide::detail {
 
 bool isJpeg(std::string_view data);
 
-enum class JpegDecode { decoded, failed, tooLarge };
-
-// Decodes into `image` at the smallest DCT scale (n/8) whose longer edge still reaches `minEdge`,
-// turned upright by EXIF orientation `orientation` while decoding, as RGB32. Refused before
-// decoding (tooLarge): more than MAX_PHOTO_PIXELS, or progressive coefficients past
-// DECODE_BUDGET_BYTES.
+// Decodes into `image` at the smallest DCT scale (n/8) whose longer edge still reaches
+// `minEdge`, turned upright by EXIF orientation `orientation` while decoding, as RGB32; `failed`
+// when it cannot. Refused before decoding (tooLarge): more than MAX_PHOTO_PIXELS, or
+// progressive coefficients past DECODE_BUDGET_BYTES.
 JpegDecode decodeJpegUpright(std::string_view data, int minEdge, int orientation, QImage& image);
 
 // Baseline JPEG of an opaque RGB32/ARGB32 image; empty on failure.

@@ -3,14 +3,18 @@
 #include "core/ids.hpp"
 #include "core/text.hpp"
 #include "render/image_io_utils.hpp"
+#include "render/jpeg_codec.hpp"
+#include "render/jpeg_intake.hpp"
 #include "render/memory_policy.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <utility>
 #include <vector>
 
 namespace ambertide {
@@ -148,6 +152,15 @@ QImage displayImage(std::string_view data, bool heic) {
     throw UnsupportedImageError::heic(HEIC_MESSAGE);
 }
 
+// Most photos are YCbCr JPEGs: those go from planes to planes, never through RGB.
+std::optional<detail::IntakeJpegs> planarIntake(std::string_view data) {
+    if (!detail::isJpeg(data)) {
+        return std::nullopt;
+    }
+    return detail::intakeJpeg(
+        data, {DISPLAY_MAX_EDGE, DISPLAY_QUALITY, THUMBNAIL_EDGE, THUMBNAIL_QUALITY});
+}
+
 // Files this intake has written, removed again unless it completes: a refused or failed photo
 // leaves nothing behind.
 class WrittenFiles {
@@ -161,9 +174,31 @@ public:
             std::filesystem::remove(path, ignored);
         }
     }
-    void write(const std::filesystem::path& path, std::string_view data) {
-        writeAtomic(path, data);
-        paths.push_back(path);
+    // All at once: each write waits for its own file to reach the disk. The first failure is
+    // reported once every write has ended.
+    void writeAll(const std::vector<std::pair<std::filesystem::path, std::string_view>>& files) {
+        std::vector<char> done(files.size(), 0);
+        std::vector<std::function<void()>> jobs;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            jobs.emplace_back([&, i] {
+                writeAtomic(files[i].first, files[i].second);
+                done[i] = 1;
+            });
+        }
+        const auto record = [&] {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (done[i] != 0) {
+                    paths.push_back(files[i].first);
+                }
+            }
+        };
+        try {
+            runParallel(std::move(jobs));
+        } catch (...) {
+            record();
+            throw;
+        }
+        record();
     }
     void keep() { paths.clear(); }
 
@@ -198,12 +233,19 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     int height = 0;
     {
         const IntakeSlot slot;
-        const QImage display = flattenedOnBlack(displayImage(data, heic));
-        displayJpeg = jpegData(display, DISPLAY_QUALITY);
-        thumbnailJpeg =
-            jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY);
-        width = display.width();
-        height = display.height();
+        if (auto planar = planarIntake(data)) {
+            displayJpeg = std::move(planar->display);
+            thumbnailJpeg = std::move(planar->thumbnail);
+            width = planar->width;
+            height = planar->height;
+        } else {
+            const QImage display = flattenedOnBlack(displayImage(data, heic));
+            displayJpeg = jpegData(display, DISPLAY_QUALITY);
+            thumbnailJpeg =
+                jpegData(coverFitted(display, THUMBNAIL_EDGE, THUMBNAIL_EDGE), THUMBNAIL_QUALITY);
+            width = display.width();
+            height = display.height();
+        }
     }
 
     ProcessedUpload upload;
@@ -219,9 +261,8 @@ ProcessedUpload PhotoProcessor::processSync(const std::filesystem::path& uploads
     const auto thumbnailPath = std::filesystem::absolute(thumbnailsDir / (base + "-thumb.jpg"));
 
     WrittenFiles written;
-    written.write(originalPath, data);
-    written.write(displayPath, displayJpeg);
-    written.write(thumbnailPath, thumbnailJpeg);
+    written.writeAll(
+        {{originalPath, data}, {displayPath, displayJpeg}, {thumbnailPath, thumbnailJpeg}});
     written.keep();
 
     upload.originalFilename = originalName;

@@ -54,6 +54,10 @@ std::string jpegWithOrientation(const QImage& image, int orientation, int qualit
     if (orientation == 0) {
         return jpeg;
     }
+    return withOrientation(jpeg, orientation);
+}
+
+std::string withOrientation(const std::string& jpeg, int orientation) {
     return jpeg.substr(0, 2) + exifSegment(orientation) + jpeg.substr(2);
 }
 

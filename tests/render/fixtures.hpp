@@ -10,6 +10,9 @@ namespace ambertide::fixtures {
 // JPEG bytes of the image with an EXIF orientation tag (none when orientation is 0).
 std::string jpegWithOrientation(const QImage& image, int orientation, int quality = 95);
 
+// The JPEG with an EXIF orientation tag put in front of its other segments.
+std::string withOrientation(const std::string& jpeg, int orientation);
+
 // Four solid quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
 QImage quadrants(int width, int height);
 

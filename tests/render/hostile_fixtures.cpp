@@ -188,4 +188,8 @@ std::string progressiveJpeg(const QImage& image, int quality) {
     return jpegOf(image, quality, true, false);
 }
 
+std::string fullChromaJpeg(const QImage& image, int quality) {
+    return jpegOf(image, quality, false, true);
+}
+
 } // namespace ambertide::fixtures

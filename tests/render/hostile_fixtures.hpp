@@ -29,4 +29,7 @@ std::string losslessWebp(const QImage& image);
 // A progressive JPEG of the image, 4:2:0.
 std::string progressiveJpeg(const QImage& image, int quality = 90);
 
+// A baseline JPEG of the image with chroma at full size (4:4:4).
+std::string fullChromaJpeg(const QImage& image, int quality = 90);
+
 } // namespace ambertide::fixtures
