@@ -1,11 +1,11 @@
 #include "render/ycc_planes.hpp"
 
+#include "render/large_pages.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -148,27 +148,6 @@ void transposeBlock(const Plane& plane, const Turn& t, int x, int y, Plane& out)
     }
 }
 
-// Planes of a photo are tens of megabytes, each written once: in 2 MB pages the kernel takes a
-// few dozen faults for one where 4 kB pages take thousands.
-constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
-
-std::uint8_t* bytesFor(std::size_t size) {
-    void* bytes = nullptr;
-    if (size < LARGE_PAGE) {
-        bytes = std::malloc(std::max<std::size_t>(size, 1));
-    } else {
-        const std::size_t whole = (size + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
-        bytes = std::aligned_alloc(LARGE_PAGE, whole);
-        if (bytes != nullptr) {
-            ::madvise(bytes, whole, MADV_HUGEPAGE);
-        }
-    }
-    if (bytes == nullptr) {
-        throw std::bad_alloc();
-    }
-    return static_cast<std::uint8_t*>(bytes);
-}
-
 } // namespace
 
 void FreeBytes::operator()(std::uint8_t* bytes) const {
@@ -181,8 +160,8 @@ Plane Plane::allocate(int width, int height, std::ptrdiff_t minStride) {
     plane.height = height;
     // Whole 16-pixel blocks: the encoder reads up to the next multiple of 8 (16 for 2x2 luma).
     plane.stride = std::max((static_cast<std::ptrdiff_t>(width) + 15) / 16 * 16, minStride);
-    plane.pixels.reset(
-        bytesFor(static_cast<std::size_t>(plane.stride) * static_cast<std::size_t>(height)));
+    plane.pixels.reset(static_cast<std::uint8_t*>(
+        largeBytes(static_cast<std::size_t>(plane.stride) * static_cast<std::size_t>(height))));
     return plane;
 }
 
