@@ -30,24 +30,6 @@ QImage cardImage(int width, int height) {
     }
 }
 
-// The photo cover-fitted into one wall strip, as coverFitted makes it, but scaled from the
-// visible part of the photo in place: a copy of it would be tens of megabytes per strip width.
-QImage coverFittedTile(const QImage& photo, int width, int height) {
-    if (photo.depth() % 8 != 0) {
-        return coverFitted(photo, width, height); // pixels that do not start on a byte
-    }
-    const double s = std::max(static_cast<double>(width) / photo.width(),
-                              static_cast<double>(height) / photo.height());
-    const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, photo.width());
-    const int ch = std::clamp(static_cast<int>(std::lround(height / s)), 1, photo.height());
-    const int x = (photo.width() - cw) / 2;
-    const int y = (photo.height() - ch) / 2;
-    const QImage visible(photo.constBits() + static_cast<std::ptrdiff_t>(y) * photo.bytesPerLine() +
-                             static_cast<std::ptrdiff_t>(x) * (photo.depth() / 8),
-                         cw, ch, photo.bytesPerLine(), photo.format());
-    return scaledSmooth(visible, width, height);
-}
-
 QImage transparentCanvas(int width, int height) {
     QImage canvas = cardImage(width, height);
     canvas.fill(Qt::transparent);
@@ -127,8 +109,8 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
         auto tile = tiles.find(box.width);
         if (tile == tiles.end()) {
             tile = tiles
-                       .emplace(box.width, coverFittedTile(*photo, static_cast<int>(box.width),
-                                                           static_cast<int>(layout.tileHeight)))
+                       .emplace(box.width, coverFitted(*photo, static_cast<int>(box.width),
+                                                       static_cast<int>(layout.tileHeight)))
                        .first;
         }
         painter.drawImage(static_cast<int>(box.left), 0, tile->second);

@@ -284,17 +284,29 @@ QImage scaledSmooth(const QImage& image, int width, int height) {
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+CoverWindow coverWindow(int imageWidth, int imageHeight, int width, int height) {
+    const double s = std::max(static_cast<double>(width) / imageWidth,
+                              static_cast<double>(height) / imageHeight);
+    const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, imageWidth);
+    const int ch = std::clamp(static_cast<int>(std::lround(height / s)), 1, imageHeight);
+    return {(imageWidth - cw) / 2, (imageHeight - ch) / 2, cw, ch};
+}
+
 QImage coverFitted(const QImage& image, int width, int height) {
     // Only the part of the photo that stays visible is scaled: scaling the whole photo first
     // would make a huge image of a very wide or very tall one (a 4096 x 1 strip on the wall).
-    const double s = std::max(static_cast<double>(width) / image.width(),
-                              static_cast<double>(height) / image.height());
-    const int cw = std::clamp(static_cast<int>(std::lround(width / s)), 1, image.width());
-    const int ch = std::clamp(static_cast<int>(std::lround(height / s)), 1, image.height());
-    const QImage visible =
-        cw == image.width() && ch == image.height()
-            ? image
-            : image.copy((image.width() - cw) / 2, (image.height() - ch) / 2, cw, ch);
+    const CoverWindow w = coverWindow(image.width(), image.height(), width, height);
+    if (w.width == image.width() && w.height == image.height()) {
+        return scaledSmooth(image, width, height);
+    }
+    if (image.depth() % 8 != 0 || image.colorCount() > 0) { // no plain pixels to read in place
+        return scaledSmooth(image.copy(w.x, w.y, w.width, w.height), width, height);
+    }
+    // Read in place: a copy of the visible part would be tens of megabytes per wall strip width.
+    const QImage visible(image.constBits() +
+                             static_cast<std::ptrdiff_t>(w.y) * image.bytesPerLine() +
+                             static_cast<std::ptrdiff_t>(w.x) * (image.depth() / 8),
+                         w.width, w.height, image.bytesPerLine(), image.format());
     return scaledSmooth(visible, width, height);
 }
 

@@ -60,6 +60,16 @@ QImage imageFromMask(const PlanarMask& mask, double red, double green, double bl
 // `image` scaled with high-quality interpolation to exactly width x height.
 QImage scaledSmooth(const QImage& image, int width, int height);
 
+// The centred part of an imageWidth x imageHeight picture that stays visible when it is
+// cover-fitted into width x height.
+struct CoverWindow {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+CoverWindow coverWindow(int imageWidth, int imageHeight, int width, int height);
+
 // `image` cover-fitted into width x height: scaled to cover it, centred, the rest cropped.
 QImage coverFitted(const QImage& image, int width, int height);
 

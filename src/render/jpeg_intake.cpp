@@ -90,14 +90,9 @@ std::string encoded(YccPlanes& planes, int quality) {
 // The display image cover-fitted into edge x edge, as `coverFitted` crops it: the centred part
 // that stays visible, reduced. Chroma takes the same window at half its size.
 YccPlanes thumbnailOf(const YccPlanes& display, int edge) {
-    const int width = display.y.width;
-    const int height = display.y.height;
-    const double s =
-        std::max(static_cast<double>(edge) / width, static_cast<double>(edge) / height);
-    const int cw = std::clamp(static_cast<int>(std::lround(edge / s)), 1, width);
-    const int ch = std::clamp(static_cast<int>(std::lround(edge / s)), 1, height);
-    const Window luma{static_cast<double>((width - cw) / 2), static_cast<double>((height - ch) / 2),
-                      static_cast<double>(cw), static_cast<double>(ch)};
+    const CoverWindow w = coverWindow(display.y.width, display.y.height, edge, edge);
+    const Window luma{static_cast<double>(w.x), static_cast<double>(w.y),
+                      static_cast<double>(w.width), static_cast<double>(w.height)};
     const Window chroma{luma.x / 2, luma.y / 2, luma.width / 2, luma.height / 2};
     const int half = (edge + 1) / 2;
     return {reduced(display.y, luma, edge, edge), reduced(display.cb, chroma, half, half),
