@@ -2,18 +2,18 @@
 
 #include "core/errors.hpp"
 #include "render/deflate_join.hpp"
+#include "render/parallel_bands.hpp"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <libdeflate.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <png.h>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -34,7 +34,7 @@ constexpr std::size_t IDAT_CHUNK = 1 << 20;
 // Bands of at least this much pixel data: thumbnails too are split, and no band is so small
 // that its fresh start costs much compression.
 constexpr std::int64_t BYTES_PER_BAND = 256 * 1024;
-constexpr unsigned MAX_BANDS = 8;
+constexpr int MAX_BANDS = 8;
 // Drawn rows are compressed in pieces of about this size, which bounds the buffers a band holds
 // at little cost in compression.
 constexpr std::size_t PIECE_BYTES = 2 << 20;
@@ -295,27 +295,21 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
 // The zlib stream of the image data: header, the bands compressed side by side, an empty final
 // block, checksum.
 std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
-    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    const std::int64_t rowsPerBand =
-        std::max<std::int64_t>(1, BYTES_PER_BAND / (std::int64_t{pixels.width} * 4));
-    const int bands = static_cast<int>(std::clamp<std::int64_t>(
-        std::min<std::int64_t>(pixels.height / rowsPerBand, std::min(cores, MAX_BANDS)), 1,
-        MAX_BANDS));
-    std::vector<std::future<Band>> helpers;
-    for (int i = 1; i < bands; ++i) {
-        const int y0 = pixels.height * i / bands;
-        const int y1 = pixels.height * (i + 1) / bands;
-        helpers.push_back(std::async(std::launch::async,
-                                     [&pixels, y0, y1] { return compressBand(pixels, y0, y1); }));
-    }
-    std::vector<Band> parts;
-    parts.push_back(compressBand(pixels, 0, pixels.height / bands));
-    for (auto& helper : helpers) {
-        parts.push_back(helper.get());
-    }
+    const std::int64_t rowBytes = std::int64_t{pixels.width} * 4;
+    const int bands = bandCount(static_cast<std::size_t>(rowBytes * pixels.height),
+                                static_cast<std::size_t>(BYTES_PER_BAND), pixels.height, MAX_BANDS);
+    std::mutex partsLock;
+    std::vector<std::pair<int, Band>> parts; // by first row
+    forEachBand(pixels.height, bands, [&](int y0, int y1) {
+        Band band = compressBand(pixels, y0, y1);
+        const std::lock_guard hold(partsLock);
+        parts.emplace_back(y0, std::move(band));
+    });
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string stream("\x78\x9C", 2); // deflate, 32 KiB window, default level
     uLong adler = adler32(0, nullptr, 0);
-    for (const auto& part : parts) {
+    for (const auto& [firstRow, part] : parts) {
         if (!part.ok) {
             return std::nullopt;
         }
