@@ -171,6 +171,45 @@ void Connection::shutDown(std::function<void()> closeSocket) {
     closeSocket();
 }
 
+void Connection::expectAnswer() {
+    std::lock_guard hold(answerLock);
+    ++_unanswered;
+}
+
+std::optional<OutgoingMessage> Connection::holdRefusal(OutgoingMessage refusal) {
+    std::lock_guard hold(answerLock);
+    if (_unanswered == 0) {
+        return refusal;
+    }
+    _heldRefusal = std::move(refusal);
+    return std::nullopt;
+}
+
+std::optional<OutgoingMessage> Connection::answerWritten() {
+    std::lock_guard hold(answerLock);
+    _unanswered -= _unanswered > 0 ? 1 : 0;
+    if (_unanswered > 0) {
+        return std::nullopt;
+    }
+    _activeAt = std::chrono::steady_clock::now();
+    std::optional<OutgoingMessage> refusal;
+    refusal.swap(_heldRefusal);
+    return refusal;
+}
+
+void Connection::touch() {
+    std::lock_guard hold(answerLock);
+    _activeAt = std::chrono::steady_clock::now();
+}
+
+std::optional<std::chrono::steady_clock::time_point> Connection::idleSince() {
+    std::lock_guard hold(answerLock);
+    if (_unanswered > 0) {
+        return std::nullopt;
+    }
+    return _activeAt;
+}
+
 // Writes that can no longer be made still report completion, as senders rely on.
 void Connection::fail(std::deque<Write>& writes) {
     for (auto& write : writes) {

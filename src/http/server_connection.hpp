@@ -11,11 +11,13 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -37,6 +39,19 @@ public:
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
 
+    // Answers owed, counted by the receive thread and settled by whichever thread wrote an
+    // answer's first message, so that finishing one costs no hop to the receive thread.
+    void expectAnswer();
+    // Hands the refusal back when no answer is owed; otherwise keeps it for the last one.
+    std::optional<OutgoingMessage> holdRefusal(OutgoingMessage refusal);
+    // One answer written: the kept refusal once none is owed any more.
+    std::optional<OutgoingMessage> answerWritten();
+    // Progress now: accepted, a body piece arrived.
+    void touch();
+    // Since when nothing happened (accepted, a body piece, the last answer written); none while
+    // an answer is owed.
+    std::optional<std::chrono::steady_clock::time_point> idleSince();
+
     asio::ip::tcp::socket socket;               // receive thread only
     std::string remote;                         // set once at accept
     std::unique_ptr<asio::steady_timer> linger; // receive thread only
@@ -47,6 +62,7 @@ public:
     std::uint64_t reservedBody = 0;
     bool waitingForBody = false;
     bool counted = false;
+    bool deadlineArmed = false;
 
 private:
     struct Write {
@@ -69,6 +85,11 @@ private:
     bool _awaitingWritable = false; // the socket is full; the receive thread resumes when it drains
     bool _closed = false;
     std::function<void()> _deferredClose;
+
+    std::mutex answerLock;
+    std::size_t _unanswered = 0;
+    std::optional<OutgoingMessage> _heldRefusal;
+    std::chrono::steady_clock::time_point _activeAt = std::chrono::steady_clock::now();
 };
 
 } // namespace ambertide::detail

@@ -57,7 +57,9 @@ void SigpipeBlocked::restore() {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-ServerRuntime::ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS) {
+ServerRuntime::ServerRuntime()
+    : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS),
+      writesFromOutside(pool, HANDLER_THREADS) {
     receiveThread = std::thread([this] { delegateQueue.run(); });
     whileStarting.restore();
 }
@@ -160,8 +162,8 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
     auto connection = std::make_shared<Connection>(
-        std::move(socket), [executor = runtime.pool.get_executor()](std::function<void()> work) {
-            asio::post(executor, std::move(work));
+        std::move(socket), [&queue = runtime.writesFromOutside](std::function<void()> work) {
+            queue.add(std::move(work));
         });
     connection->remote = describeEndpoint(connection->socket);
     if (!admit(connection)) {
@@ -178,9 +180,7 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
                                             std::make_shared<Parser>(headRefusal),
                                             std::make_shared<HandlerQueue>(
                                                 asio::make_strand(runtime.pool.get_executor())),
-                                            {},
-                                            0,
-                                            std::nullopt});
+                                            {}});
     }
     armDeadline(connection);
     awaitReadable(connection);
@@ -265,21 +265,20 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 
 // The refusal goes out after the answers of the requests before it, then the connection closes.
 void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response) {
-    std::string head = serializeHead(response, false);
-    OutgoingMessage message{std::move(head), std::move(response.body), nullptr};
     {
         std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return;
-        }
-        if (found->second.unanswered > 0) {
-            found->second.heldRefusal = std::move(message);
+        if (!_connections.contains(connection.get())) {
             return;
         }
     }
+    std::string head = serializeHead(response, false);
+    auto refusal = connection->holdRefusal(
+        OutgoingMessage{std::move(head), std::move(response.body), nullptr});
+    if (!refusal) {
+        return;
+    }
     connection->write(
-        std::move(message),
+        std::move(*refusal),
         [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
 }
 
@@ -304,41 +303,18 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
     };
 }
 
+// Runs on the thread that wrote the answer; a refusal kept for this moment follows from there.
 void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
                           const std::weak_ptr<Connection>& connection) {
-    if (auto self = server.lock()) {
-        asio::post(self->runtime.delegateQueue, [server, connection] {
-            auto core = server.lock();
-            auto target = connection.lock();
-            if (core && target) {
-                core->finishAnswer(target);
-            }
-        });
+    auto self = server.lock();
+    auto target = connection.lock();
+    if (!self || !target) {
+        return;
     }
-}
-
-void ServerCore::finishAnswer(const std::shared_ptr<Connection>& connection) {
-    std::optional<OutgoingMessage> refusal;
-    bool idle = false;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return;
-        }
-        ConnectedState& state = found->second;
-        state.unanswered -= state.unanswered > 0 ? 1 : 0;
-        if (state.unanswered == 0) {
-            refusal.swap(state.heldRefusal);
-            idle = true;
-        }
-    }
-    if (refusal) {
-        connection->write(
-            std::move(*refusal),
-            [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
-    } else if (idle && !connection->waitingForBody) {
-        armDeadline(connection);
+    if (auto refusal = target->answerWritten()) {
+        target->write(
+            std::move(*refusal), [server, target] { dropAfterAnswer(server, target); },
+            self->runtime.onOwnThread());
     }
 }
 
@@ -346,14 +322,7 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
                           const std::shared_ptr<HandlerQueue>& handlerQueue) {
     std::weak_ptr<ServerCore> weak = weak_from_this();
     std::weak_ptr<Connection> weakConnection = connection;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found != _connections.end()) {
-            ++found->second.unanswered;
-        }
-    }
-    connection->deadline->cancel();
+    connection->expectAnswer();
     auto sender = SerialSender::create(performFor(weak, weakConnection));
     auto onClose = [weak, weakConnection] {
         if (auto target = weakConnection.lock()) {

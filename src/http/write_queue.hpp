@@ -1,0 +1,31 @@
+// Writes handed to the server by threads outside it (one event published to hundreds of streams).
+// Safe from any thread: `add` only queues and, while the queue is long, puts one more handler
+// thread on it, so a publisher pays a push per stream instead of a thread wake-up.
+#pragma once
+
+#include <asio/thread_pool.hpp>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace ambertide::detail {
+
+class WriteQueue {
+public:
+    // Drained on `pool` by at most `maxDrainers` threads at once; must outlive the pool's threads.
+    WriteQueue(asio::thread_pool& pool, std::size_t maxDrainers);
+
+    void add(std::function<void()> write);
+
+private:
+    void drain();
+
+    asio::thread_pool::executor_type executor;
+    const std::size_t maxDrainers;
+    std::mutex lock;
+    std::deque<std::function<void()>> _writes;
+    std::size_t _drainers = 0;
+};
+
+} // namespace ambertide::detail
