@@ -348,21 +348,40 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     };
     auto reply = std::make_shared<HTTPReply>(std::move(sender), request, std::move(onClose),
                                              std::move(registerSSE));
-    asio::post(*handlerQueue, [weak, handler = handler, request = std::move(request),
-                               reply = std::move(reply)]() mutable {
-        if (weak.expired()) {
-            return;
-        }
-        try {
-            (*handler)(std::move(request), reply);
-        } catch (const std::exception& error) {
-            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
-        } catch (...) {
-            std::cerr << "[LAN] request handler failed\n";
-            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
-        }
-    });
+    if (dispatchBatch.empty()) {
+        // Runs once the ready connections of this turn of the receive loop have been read.
+        asio::post(runtime.delegateQueue, [weak] {
+            if (auto self = weak.lock()) {
+                self->handOutBatch();
+            }
+        });
+    }
+    dispatchBatch.push_back({handlerQueue, std::move(request), std::move(reply)});
+}
+
+// Handing the requests of many connections to the handler pool together wakes each idle handler
+// thread once, instead of once per request, and lets an awake one take several.
+void ServerCore::handOutBatch() {
+    std::vector<PendingCall> batch;
+    batch.swap(dispatchBatch);
+    for (PendingCall& call : batch) {
+        asio::post(*call.handlerQueue,
+                   [weak = weak_from_this(), handler = handler, request = std::move(call.request),
+                    reply = std::move(call.reply)]() mutable {
+                       if (weak.expired()) {
+                           return;
+                       }
+                       try {
+                           (*handler)(std::move(request), reply);
+                       } catch (const std::exception& error) {
+                           std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+                           reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+                       } catch (...) {
+                           std::cerr << "[LAN] request handler failed\n";
+                           reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+                       }
+                   });
+    }
 }
 
 // A write completes on whichever thread finished it (a pool thread when the answer was queued

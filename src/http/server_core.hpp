@@ -33,6 +33,13 @@ struct ConnectedState {
     std::vector<std::shared_ptr<SSEConnection>> streams;
 };
 
+// A parsed request on its way to its connection's handler queue.
+struct PendingCall {
+    std::shared_ptr<HandlerQueue> handlerQueue;
+    HTTPRequest request;
+    std::shared_ptr<HTTPReply> reply;
+};
+
 // sendfile has no MSG_NOSIGNAL: a peer gone mid-answer would raise SIGPIPE. The server's threads
 // are started with it blocked (they inherit the mask); the caller's own mask is restored.
 class SigpipeBlocked {
@@ -87,6 +94,7 @@ private:
     void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
+    void handOutBatch();
     static void answered(const std::weak_ptr<ServerCore>& server,
                          const std::weak_ptr<Connection>& connection);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
@@ -127,6 +135,7 @@ private:
     // Receive thread only.
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors;
     std::vector<char> readBuffer;
+    std::vector<PendingCall> dispatchBatch;
     std::unique_ptr<DnsSdAdvertiser> advertiser;
     std::vector<std::shared_ptr<Connection>> lingering;
     bool started = false;
