@@ -320,10 +320,48 @@ void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
 
 void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                           const std::shared_ptr<HandlerQueue>& handlerQueue) {
-    std::weak_ptr<ServerCore> weak = weak_from_this();
-    std::weak_ptr<Connection> weakConnection = connection;
     connection->expectAnswer();
-    auto sender = SerialSender::create(performFor(weak, weakConnection));
+    if (dispatchBatch.empty()) {
+        // Runs once the ready connections of this turn of the receive loop have been read.
+        asio::post(runtime.delegateQueue, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->handOutBatch();
+            }
+        });
+    }
+    dispatchBatch.push_back({handlerQueue, connection, std::move(request)});
+}
+
+// Handing the requests of many connections to the handler pool together wakes each idle handler
+// thread once, instead of once per request, and lets an awake one take several. Each reply is
+// made on the handler thread: what it allocates is freed there too, away from the receive thread.
+void ServerCore::handOutBatch() {
+    std::vector<PendingCall> batch;
+    batch.swap(dispatchBatch);
+    for (PendingCall& call : batch) {
+        asio::post(*call.handlerQueue,
+                   [weak = weak_from_this(), handler = handler, connection = call.connection,
+                    request = std::move(call.request)]() mutable {
+                       if (weak.expired()) {
+                           return;
+                       }
+                       const auto reply = makeReply(weak, connection, request);
+                       try {
+                           (*handler)(std::move(request), reply);
+                       } catch (const std::exception& error) {
+                           std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+                           reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+                       } catch (...) {
+                           std::cerr << "[LAN] request handler failed\n";
+                           reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+                       }
+                   });
+    }
+}
+
+std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>& weak,
+                                                 const std::weak_ptr<Connection>& weakConnection,
+                                                 const HTTPRequest& request) {
     auto onClose = [weak, weakConnection] {
         if (auto target = weakConnection.lock()) {
             dropAfterAnswer(weak, target);
@@ -346,42 +384,8 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
             sse->close();
         }
     };
-    auto reply = std::make_shared<HTTPReply>(std::move(sender), request, std::move(onClose),
-                                             std::move(registerSSE));
-    if (dispatchBatch.empty()) {
-        // Runs once the ready connections of this turn of the receive loop have been read.
-        asio::post(runtime.delegateQueue, [weak] {
-            if (auto self = weak.lock()) {
-                self->handOutBatch();
-            }
-        });
-    }
-    dispatchBatch.push_back({handlerQueue, std::move(request), std::move(reply)});
-}
-
-// Handing the requests of many connections to the handler pool together wakes each idle handler
-// thread once, instead of once per request, and lets an awake one take several.
-void ServerCore::handOutBatch() {
-    std::vector<PendingCall> batch;
-    batch.swap(dispatchBatch);
-    for (PendingCall& call : batch) {
-        asio::post(*call.handlerQueue,
-                   [weak = weak_from_this(), handler = handler, request = std::move(call.request),
-                    reply = std::move(call.reply)]() mutable {
-                       if (weak.expired()) {
-                           return;
-                       }
-                       try {
-                           (*handler)(std::move(request), reply);
-                       } catch (const std::exception& error) {
-                           std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-                           reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
-                       } catch (...) {
-                           std::cerr << "[LAN] request handler failed\n";
-                           reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
-                       }
-                   });
-    }
+    return std::make_shared<HTTPReply>(SerialSender::create(performFor(weak, weakConnection)),
+                                       request, std::move(onClose), std::move(registerSSE));
 }
 
 // A write completes on whichever thread finished it (a pool thread when the answer was queued

@@ -36,8 +36,8 @@ struct ConnectedState {
 // A parsed request on its way to its connection's handler queue.
 struct PendingCall {
     std::shared_ptr<HandlerQueue> handlerQueue;
+    std::weak_ptr<Connection> connection;
     HTTPRequest request;
-    std::shared_ptr<HTTPReply> reply;
 };
 
 // sendfile has no MSG_NOSIGNAL: a peer gone mid-answer would raise SIGPIPE. The server's threads
@@ -95,6 +95,9 @@ private:
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
     void handOutBatch();
+    static std::shared_ptr<HTTPReply> makeReply(const std::weak_ptr<ServerCore>& server,
+                                                const std::weak_ptr<Connection>& connection,
+                                                const HTTPRequest& request);
     static void answered(const std::weak_ptr<ServerCore>& server,
                          const std::weak_ptr<Connection>& connection);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
