@@ -8,6 +8,7 @@
 #define ASIO_STANDALONE
 #endif
 #include "http/serial_sender.hpp"
+#include "http/write_queue.hpp"
 
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
@@ -25,10 +26,8 @@ namespace ambertide::detail {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    using Offload = std::function<void(std::function<void()>)>;
-
-    // `offload` runs writing work on the server's own threads for senders outside them.
-    Connection(asio::ip::tcp::socket accepted, Offload offloadWork);
+    // `outside` writes on the server's own threads for senders outside them.
+    Connection(asio::ip::tcp::socket accepted, WriteQueue& outside);
 
     // Queues one message; `done` runs once it was written, or at once when the connection is
     // closed, on whichever thread finished the write. With `writeHere` the calling thread writes
@@ -71,6 +70,8 @@ private:
         std::size_t sent = 0; // touched only by the thread that flushes
     };
 
+    friend class WriteQueue;
+
     ssize_t sendRest(const Write& write) const;
     void flush();
     void finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace);
@@ -78,7 +79,7 @@ private:
     static void fail(std::deque<Write>& writes);
 
     const int fd;
-    const Offload offload;
+    WriteQueue& writesFromOutside;
     std::mutex writeLock;
     std::deque<Write> _writes;
     bool _flushing = false;         // one thread is writing the queue out

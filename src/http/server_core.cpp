@@ -161,10 +161,7 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
-    auto connection = std::make_shared<Connection>(
-        std::move(socket), [&queue = runtime.writesFromOutside](std::function<void()> work) {
-            queue.add(std::move(work));
-        });
+    auto connection = std::make_shared<Connection>(std::move(socket), runtime.writesFromOutside);
     connection->remote = describeEndpoint(connection->socket);
     if (!admit(connection)) {
         return;
@@ -273,7 +270,7 @@ void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPRespo
     }
     std::string head = serializeHead(response, false);
     auto refusal = connection->holdRefusal(
-        OutgoingMessage{std::move(head), std::move(response.body), nullptr});
+        OutgoingMessage{std::move(head), std::move(response.body), nullptr, nullptr});
     if (!refusal) {
         return;
     }

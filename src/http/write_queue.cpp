@@ -1,13 +1,18 @@
 #include "http/write_queue.hpp"
 
+#include "http/server_connection.hpp"
+
+#include <algorithm>
 #include <asio/post.hpp>
+#include <iterator>
+#include <vector>
 
 namespace ambertide::detail {
 
 namespace {
 
-// Writes waiting per drainer before another thread joins: one stream's event is written by one
-// thread, a fan-out to a thousand streams by all of them.
+// Connections waiting per drainer before another thread joins: one stream's event is written by
+// one thread, a fan-out to a thousand streams by all of them. A drainer takes this many at a time.
 constexpr std::size_t WRITES_PER_DRAINER = 8;
 
 } // namespace
@@ -15,12 +20,12 @@ constexpr std::size_t WRITES_PER_DRAINER = 8;
 WriteQueue::WriteQueue(asio::thread_pool& pool, std::size_t drainerLimit)
     : executor(pool.get_executor()), maxDrainers(drainerLimit) {}
 
-void WriteQueue::add(std::function<void()> write) {
+void WriteQueue::add(std::shared_ptr<Connection> connection) {
     bool startDrainer = false;
     {
         std::lock_guard hold(lock);
-        _writes.push_back(std::move(write));
-        if (_drainers < maxDrainers && _writes.size() > _drainers * WRITES_PER_DRAINER) {
+        _connections.push_back(std::move(connection));
+        if (_drainers < maxDrainers && _connections.size() > _drainers * WRITES_PER_DRAINER) {
             ++_drainers;
             startDrainer = true;
         }
@@ -31,18 +36,25 @@ void WriteQueue::add(std::function<void()> write) {
 }
 
 void WriteQueue::drain() {
+    std::vector<std::shared_ptr<Connection>> taken;
+    taken.reserve(WRITES_PER_DRAINER);
     while (true) {
-        std::function<void()> write;
         {
             std::lock_guard hold(lock);
-            if (_writes.empty()) {
+            if (_connections.empty()) {
                 --_drainers;
                 return;
             }
-            write = std::move(_writes.front());
-            _writes.pop_front();
+            const auto count = std::min(_connections.size(), WRITES_PER_DRAINER);
+            std::move(_connections.begin(), _connections.begin() + static_cast<long>(count),
+                      std::back_inserter(taken));
+            _connections.erase(_connections.begin(),
+                               _connections.begin() + static_cast<long>(count));
         }
-        write();
+        for (const auto& connection : taken) {
+            connection->flush();
+        }
+        taken.clear();
     }
 }
 

@@ -6,17 +6,20 @@
 #include <asio/thread_pool.hpp>
 #include <cstddef>
 #include <deque>
-#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace ambertide::detail {
+
+class Connection;
 
 class WriteQueue {
 public:
     // Drained on `pool` by at most `maxDrainers` threads at once; must outlive the pool's threads.
     WriteQueue(asio::thread_pool& pool, std::size_t maxDrainers);
 
-    void add(std::function<void()> write);
+    // Queues a connection whose writes the caller claimed; a drainer flushes them.
+    void add(std::shared_ptr<Connection> connection);
 
 private:
     void drain();
@@ -24,7 +27,7 @@ private:
     asio::thread_pool::executor_type executor;
     const std::size_t maxDrainers;
     std::mutex lock;
-    std::deque<std::function<void()>> _writes;
+    std::deque<std::shared_ptr<Connection>> _connections;
     std::size_t _drainers = 0;
 };
 
