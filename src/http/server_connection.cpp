@@ -159,7 +159,9 @@ void Connection::awaitWritable() {
                           }
                           self->_flushing = true;
                           hold.unlock();
-                          self->flush();
+                          // The rest of a large answer is written by a handler thread, so that
+                          // the receive thread only reads.
+                          self->writesFromOutside.add(self);
                       });
 }
 

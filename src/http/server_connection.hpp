@@ -1,6 +1,6 @@
 // One accepted socket of NWHTTPServer. Reading, waiting and closing happen on the server's
 // receive thread; `write` is safe from any thread: whole messages go out in call order, straight
-// from the calling thread while the socket takes them, and from the receive thread once a full
+// from the calling thread while the socket takes them, and from a handler thread once a full
 // socket has drained. The lock guards only the queue and flags, never a system call.
 #pragma once
 

@@ -333,9 +333,8 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
 // thread once, instead of once per request, and lets an awake one take several. Each reply is
 // made on the handler thread: what it allocates is freed there too, away from the receive thread.
 void ServerCore::handOutBatch() {
-    std::vector<PendingCall> batch;
-    batch.swap(dispatchBatch);
-    for (PendingCall& call : batch) {
+    // Posting never runs the call here, so nothing is added to the batch while it is handed out.
+    for (PendingCall& call : dispatchBatch) {
         asio::post(*call.handlerQueue,
                    [weak = weak_from_this(), handler = handler, connection = call.connection,
                     request = std::move(call.request)]() mutable {
@@ -354,6 +353,7 @@ void ServerCore::handOutBatch() {
                        }
                    });
     }
+    dispatchBatch.clear();
 }
 
 std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>& weak,
