@@ -83,7 +83,7 @@ private:
     std::mutex writeLock;
     std::deque<Write> _writes;
     bool _flushing = false;         // one thread is writing the queue out
-    bool _awaitingWritable = false; // the socket is full; the receive thread resumes when it drains
+    bool _awaitingWritable = false; // the socket is full; the receive thread waits for room
     bool _closed = false;
     std::function<void()> _deferredClose;
 

@@ -7,8 +7,8 @@ SSEConnection::SSEConnection(std::shared_ptr<SerialSender> eventSender)
 
 namespace {
 
-// The last event framed on this thread. An event published to many streams is framed once and its
-// bytes shared by all their writes, instead of a copy per stream.
+// The last event framed on this thread, kept until the next one. An event published to many
+// streams is framed once and its bytes shared by all their writes, instead of a copy per stream.
 struct LastFrame {
     std::string event;
     std::string dataJSON;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <asio/post.hpp>
+#include <cstddef>
 #include <iterator>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 
 // Connections waiting per drainer before another thread joins: one stream's event is written by
 // one thread, a fan-out to a thousand streams by all of them. A drainer takes this many at a time.
-constexpr std::size_t WRITES_PER_DRAINER = 8;
+constexpr std::size_t CONNECTIONS_PER_DRAINER = 8;
 
 } // namespace
 
@@ -25,7 +26,7 @@ void WriteQueue::add(std::shared_ptr<Connection> connection) {
     {
         std::lock_guard hold(lock);
         _connections.push_back(std::move(connection));
-        if (_drainers < maxDrainers && _connections.size() > _drainers * WRITES_PER_DRAINER) {
+        if (_drainers < maxDrainers && _connections.size() > _drainers * CONNECTIONS_PER_DRAINER) {
             ++_drainers;
             startDrainer = true;
         }
@@ -37,7 +38,7 @@ void WriteQueue::add(std::shared_ptr<Connection> connection) {
 
 void WriteQueue::drain() {
     std::vector<std::shared_ptr<Connection>> taken;
-    taken.reserve(WRITES_PER_DRAINER);
+    taken.reserve(CONNECTIONS_PER_DRAINER);
     while (true) {
         {
             std::lock_guard hold(lock);
@@ -45,11 +46,12 @@ void WriteQueue::drain() {
                 --_drainers;
                 return;
             }
-            const auto count = std::min(_connections.size(), WRITES_PER_DRAINER);
-            std::move(_connections.begin(), _connections.begin() + static_cast<long>(count),
+            const auto count = std::min(_connections.size(), CONNECTIONS_PER_DRAINER);
+            std::move(_connections.begin(),
+                      _connections.begin() + static_cast<std::ptrdiff_t>(count),
                       std::back_inserter(taken));
             _connections.erase(_connections.begin(),
-                               _connections.begin() + static_cast<long>(count));
+                               _connections.begin() + static_cast<std::ptrdiff_t>(count));
         }
         for (const auto& connection : taken) {
             connection->flush();

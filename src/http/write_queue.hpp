@@ -1,4 +1,5 @@
-// Writes handed to the server by threads outside it (one event published to hundreds of streams).
+// Connections with writes for the handler threads: from threads outside the server (one event
+// published to hundreds of streams), and the rest of an answer once a full socket has room again.
 // Safe from any thread: `add` only queues and, while the queue is long, puts one more handler
 // thread on it, so a publisher pays a push per stream instead of a thread wake-up.
 #pragma once
