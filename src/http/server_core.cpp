@@ -82,7 +82,8 @@ ServerCore::ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(serverRuntime.delegateQueue) {}
+      acceptTimer(serverRuntime.delegateQueue),
+      batchQueue(asio::make_strand(serverRuntime.pool.get_executor())) {}
 
 std::uint16_t ServerCore::start() {
     runOnReceiveThread([this] { listen(); });
@@ -329,31 +330,50 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     dispatchBatch.push_back({handlerQueue, connection, std::move(request)});
 }
 
-// Handing the requests of many connections to the handler pool together wakes each idle handler
-// thread once, instead of once per request, and lets an awake one take several. Each reply is
-// made on the handler thread: what it allocates is freed there too, away from the receive thread.
+// The requests of one turn leave the receive thread together: in one task on a handler thread,
+// which hands each to its connection's queue and wakes the other handler threads, so the receive
+// thread pays at most one wake-up per turn instead of one per request. A lone request goes
+// straight to its queue when no earlier batch is still being handed out.
 void ServerCore::handOutBatch() {
-    // Posting never runs the call here, so nothing is added to the batch while it is handed out.
-    for (PendingCall& call : dispatchBatch) {
-        asio::post(*call.handlerQueue,
-                   [weak = weak_from_this(), handler = handler, connection = call.connection,
-                    request = std::move(call.request)]() mutable {
-                       if (weak.expired()) {
-                           return;
-                       }
-                       const auto reply = makeReply(weak, connection, request);
-                       try {
-                           (*handler)(std::move(request), reply);
-                       } catch (const std::exception& error) {
-                           std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-                           reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
-                       } catch (...) {
-                           std::cerr << "[LAN] request handler failed\n";
-                           reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
-                       }
-                   });
+    if (dispatchBatch.size() == 1 && batchesInFlight.load(std::memory_order_acquire) == 0) {
+        handOut(weak_from_this(), handler, dispatchBatch.front());
+        dispatchBatch.clear();
+        return;
     }
+    batchesInFlight.fetch_add(1, std::memory_order_relaxed);
+    asio::post(batchQueue, [weak = weak_from_this(), handler = handler,
+                            batch = std::move(dispatchBatch)]() mutable {
+        for (PendingCall& call : batch) {
+            handOut(weak, handler, call);
+        }
+        if (auto self = weak.lock()) {
+            self->batchesInFlight.fetch_sub(1, std::memory_order_release);
+        }
+    });
     dispatchBatch.clear();
+}
+
+// Each reply is made on the handler thread: what it allocates is freed there too, away from the
+// receive thread.
+void ServerCore::handOut(const std::weak_ptr<ServerCore>& weak,
+                         const std::shared_ptr<const NWHTTPServer::Handler>& handler,
+                         PendingCall& call) {
+    asio::post(*call.handlerQueue, [weak, handler, connection = std::move(call.connection),
+                                    request = std::move(call.request)]() mutable {
+        if (weak.expired()) {
+            return;
+        }
+        const auto reply = makeReply(weak, connection, request);
+        try {
+            (*handler)(std::move(request), reply);
+        } catch (const std::exception& error) {
+            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+        } catch (...) {
+            std::cerr << "[LAN] request handler failed\n";
+            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+        }
+    });
 }
 
 std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>& weak,

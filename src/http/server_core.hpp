@@ -95,6 +95,9 @@ private:
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
     void handOutBatch();
+    static void handOut(const std::weak_ptr<ServerCore>& server,
+                        const std::shared_ptr<const NWHTTPServer::Handler>& handler,
+                        PendingCall& call);
     static std::shared_ptr<HTTPReply> makeReply(const std::weak_ptr<ServerCore>& server,
                                                 const std::weak_ptr<Connection>& connection,
                                                 const HTTPRequest& request);
@@ -149,6 +152,11 @@ private:
     asio::steady_timer acceptTimer;
     std::uint64_t bodyBytesReserved = 0;
     std::deque<std::shared_ptr<Connection>> bodiesWaiting;
+
+    // Batches are handed out one at a time, in the order they were parsed, so that a connection's
+    // requests reach its queue in order; counted while one is on its way.
+    HandlerQueue batchQueue;
+    std::atomic<std::size_t> batchesInFlight{0};
 
     std::atomic<std::uint16_t> listeningPort{0};
     std::mutex stateLock;
