@@ -101,10 +101,20 @@ void ServerCore::resumeAccepting() {
 }
 
 void ServerCore::armDeadline(const std::shared_ptr<Connection>& connection) {
-    connection->deadline->expires_after(limits.idleTimeout);
+    connection->touch();
+    if (!connection->deadlineArmed) {
+        awaitDeadline(connection, limits.idleTimeout);
+    }
+}
+
+void ServerCore::awaitDeadline(const std::shared_ptr<Connection>& connection,
+                               std::chrono::steady_clock::duration after) {
+    connection->deadlineArmed = true;
+    connection->deadline->expires_after(after);
     connection->deadline->async_wait([weak = weak_from_this(), connection](asio::error_code error) {
         auto self = weak.lock();
         if (self && !error) {
+            connection->deadlineArmed = false;
             self->onDeadline(connection);
         }
     });
@@ -116,14 +126,25 @@ void ServerCore::onDeadline(const std::shared_ptr<Connection>& connection) {
     {
         std::lock_guard hold(connectionLock);
         const auto found = _connections.find(connection.get());
-        if (found == _connections.end() || found->second.unanswered > 0 ||
-            !found->second.streams.empty()) {
+        if (found == _connections.end() || !found->second.streams.empty()) {
             return;
         }
     }
-    if (!connection->waitingForBody) {
-        drop(connection);
+    // Admitting its body arms the clock again.
+    if (connection->waitingForBody) {
+        return;
     }
+    const auto since = connection->idleSince();
+    if (!since) {
+        awaitDeadline(connection, limits.idleTimeout);
+        return;
+    }
+    const auto left = *since + limits.idleTimeout - std::chrono::steady_clock::now();
+    if (left > std::chrono::steady_clock::duration::zero()) {
+        awaitDeadline(connection, left);
+        return;
+    }
+    drop(connection);
 }
 
 bool ServerCore::reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser) {
@@ -144,7 +165,6 @@ bool ServerCore::reserveBody(const std::shared_ptr<Connection>& connection, Pars
     }
     // Not read on until earlier bodies are done: the client's bytes wait in the network.
     connection->waitingForBody = true;
-    connection->deadline->cancel();
     bodiesWaiting.push_back(connection);
     return false;
 }

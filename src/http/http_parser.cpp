@@ -9,6 +9,7 @@ namespace ambertide {
 namespace {
 
 constexpr std::string_view HEAD_END = "\r\n\r\n";
+constexpr std::size_t KEPT_BUFFER_BYTES = 65536;
 
 HTTPResponse errorResponse(int status, const char* message) {
     return HTTPResponse::json(status, {{"error", message}});
@@ -22,22 +23,22 @@ std::optional<HTTPResponse> builtInRefusal(const std::string&, const std::string
     return std::nullopt;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+void splitLines(std::string_view text, std::vector<std::string_view>& lines) {
+    lines.clear();
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find("\r\n", start);
         if (end == std::string_view::npos) {
             lines.push_back(text.substr(start));
-            return lines;
+            return;
         }
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
 }
 
-std::vector<std::string_view> splitAtSpaces(std::string_view line) {
-    std::vector<std::string_view> pieces;
+void splitAtSpaces(std::string_view line, std::vector<std::string_view>& pieces) {
+    pieces.clear();
     std::size_t pos = 0;
     while (pos < line.size()) {
         const std::size_t end = std::min(line.find(' ', pos), line.size());
@@ -46,7 +47,6 @@ std::vector<std::string_view> splitAtSpaces(std::string_view line) {
         }
         pos = end + 1;
     }
-    return pieces;
 }
 
 // HTTP/1.1 servers must refuse these rather than guess: a NUL, or a CR or LF that does not belong
@@ -113,13 +113,13 @@ Parser::Outcome Parser::next() {
         return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
     }
 
-    const std::vector<std::string_view> lines = splitLines(head);
+    splitLines(head, lines);
     for (const std::string_view line : lines) {
         if (hasStrayControl(line)) {
             return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
         }
     }
-    const std::vector<std::string_view> requestLine = splitAtSpaces(lines.front());
+    splitAtSpaces(lines.front(), requestLine);
     if (requestLine.size() < 2) {
         return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
     }
@@ -127,7 +127,7 @@ Parser::Outcome Parser::next() {
     request.method = detail::asciiUpper(requestLine[0]);
     request.target = std::string(requestLine[1]);
 
-    std::vector<std::string_view> contentLengths;
+    contentLengths.clear();
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) {
@@ -187,14 +187,22 @@ Parser::Outcome Parser::next() {
         awaitingBodyStart = bodyStart;
         return {};
     }
-    // The body leaves in the buffer itself rather than a copy: an upload is held once, and the
-    // connection keeps no upload-sized buffer afterwards.
     const std::size_t requestEnd = bodyStart + static_cast<std::size_t>(length);
-    std::string following = buffer.substr(requestEnd);
-    buffer.resize(requestEnd);
-    buffer.erase(0, bodyStart);
-    request.body = std::move(buffer);
-    buffer = std::move(following);
+    if (length == 0) {
+        // The buffer stays with the connection for the next request, unless a burst made it large.
+        buffer.erase(0, requestEnd);
+        if (buffer.capacity() > KEPT_BUFFER_BYTES) {
+            buffer.shrink_to_fit();
+        }
+    } else {
+        // The body leaves in the buffer itself rather than a copy: an upload is held once, and the
+        // connection keeps no upload-sized buffer afterwards.
+        std::string following = buffer.substr(requestEnd);
+        buffer.resize(requestEnd);
+        buffer.erase(0, bodyStart);
+        request.body = std::move(buffer);
+        buffer = std::move(following);
+    }
 
     Outcome outcome;
     outcome.kind = Outcome::Kind::request;

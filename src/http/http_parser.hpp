@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ambertide {
 
@@ -51,6 +52,10 @@ private:
     HeadRefusal headRefusal;
     std::optional<std::int64_t> awaitingBody;
     std::size_t awaitingBodyStart = 0;
+    // Pieces of the head being parsed, kept so that parsing a request allocates nothing for them.
+    std::vector<std::string_view> lines;
+    std::vector<std::string_view> requestLine;
+    std::vector<std::string_view> contentLengths;
 };
 
 } // namespace ambertide

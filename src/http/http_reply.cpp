@@ -28,7 +28,7 @@ void HTTPReply::respond(HTTPResponse response) {
         completion = onClose;
     }
     std::string head = serializeHead(response, keepAlive);
-    sender->send({std::move(head), std::move(response.body), std::move(response.file)},
+    sender->send({std::move(head), std::move(response.body), std::move(response.file), nullptr},
                  std::move(completion));
 }
 

@@ -9,7 +9,7 @@ std::shared_ptr<SerialSender> SerialSender::create(Perform perform) {
 }
 
 void SerialSender::send(std::string bytes, std::function<void()> completion) {
-    send(OutgoingMessage{std::move(bytes), {}, nullptr}, std::move(completion));
+    send(OutgoingMessage{std::move(bytes), {}, nullptr, nullptr}, std::move(completion));
 }
 
 void SerialSender::send(OutgoingMessage message, std::function<void()> completion) {

@@ -13,11 +13,13 @@
 
 namespace ambertide {
 
-// One whole message: the head, then the body's bytes or its file.
+// One whole message: the head, the body's bytes, bytes shared with other messages (one event
+// written to many streams), then the file.
 struct OutgoingMessage {
     std::string head;
     std::string body;
     std::shared_ptr<const BodyFile> file;
+    std::shared_ptr<const std::string> shared;
 };
 
 class SerialSender : public std::enable_shared_from_this<SerialSender> {

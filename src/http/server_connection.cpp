@@ -8,8 +8,8 @@
 
 namespace ambertide::detail {
 
-Connection::Connection(asio::ip::tcp::socket accepted, Offload offloadWork)
-    : socket(std::move(accepted)), fd(socket.native_handle()), offload(std::move(offloadWork)) {}
+Connection::Connection(asio::ip::tcp::socket accepted, WriteQueue& outside)
+    : socket(std::move(accepted)), fd(socket.native_handle()), writesFromOutside(outside) {}
 
 void Connection::write(OutgoingMessage message, std::function<void()> done, bool writeHere) {
     std::unique_lock hold(writeLock);
@@ -27,14 +27,19 @@ void Connection::write(OutgoingMessage message, std::function<void()> done, bool
     if (writeHere) {
         flush();
     } else {
-        offload([self = shared_from_this()] { self->flush(); });
+        writesFromOutside.add(shared_from_this());
     }
 }
 
 namespace {
 
-std::size_t totalSize(const OutgoingMessage& message) {
+std::size_t inMemorySize(const OutgoingMessage& message) {
     return message.head.size() + message.body.size() +
+           (message.shared ? message.shared->size() : 0);
+}
+
+std::size_t totalSize(const OutgoingMessage& message) {
+    return inMemorySize(message) +
            (message.file ? static_cast<std::size_t>(message.file->size()) : 0);
 }
 
@@ -44,7 +49,7 @@ std::size_t totalSize(const OutgoingMessage& message) {
 // the head held back until then so both share the first packets.
 ssize_t Connection::sendRest(const Write& write) const {
     const OutgoingMessage& message = write.message;
-    const std::size_t inMemory = message.head.size() + message.body.size();
+    const std::size_t inMemory = inMemorySize(message);
     if (write.sent >= inMemory) {
         auto offset = static_cast<off_t>(write.sent - inMemory);
         const ssize_t sent =
@@ -56,10 +61,13 @@ ssize_t Connection::sendRest(const Write& write) const {
         return sent;
     }
     const bool fileFollows = message.file && message.file->size() > 0;
-    iovec parts[2];
+    iovec parts[3];
     int count = 0;
     std::size_t skip = write.sent;
-    for (const std::string* part : {&message.head, &message.body}) {
+    for (const std::string* part : {&message.head, &message.body, message.shared.get()}) {
+        if (part == nullptr) {
+            continue;
+        }
         if (skip >= part->size()) {
             skip -= part->size();
             continue;
@@ -151,7 +159,9 @@ void Connection::awaitWritable() {
                           }
                           self->_flushing = true;
                           hold.unlock();
-                          self->flush();
+                          // The rest of a large answer is written by a handler thread, so that
+                          // the receive thread only reads.
+                          self->writesFromOutside.add(self);
                       });
 }
 
@@ -169,6 +179,45 @@ void Connection::shutDown(std::function<void()> closeSocket) {
     hold.unlock();
     fail(failed);
     closeSocket();
+}
+
+void Connection::expectAnswer() {
+    std::lock_guard hold(answerLock);
+    ++_unanswered;
+}
+
+std::optional<OutgoingMessage> Connection::holdRefusal(OutgoingMessage refusal) {
+    std::lock_guard hold(answerLock);
+    if (_unanswered == 0) {
+        return refusal;
+    }
+    _heldRefusal = std::move(refusal);
+    return std::nullopt;
+}
+
+std::optional<OutgoingMessage> Connection::answerWritten() {
+    std::lock_guard hold(answerLock);
+    _unanswered -= _unanswered > 0 ? 1 : 0;
+    if (_unanswered > 0) {
+        return std::nullopt;
+    }
+    _activeAt = std::chrono::steady_clock::now();
+    std::optional<OutgoingMessage> refusal;
+    refusal.swap(_heldRefusal);
+    return refusal;
+}
+
+void Connection::touch() {
+    std::lock_guard hold(answerLock);
+    _activeAt = std::chrono::steady_clock::now();
+}
+
+std::optional<std::chrono::steady_clock::time_point> Connection::idleSince() {
+    std::lock_guard hold(answerLock);
+    if (_unanswered > 0) {
+        return std::nullopt;
+    }
+    return _activeAt;
 }
 
 // Writes that can no longer be made still report completion, as senders rely on.

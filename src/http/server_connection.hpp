@@ -1,6 +1,6 @@
 // One accepted socket of NWHTTPServer. Reading, waiting and closing happen on the server's
 // receive thread; `write` is safe from any thread: whole messages go out in call order, straight
-// from the calling thread while the socket takes them, and from the receive thread once a full
+// from the calling thread while the socket takes them, and from a handler thread once a full
 // socket has drained. The lock guards only the queue and flags, never a system call.
 #pragma once
 
@@ -8,14 +8,17 @@
 #define ASIO_STANDALONE
 #endif
 #include "http/serial_sender.hpp"
+#include "http/write_queue.hpp"
 
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -23,10 +26,8 @@ namespace ambertide::detail {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    using Offload = std::function<void(std::function<void()>)>;
-
-    // `offload` runs writing work on the server's own threads for senders outside them.
-    Connection(asio::ip::tcp::socket accepted, Offload offloadWork);
+    // `outside` writes on the server's own threads for senders outside them.
+    Connection(asio::ip::tcp::socket accepted, WriteQueue& outside);
 
     // Queues one message; `done` runs once it was written, or at once when the connection is
     // closed, on whichever thread finished the write. With `writeHere` the calling thread writes
@@ -36,6 +37,19 @@ public:
     // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
+
+    // Answers owed, counted by the receive thread and settled by whichever thread wrote an
+    // answer's first message, so that finishing one costs no hop to the receive thread.
+    void expectAnswer();
+    // Hands the refusal back when no answer is owed; otherwise keeps it for the last one.
+    std::optional<OutgoingMessage> holdRefusal(OutgoingMessage refusal);
+    // One answer written: the kept refusal once none is owed any more.
+    std::optional<OutgoingMessage> answerWritten();
+    // Progress now: accepted, a body piece arrived.
+    void touch();
+    // Since when nothing happened (accepted, a body piece, the last answer written); none while
+    // an answer is owed.
+    std::optional<std::chrono::steady_clock::time_point> idleSince();
 
     asio::ip::tcp::socket socket;               // receive thread only
     std::string remote;                         // set once at accept
@@ -47,6 +61,7 @@ public:
     std::uint64_t reservedBody = 0;
     bool waitingForBody = false;
     bool counted = false;
+    bool deadlineArmed = false;
 
 private:
     struct Write {
@@ -55,6 +70,8 @@ private:
         std::size_t sent = 0; // touched only by the thread that flushes
     };
 
+    friend class WriteQueue;
+
     ssize_t sendRest(const Write& write) const;
     void flush();
     void finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace);
@@ -62,13 +79,18 @@ private:
     static void fail(std::deque<Write>& writes);
 
     const int fd;
-    const Offload offload;
+    WriteQueue& writesFromOutside;
     std::mutex writeLock;
     std::deque<Write> _writes;
     bool _flushing = false;         // one thread is writing the queue out
-    bool _awaitingWritable = false; // the socket is full; the receive thread resumes when it drains
+    bool _awaitingWritable = false; // the socket is full; the receive thread waits for room
     bool _closed = false;
     std::function<void()> _deferredClose;
+
+    std::mutex answerLock;
+    std::size_t _unanswered = 0;
+    std::optional<OutgoingMessage> _heldRefusal;
+    std::chrono::steady_clock::time_point _activeAt = std::chrono::steady_clock::now();
 };
 
 } // namespace ambertide::detail

@@ -57,7 +57,9 @@ void SigpipeBlocked::restore() {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-ServerRuntime::ServerRuntime() : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS) {
+ServerRuntime::ServerRuntime()
+    : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS),
+      writesFromOutside(pool, HANDLER_THREADS) {
     receiveThread = std::thread([this] { delegateQueue.run(); });
     whileStarting.restore();
 }
@@ -80,7 +82,8 @@ ServerCore::ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(serverRuntime.delegateQueue) {}
+      acceptTimer(serverRuntime.delegateQueue),
+      batchQueue(asio::make_strand(serverRuntime.pool.get_executor())) {}
 
 std::uint16_t ServerCore::start() {
     runOnReceiveThread([this] { listen(); });
@@ -159,10 +162,7 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
-    auto connection = std::make_shared<Connection>(
-        std::move(socket), [executor = runtime.pool.get_executor()](std::function<void()> work) {
-            asio::post(executor, std::move(work));
-        });
+    auto connection = std::make_shared<Connection>(std::move(socket), runtime.writesFromOutside);
     connection->remote = describeEndpoint(connection->socket);
     if (!admit(connection)) {
         return;
@@ -178,9 +178,7 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
                                             std::make_shared<Parser>(headRefusal),
                                             std::make_shared<HandlerQueue>(
                                                 asio::make_strand(runtime.pool.get_executor())),
-                                            {},
-                                            0,
-                                            std::nullopt});
+                                            {}});
     }
     armDeadline(connection);
     awaitReadable(connection);
@@ -265,21 +263,20 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 
 // The refusal goes out after the answers of the requests before it, then the connection closes.
 void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response) {
-    std::string head = serializeHead(response, false);
-    OutgoingMessage message{std::move(head), std::move(response.body), nullptr};
     {
         std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return;
-        }
-        if (found->second.unanswered > 0) {
-            found->second.heldRefusal = std::move(message);
+        if (!_connections.contains(connection.get())) {
             return;
         }
     }
+    std::string head = serializeHead(response, false);
+    auto refusal = connection->holdRefusal(
+        OutgoingMessage{std::move(head), std::move(response.body), nullptr, nullptr});
+    if (!refusal) {
+        return;
+    }
     connection->write(
-        std::move(message),
+        std::move(*refusal),
         [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
 }
 
@@ -304,57 +301,84 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
     };
 }
 
+// Runs on the thread that wrote the answer; a refusal kept for this moment follows from there.
 void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
                           const std::weak_ptr<Connection>& connection) {
-    if (auto self = server.lock()) {
-        asio::post(self->runtime.delegateQueue, [server, connection] {
-            auto core = server.lock();
-            auto target = connection.lock();
-            if (core && target) {
-                core->finishAnswer(target);
-            }
-        });
+    auto self = server.lock();
+    auto target = connection.lock();
+    if (!self || !target) {
+        return;
     }
-}
-
-void ServerCore::finishAnswer(const std::shared_ptr<Connection>& connection) {
-    std::optional<OutgoingMessage> refusal;
-    bool idle = false;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return;
-        }
-        ConnectedState& state = found->second;
-        state.unanswered -= state.unanswered > 0 ? 1 : 0;
-        if (state.unanswered == 0) {
-            refusal.swap(state.heldRefusal);
-            idle = true;
-        }
-    }
-    if (refusal) {
-        connection->write(
-            std::move(*refusal),
-            [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
-    } else if (idle && !connection->waitingForBody) {
-        armDeadline(connection);
+    if (auto refusal = target->answerWritten()) {
+        target->write(
+            std::move(*refusal), [server, target] { dropAfterAnswer(server, target); },
+            self->runtime.onOwnThread());
     }
 }
 
 void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                           const std::shared_ptr<HandlerQueue>& handlerQueue) {
-    std::weak_ptr<ServerCore> weak = weak_from_this();
-    std::weak_ptr<Connection> weakConnection = connection;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found != _connections.end()) {
-            ++found->second.unanswered;
-        }
+    connection->expectAnswer();
+    if (dispatchBatch.empty()) {
+        // Runs once the ready connections of this turn of the receive loop have been read.
+        asio::post(runtime.delegateQueue, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->handOutBatch();
+            }
+        });
     }
-    connection->deadline->cancel();
-    auto sender = SerialSender::create(performFor(weak, weakConnection));
+    dispatchBatch.push_back({handlerQueue, connection, std::move(request)});
+}
+
+// The requests of one turn leave the receive thread together: in one task on a handler thread,
+// which hands each to its connection's queue and wakes the other handler threads, so the receive
+// thread pays at most one wake-up per turn instead of one per request. A lone request goes
+// straight to its queue when no earlier batch is still being handed out.
+void ServerCore::handOutBatch() {
+    if (dispatchBatch.size() == 1 && batchesInFlight.load(std::memory_order_acquire) == 0) {
+        handOut(weak_from_this(), handler, dispatchBatch.front());
+        dispatchBatch.clear();
+        return;
+    }
+    batchesInFlight.fetch_add(1, std::memory_order_relaxed);
+    asio::post(batchQueue, [weak = weak_from_this(), handler = handler,
+                            batch = std::move(dispatchBatch)]() mutable {
+        for (PendingCall& call : batch) {
+            handOut(weak, handler, call);
+        }
+        if (auto self = weak.lock()) {
+            self->batchesInFlight.fetch_sub(1, std::memory_order_release);
+        }
+    });
+    dispatchBatch.clear();
+}
+
+// Each reply is made on the handler thread: what it allocates is freed there too, away from the
+// receive thread.
+void ServerCore::handOut(const std::weak_ptr<ServerCore>& weak,
+                         const std::shared_ptr<const NWHTTPServer::Handler>& handler,
+                         PendingCall& call) {
+    asio::post(*call.handlerQueue, [weak, handler, connection = std::move(call.connection),
+                                    request = std::move(call.request)]() mutable {
+        if (weak.expired()) {
+            return;
+        }
+        const auto reply = makeReply(weak, connection, request);
+        try {
+            (*handler)(std::move(request), reply);
+        } catch (const std::exception& error) {
+            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+        } catch (...) {
+            std::cerr << "[LAN] request handler failed\n";
+            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+        }
+    });
+}
+
+std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>& weak,
+                                                 const std::weak_ptr<Connection>& weakConnection,
+                                                 const HTTPRequest& request) {
     auto onClose = [weak, weakConnection] {
         if (auto target = weakConnection.lock()) {
             dropAfterAnswer(weak, target);
@@ -377,23 +401,8 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
             sse->close();
         }
     };
-    auto reply = std::make_shared<HTTPReply>(std::move(sender), request, std::move(onClose),
-                                             std::move(registerSSE));
-    asio::post(*handlerQueue, [weak, handler = handler, request = std::move(request),
-                               reply = std::move(reply)]() mutable {
-        if (weak.expired()) {
-            return;
-        }
-        try {
-            (*handler)(std::move(request), reply);
-        } catch (const std::exception& error) {
-            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
-        } catch (...) {
-            std::cerr << "[LAN] request handler failed\n";
-            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
-        }
-    });
+    return std::make_shared<HTTPReply>(SerialSender::create(performFor(weak, weakConnection)),
+                                       request, std::move(onClose), std::move(registerSSE));
 }
 
 // A write completes on whichever thread finished it (a pool thread when the answer was queued

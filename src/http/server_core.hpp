@@ -6,6 +6,7 @@
 #include "http/dns_sd_advertiser.hpp"
 #include "http/http_server.hpp"
 #include "http/server_connection.hpp"
+#include "http/write_queue.hpp"
 
 #include <asio.hpp>
 #include <atomic>
@@ -30,10 +31,13 @@ struct ConnectedState {
     // Usually one; a client may ask for a stream again on the same connection, and each one must
     // close with it.
     std::vector<std::shared_ptr<SSEConnection>> streams;
-    // Requests handed to the handler whose answer has not been written yet.
-    std::size_t unanswered = 0;
-    // A refusal that follows requests still being answered; written once they are.
-    std::optional<OutgoingMessage> heldRefusal;
+};
+
+// A parsed request on its way to its connection's handler queue.
+struct PendingCall {
+    std::shared_ptr<HandlerQueue> handlerQueue;
+    std::weak_ptr<Connection> connection;
+    HTTPRequest request;
 };
 
 // sendfile has no MSG_NOSIGNAL: a peer gone mid-answer would raise SIGPIPE. The server's threads
@@ -61,6 +65,7 @@ struct ServerRuntime {
     asio::io_context delegateQueue{1};
     asio::executor_work_guard<asio::io_context::executor_type> work;
     asio::thread_pool pool;
+    WriteQueue writesFromOutside;
     std::thread receiveThread;
 };
 
@@ -89,9 +94,15 @@ private:
     void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
+    void handOutBatch();
+    static void handOut(const std::weak_ptr<ServerCore>& server,
+                        const std::shared_ptr<const NWHTTPServer::Handler>& handler,
+                        PendingCall& call);
+    static std::shared_ptr<HTTPReply> makeReply(const std::weak_ptr<ServerCore>& server,
+                                                const std::weak_ptr<Connection>& connection,
+                                                const HTTPRequest& request);
     static void answered(const std::weak_ptr<ServerCore>& server,
                          const std::weak_ptr<Connection>& connection);
-    void finishAnswer(const std::shared_ptr<Connection>& connection);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
     static void dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
                                 const std::shared_ptr<Connection>& connection);
@@ -107,7 +118,11 @@ private:
     void closeNow(const std::shared_ptr<Connection>& connection);
     void pauseAccepting(std::chrono::milliseconds pause);
     void resumeAccepting();
+    // Restarts the connection's idle clock. The timer is not moved on every request: when it
+    // fires, it looks at the connection and waits again for what is left.
     void armDeadline(const std::shared_ptr<Connection>& connection);
+    void awaitDeadline(const std::shared_ptr<Connection>& connection,
+                       std::chrono::steady_clock::duration after);
     void onDeadline(const std::shared_ptr<Connection>& connection);
     // Whether the connection may read on: false while its body waits for room in the budget.
     bool reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser);
@@ -126,6 +141,7 @@ private:
     // Receive thread only.
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors;
     std::vector<char> readBuffer;
+    std::vector<PendingCall> dispatchBatch;
     std::unique_ptr<DnsSdAdvertiser> advertiser;
     std::vector<std::shared_ptr<Connection>> lingering;
     bool started = false;
@@ -136,6 +152,11 @@ private:
     asio::steady_timer acceptTimer;
     std::uint64_t bodyBytesReserved = 0;
     std::deque<std::shared_ptr<Connection>> bodiesWaiting;
+
+    // Batches are handed out one at a time, in the order they were parsed, so that a connection's
+    // requests reach its queue in order; counted while one is on its way.
+    HandlerQueue batchQueue;
+    std::atomic<std::size_t> batchesInFlight{0};
 
     std::atomic<std::uint16_t> listeningPort{0};
     std::mutex stateLock;

@@ -5,6 +5,34 @@ namespace ambertide {
 SSEConnection::SSEConnection(std::shared_ptr<SerialSender> eventSender)
     : sender(std::move(eventSender)) {}
 
+namespace {
+
+// The last event framed on this thread, kept until the next one. An event published to many
+// streams is framed once and its bytes shared by all their writes, instead of a copy per stream.
+struct LastFrame {
+    std::string event;
+    std::string dataJSON;
+    std::shared_ptr<const std::string> bytes;
+};
+
+std::shared_ptr<const std::string> frameOf(std::string_view event, std::string_view dataJSON) {
+    thread_local LastFrame last;
+    if (last.bytes && last.event == event && last.dataJSON == dataJSON) {
+        return last.bytes;
+    }
+    auto frame = std::make_shared<std::string>();
+    frame->reserve(event.size() + dataJSON.size() + 16);
+    *frame += "event: ";
+    *frame += event;
+    *frame += "\ndata: ";
+    *frame += dataJSON;
+    *frame += "\n\n";
+    last = {std::string(event), std::string(dataJSON), std::move(frame)};
+    return last.bytes;
+}
+
+} // namespace
+
 void SSEConnection::send(std::string_view event, std::string_view dataJSON) {
     {
         std::lock_guard hold(lock);
@@ -12,14 +40,7 @@ void SSEConnection::send(std::string_view event, std::string_view dataJSON) {
             return;
         }
     }
-    std::string frame;
-    frame.reserve(event.size() + dataJSON.size() + 16);
-    frame += "event: ";
-    frame += event;
-    frame += "\ndata: ";
-    frame += dataJSON;
-    frame += "\n\n";
-    sender->send(std::move(frame));
+    sender->send(OutgoingMessage{{}, {}, nullptr, frameOf(event, dataJSON)}, {});
 }
 
 void SSEConnection::close() {

@@ -21,7 +21,8 @@ struct FakeWire {
             if (!_inFlight.empty()) {
                 ++_overlapping;
             }
-            _written.push_back(message.head + message.body);
+            _written.push_back(message.head + message.body +
+                               (message.shared ? *message.shared : std::string()));
             _inFlight.push_back(std::move(done));
         };
     }

@@ -409,6 +409,52 @@ TEST_F(StreamFixture, EventsFromSeveralThreadsArriveWholeAndInOrder) {
     EXPECT_TRUE(rest.empty());
 }
 
+// One event goes to many streams from a thread outside the server, as a show publishes it, while
+// the clients read nothing: their sockets fill and the rest of every stream waits for room. Each
+// stream still gets every event whole, in the order sent, with its own bytes.
+TEST_F(StreamFixture, EventsToManyStreamsThatStopReadingArriveWholeInSendOrder) {
+    serveStreams();
+    constexpr std::size_t STREAMS = 6;
+    constexpr int ROUNDS = 10;
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (std::size_t i = 0; i < STREAMS; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(port));
+        clients.back()->send(get("/events"));
+    }
+    ASSERT_TRUE(signal.waitFor([&] { return streams.size() == STREAMS; }));
+    const std::string padding(200000, 'p');
+    const auto data = [&](const char* kind, int round) {
+        return std::string(R"({")") + kind + R"(":)" + std::to_string(round) + R"(,"p":")" +
+               padding + R"("})";
+    };
+    // Each round: one event to every stream, then another one to every stream in reverse order.
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (const auto& stream : streams) {
+            stream->send("tick", data("tick", round));
+        }
+        for (auto stream = streams.rbegin(); stream != streams.rend(); ++stream) {
+            (*stream)->send("tock", data("tock", round));
+        }
+    }
+    for (const auto& stream : streams) {
+        stream->send("end", "{}");
+    }
+    std::string expected;
+    for (int round = 0; round < ROUNDS; ++round) {
+        expected += "event: tick\ndata: " + data("tick", round) + "\n\n";
+        expected += "event: tock\ndata: " + data("tock", round) + "\n\n";
+    }
+    expected += "event: end\ndata: {}\n\n";
+    for (std::size_t i = 0; i < STREAMS; ++i) {
+        SCOPED_TRACE("stream " + std::to_string(i));
+        LoopbackClient& client = *clients[i];
+        ASSERT_TRUE(client.readUntil("\n\n", 2 * ROUNDS + 1));
+        const std::size_t head = client.pending.find("\r\n\r\n") + 4;
+        ASSERT_EQ(client.pending.size() - head, expected.size());
+        EXPECT_TRUE(client.pending.compare(head, std::string::npos, expected) == 0);
+    }
+}
+
 TEST_F(StreamFixture, StopClosesEveryConnectionAndRunsStreamCloseHandlers) {
     serveStreams();
     std::vector<std::unique_ptr<LoopbackClient>> clients;

@@ -151,6 +151,8 @@ TEST_F(LimitsFixture, EventStreamsAndAnswersStillBeingMadeAreNotIdle) {
     const auto late = waiting.readResponse();
     ASSERT_TRUE(late);
     EXPECT_EQ(bodyOf(*late), "late");
+    // Once answered it owes the next move, and its idle time starts over from the answer.
+    EXPECT_TRUE(waiting.closedByServer());
 }
 
 TEST_F(LimitsFixture, ConnectionsPastTheLimitsWaitOrAreTurnedAwayUntilOthersLeave) {
