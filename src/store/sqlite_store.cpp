@@ -84,7 +84,9 @@ SQLiteStore::SQLiteStore(const std::string& path) : dbPath(path) {
     }
     _db = db;
     try {
-        for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000",
+        // The wait comes first: switching to WAL needs the file to itself, and another
+        // tool may be reading it at that moment.
+        for (const char* pragma : {"PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL",
                                    "PRAGMA foreign_keys = ON"}) {
             detail::execBatch(_db, pragma);
         }

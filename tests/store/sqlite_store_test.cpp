@@ -261,6 +261,25 @@ TEST_F(StoreTest, OpeningFailures) {
     EXPECT_THROW(SQLiteStore(temp.file("plain/sub/db")), std::filesystem::filesystem_error);
 }
 
+TEST_F(StoreTest, OpeningWaitsForAnotherToolReadingTheDatabase) {
+    std::filesystem::create_directories(temp.file("sqlite"));
+    RawDb other(dbPath);
+    other.exec("CREATE TABLE notes(x)");
+    other.exec("BEGIN");
+    other.text("SELECT COUNT(*) FROM notes");
+    std::string error = "not opened";
+    std::thread opener([&] {
+        error = errorOf([&] {
+            SQLiteStore store(dbPath);
+            EXPECT_EQ(store.getConfig().pin.size(), 4u);
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.exec("COMMIT");
+    opener.join();
+    EXPECT_EQ(error, "");
+}
+
 TEST_F(StoreTest, ConcurrentWritersAndListersStayConsistent) {
     SQLiteStore store(dbPath);
     std::atomic<bool> done{false};
