@@ -1,6 +1,7 @@
 #include "resolume-sim/sim_png.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <png.h>
@@ -34,51 +35,168 @@ std::string encodeRgba(const std::vector<std::uint8_t>& rgba, std::uint32_t widt
     return out;
 }
 
-// Box-filtered scale of a PNG file; empty when the file is not a PNG that can be read.
-std::string scaledPng(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
-    }
-    if (image.width == 0 || image.height == 0 ||
-        std::uint64_t(image.width) * image.height > MAX_PIXELS) {
-        png_image_free(&image);
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        return {};
-    }
-    std::uint32_t width = std::min(image.width, THUMBNAIL_WIDTH);
-    std::uint32_t height = std::max<std::uint32_t>(
-        1, static_cast<std::uint32_t>(std::uint64_t(image.height) * width / image.width));
-    std::vector<std::uint8_t> scaled(std::size_t(width) * height * 4);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint32_t y0 = y * image.height / height;
-        std::uint32_t y1 = std::max(y0 + 1, (y + 1) * image.height / height);
+// Box sums of the thumbnail, fed one source row at a time so that no whole picture is held:
+// the stand-in makes a thumbnail for every load, and a show loads many cards at once.
+class BoxScaler {
+public:
+    BoxScaler(std::uint32_t fromWidth, std::uint32_t fromHeight)
+        : sourceWidth(fromWidth), sourceHeight(fromHeight),
+          width(std::min(fromWidth, THUMBNAIL_WIDTH)),
+          height(std::max<std::uint32_t>(
+              1, static_cast<std::uint32_t>(std::uint64_t(fromHeight) * width / fromWidth))),
+          sums(std::size_t(width) * 4), scaled(std::size_t(width) * height * 4) {}
+
+    // Rows come in order; a thumbnail row spans whole source rows that no other row shares.
+    void addRow(const std::uint8_t* rgba) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t x0 = x * image.width / width;
-            std::uint32_t x1 = std::max(x0 + 1, (x + 1) * image.width / width);
-            std::uint64_t sum[4] = {0, 0, 0, 0};
-            for (std::uint32_t sy = y0; sy < y1; ++sy) {
-                const std::uint8_t* row = &pixels[(std::size_t(sy) * image.width + x0) * 4];
-                for (std::uint32_t sx = x0; sx < x1; ++sx, row += 4) {
-                    for (int c = 0; c < 4; ++c) {
-                        sum[c] += row[c];
-                    }
+            const std::uint32_t x0 = x * sourceWidth / width;
+            const std::uint32_t x1 = std::max(x0 + 1, (x + 1) * sourceWidth / width);
+            for (const std::uint8_t* pixel = rgba + std::size_t(x0) * 4;
+                 pixel < rgba + std::size_t(x1) * 4; pixel += 4) {
+                for (int c = 0; c < 4; ++c) {
+                    sums[std::size_t(x) * 4 + c] += pixel[c];
                 }
             }
-            auto count = std::uint64_t(y1 - y0) * (x1 - x0);
-            for (int c = 0; c < 4; ++c) {
-                scaled[(std::size_t(y) * width + x) * 4 + c] =
-                    static_cast<std::uint8_t>(sum[c] / count);
-            }
+        }
+        ++row;
+        const auto rowEnd =
+            static_cast<std::uint32_t>(std::uint64_t(y + 1) * sourceHeight / height);
+        if (row == std::max(rowStart + 1, rowEnd)) {
+            finishRow();
         }
     }
-    return encodeRgba(scaled, width, height);
+
+    std::string png() const { return encodeRgba(scaled, width, height); }
+
+private:
+    void finishRow() {
+        const std::uint64_t rows = row - rowStart;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t x0 = x * sourceWidth / width;
+            const std::uint32_t x1 = std::max(x0 + 1, (x + 1) * sourceWidth / width);
+            const std::uint64_t count = rows * (x1 - x0);
+            for (int c = 0; c < 4; ++c) {
+                std::uint64_t& sum = sums[std::size_t(x) * 4 + c];
+                scaled[(std::size_t(y) * width + x) * 4 + c] =
+                    static_cast<std::uint8_t>(sum / count);
+                sum = 0;
+            }
+        }
+        ++y;
+        rowStart = row;
+    }
+
+    std::uint32_t sourceWidth;
+    std::uint32_t sourceHeight;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::uint64_t> sums;
+    std::vector<std::uint8_t> scaled;
+    std::uint32_t row = 0;
+    std::uint32_t rowStart = 0;
+    std::uint32_t y = 0;
+};
+
+// libpng reports errors by a jump back to these frames, which hold nothing to destroy; the
+// stand-in answers an unreadable file without a word on its standard error.
+void quietError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void quietWarning(png_structp, png_const_charp) {}
+
+bool readHeader(png_structp png, png_infop info, std::FILE* file) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    // Every colour type and depth as 8-bit RGBA.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool readRows(png_structp png, std::uint8_t* row, std::uint32_t height, BoxScaler* scaler) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        scaler->addRow(row);
+    }
+    return true;
+}
+
+bool readImage(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_read_image(png, rows);
+    return true;
+}
+
+struct PngFile {
+    std::FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    ~PngFile() {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+
+// Box-filtered scale of a PNG file; empty when the file is not a PNG that can be read.
+std::string scaledPng(const std::string& path) {
+    PngFile in;
+    in.file = std::fopen(path.c_str(), "rb");
+    if (in.file == nullptr) {
+        return {};
+    }
+    png_byte signature[8];
+    if (std::fread(signature, 1, sizeof signature, in.file) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        return {};
+    }
+    in.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+    in.info = in.png ? png_create_info_struct(in.png) : nullptr;
+    if (in.info == nullptr) {
+        return {};
+    }
+    png_set_sig_bytes(in.png, sizeof signature);
+    if (!readHeader(in.png, in.info, in.file)) {
+        return {};
+    }
+    const std::uint32_t width = png_get_image_width(in.png, in.info);
+    const std::uint32_t height = png_get_image_height(in.png, in.info);
+    if (width == 0 || height == 0 || std::uint64_t(width) * height > MAX_PIXELS) {
+        return {};
+    }
+    BoxScaler scaler(width, height);
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    if (png_get_interlace_type(in.png, in.info) == PNG_INTERLACE_NONE) {
+        std::vector<std::uint8_t> row(rowBytes);
+        return readRows(in.png, row.data(), height, &scaler) ? scaler.png() : std::string();
+    }
+    // An interlaced picture is whole only after its last pass.
+    std::vector<std::uint8_t> pixels(rowBytes * height);
+    std::vector<png_bytep> rows(height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows[y] = pixels.data() + rowBytes * y;
+    }
+    if (!readImage(in.png, rows.data())) {
+        return {};
+    }
+    for (png_bytep row : rows) {
+        scaler.addRow(row);
+    }
+    return scaler.png();
 }
 
 } // namespace
