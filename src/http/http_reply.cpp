@@ -51,7 +51,7 @@ std::shared_ptr<SSEConnection> HTTPReply::startStream(std::string_view contentTy
     head += "\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n";
     sender->send(std::move(head));
 
-    auto stream = std::make_shared<SSEConnection>(sender);
+    auto stream = std::make_shared<SSEConnection>(sender, onClose);
     {
         std::lock_guard hold(lock);
         _activeSSE = stream;

@@ -92,7 +92,8 @@ void Connection::flush() {
         Write& front = _writes.front(); // stays valid: others only append
         hold.unlock();
         const std::size_t total = totalSize(front.message);
-        const ssize_t sent = sendRest(front);
+        // An empty message only marks a point in the order (the end of an event stream).
+        const ssize_t sent = total == 0 ? 0 : sendRest(front);
         const int error = sent < 0 ? errno : 0;
         if (sent < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
             // The answer cannot be finished (peer gone, file cut short): ending the connection

@@ -2,8 +2,9 @@
 
 namespace ambertide {
 
-SSEConnection::SSEConnection(std::shared_ptr<SerialSender> eventSender)
-    : sender(std::move(eventSender)) {}
+SSEConnection::SSEConnection(std::shared_ptr<SerialSender> eventSender,
+                             std::function<void()> endConnection)
+    : sender(std::move(eventSender)), closeConnection(std::move(endConnection)) {}
 
 namespace {
 
@@ -55,6 +56,14 @@ void SSEConnection::close() {
     }
     for (auto& handler : handlers) {
         handler();
+    }
+}
+
+void SSEConnection::end() {
+    close();
+    if (closeConnection) {
+        // An empty write behind the events already queued: the connection ends after them.
+        sender->send(std::string(), closeConnection);
     }
 }
 

@@ -16,7 +16,9 @@ namespace ambertide {
 
 class SSEConnection {
 public:
-    explicit SSEConnection(std::shared_ptr<SerialSender> eventSender);
+    // `endConnection` closes the stream's connection; without it `end` only closes the stream.
+    explicit SSEConnection(std::shared_ptr<SerialSender> eventSender,
+                           std::function<void()> endConnection = {});
 
     // Writes "event: NAME", "data: JSON" and an empty line as one write; nothing once closed.
     void send(std::string_view event, std::string_view dataJSON);
@@ -24,10 +26,14 @@ public:
     void close();
     // Runs the handler at close, or at once when the stream is already closed.
     void addCloseHandler(std::function<void()> handler);
+    // Closes the stream, then its connection once every event sent before has been written: the
+    // client sees the stream end.
+    void end();
     bool isOpen();
 
 private:
     std::shared_ptr<SerialSender> sender;
+    std::function<void()> closeConnection;
     std::mutex lock;
     bool _open = true;
     std::vector<std::function<void()>> _closeHandlers;

@@ -5,6 +5,8 @@
 #include "lan/prime_gate.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace ambertide {
@@ -86,11 +88,29 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
     });
 }
 
-void LANServer::startEventsStream(const std::shared_ptr<HTTPReply>& reply) {
+void LANServer::startEventsStream(const HTTPRequest& request,
+                                  const std::shared_ptr<HTTPReply>& reply) {
+    // The route let the token in; the stream keeps it only while it is still let in. It ends at
+    // the first event after the token expired or its PIN changed, before that event is sent.
+    const std::string token = bearerToken(request).value_or("");
+    const Holder holder = tokenHolder(request);
+    auto validUntil = std::make_shared<std::atomic<double>>(
+        tokenValidUntil(token, holder).value_or(-std::numeric_limits<double>::infinity()));
     const std::shared_ptr<SSEConnection> sse = reply->startStream("text/event-stream");
     const auto gate = std::make_shared<PrimeGate>();
-    const std::string subscription =
-        state->bus().subscribe([gate, sse](const std::string& name, const std::string& dataJSON) {
+    const std::string subscription = state->bus().subscribe(
+        [gate, sse, validUntil, token, holder, weak = weak_from_this(),
+         clock = nowSeconds](const std::string& name, const std::string& dataJSON) {
+            if (name == "config:updated") {
+                // A new PIN or session length: asked again, in full.
+                const auto server = weak.lock();
+                const auto until = server ? server->tokenValidUntil(token, holder) : std::nullopt;
+                validUntil->store(until.value_or(-std::numeric_limits<double>::infinity()));
+            }
+            if (clock() >= validUntil->load()) {
+                sse->end();
+                return;
+            }
             gate->record(name, dataJSON, *sse);
         });
     // Registered before anything is written, so that a stream closed at any moment, even while

@@ -26,8 +26,8 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
          reply->respond(errorAnswer(405, "Method not allowed"));
      }},
     {"GET", "/api/v1/events", false, Access::staffToken,
-     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.startEventsStream(reply); }},
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.startEventsStream(request, reply); }},
     {"POST", "/api/v1/deliveries", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleDelivery(std::move(request), reply); }},
@@ -204,13 +204,24 @@ LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     if (!token) {
         return Holder::nobody;
     }
-    const AppConfig config = state->config();
-    const double now = nowSeconds();
-    const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
-    if (tokens->accepts(*token, config.pin, now, lifetime)) {
-        return Holder::staff;
+    for (const Holder holder : {Holder::staff, Holder::vj}) {
+        if (tokenValidUntil(*token, holder)) {
+            return holder;
+        }
     }
-    return vjTokens->accepts(*token, config.vjPin, now, lifetime) ? Holder::vj : Holder::nobody;
+    return Holder::nobody;
+}
+
+std::optional<double> LANServer::tokenValidUntil(std::string_view token, Holder holder) const {
+    const AppConfig config = state->config();
+    const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
+    if (holder == Holder::staff) {
+        return tokens->validUntil(token, config.pin, nowSeconds(), lifetime);
+    }
+    if (holder == Holder::vj) {
+        return vjTokens->validUntil(token, config.vjPin, nowSeconds(), lifetime);
+    }
+    return std::nullopt;
 }
 
 } // namespace ambertide

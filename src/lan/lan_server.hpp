@@ -106,6 +106,8 @@ private:
     static const std::vector<Route> ROUTES;
 
     Holder tokenHolder(const HTTPRequest& request) const;
+    // When the holder's token stops being accepted; nothing when it is not accepted now.
+    std::optional<double> tokenValidUntil(std::string_view token, Holder holder) const;
 
     void handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void handleOperatorAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
@@ -116,7 +118,7 @@ private:
                             std::string_view rest);
     void handleOperatorClear(const std::shared_ptr<HTTPReply>& reply);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
-    void startEventsStream(const std::shared_ptr<HTTPReply>& reply);
+    void startEventsStream(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,
                         std::string_view file) const;
     void handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply, std::string_view path);

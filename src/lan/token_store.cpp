@@ -26,15 +26,22 @@ std::string TokenStore::issue(const std::string& pin, double nowSeconds) {
 
 bool TokenStore::accepts(std::string_view token, const std::string& currentPin, double nowSeconds,
                          double lifetimeSeconds) {
+    return validUntil(token, currentPin, nowSeconds, lifetimeSeconds).has_value();
+}
+
+std::optional<double> TokenStore::validUntil(std::string_view token, const std::string& currentPin,
+                                             double nowSeconds, double lifetimeSeconds) {
     std::lock_guard hold(lock);
     std::erase_if(_issued, [&](const Issued& issued) {
         return nowSeconds >= issued.issuedAt + lifetimeSeconds || issued.pin != currentPin;
     });
-    bool found = false;
+    std::optional<double> until;
     for (const Issued& issued : _issued) {
-        found |= constantTimeEquals(issued.token, token);
+        if (constantTimeEquals(issued.token, token)) {
+            until = issued.issuedAt + lifetimeSeconds;
+        }
     }
-    return found;
+    return until;
 }
 
 void TokenStore::revokeOthers(const std::string& currentPin) {

@@ -4,6 +4,7 @@
 // only and no other lock is taken under it.
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     // can no longer pass are forgotten on the way.
     bool accepts(std::string_view token, const std::string& currentPin, double nowSeconds,
                  double lifetimeSeconds);
+    // As `accepts`, with the moment the accepted token stops being accepted.
+    std::optional<double> validUntil(std::string_view token, const std::string& currentPin,
+                                     double nowSeconds, double lifetimeSeconds);
     // Forgets every token issued under another PIN than `currentPin`.
     void revokeOthers(const std::string& currentPin);
 

@@ -482,6 +482,29 @@ TEST_F(StreamFixture, StopClosesEveryConnectionAndRunsStreamCloseHandlers) {
     }
 }
 
+// Ending a stream while its client reads nothing: the events already sent still arrive whole,
+// then the connection closes; nothing sent after the end is written.
+TEST_F(StreamFixture, EndingAStreamWritesWhatWasSentThenClosesTheConnection) {
+    serveStreams();
+    LoopbackClient client(port);
+    client.send(get("/events"));
+    ASSERT_TRUE(signal.waitFor([&] { return streams.size() == 1; }));
+    const std::string padding(200000, 'p');
+    for (int i = 0; i < 10; ++i) {
+        streams[0]->send("tick", R"({"p":")" + padding + R"("})");
+    }
+    streams[0]->end();
+    streams[0]->send("late", "{}");
+    EXPECT_FALSE(streams[0]->isOpen());
+    ASSERT_TRUE(client.readUntil("\n\n", 10));
+    const std::size_t head = client.pending.find("\r\n\r\n") + 4;
+    EXPECT_EQ(client.pending.size() - head, 10 * (padding.size() + 28));
+    client.pending.clear();
+    EXPECT_TRUE(client.closedByServer());
+    std::lock_guard hold(signal.lock);
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(StreamFixture, PeerLeavingClosesItsStream) {
     serveStreams();
     {

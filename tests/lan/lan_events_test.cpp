@@ -1,6 +1,7 @@
 #include "core/json_text.hpp"
 #include "lan_test_support.hpp"
 
+#include <functional>
 #include <thread>
 
 namespace ambertide {
@@ -8,6 +9,8 @@ namespace {
 
 using testing::LanServerTest;
 using testing::LoopbackClient;
+using testing::STAFF_PIN;
+using testing::VJ_PIN;
 
 struct StreamEvent {
     std::string name;
@@ -36,9 +39,10 @@ std::vector<StreamEvent> eventsOf(const std::string& bytes) {
 
 class EventStreamTest : public LanServerTest {
 protected:
-    std::unique_ptr<LoopbackClient> openStream() {
+    std::unique_ptr<LoopbackClient> openStream() { return openStream(login()); }
+    std::unique_ptr<LoopbackClient> openStream(const std::string& token) {
         auto client = std::make_unique<LoopbackClient>(port);
-        client->send(testing::requestBytes("GET", "/api/v1/events", login()));
+        client->send(testing::requestBytes("GET", "/api/v1/events", token));
         return client;
     }
 };
@@ -117,6 +121,54 @@ TEST_F(EventStreamTest, ClosingTheConnectionRemovesItsSubscription) {
     server->stop();
     EXPECT_TRUE(kept->closedByServer());
     EXPECT_EQ(state->bus().subscriptions(), before);
+}
+
+// A signed-out phone hears nothing more: its stream ends before the next event, while streams
+// of tokens that still hold carry on.
+TEST_F(EventStreamTest, AStreamEndsOnceItsTokenNoLongerHolds) {
+    state->updateConfig({{"sessionDurationMinutes", 2}});
+    const double start = clock.load();
+    struct Case {
+        const char* what;
+        std::function<std::string()> tokenOfTheEndingStream;
+        std::function<std::string()> tokenOfTheKeptStream;
+        std::function<void()> change;
+        const char* nextEvent;
+    };
+    const std::vector<Case> cases = {
+        {"a new staff PIN", [&] { return login(); }, [&] { return vjLogin(); },
+         [&] {
+             state->updateConfig({{"pin", "8642"}});
+         },
+         "config:updated"},
+        {"a new VJ PIN", [&] { return vjLogin(); }, [&] { return login(); },
+         [&] {
+             state->updateConfig({{"vjPin", "9753"}});
+         },
+         "config:updated"},
+        {"the session's end", [&] { return login(); },
+         [&] {
+             clock = start + 100;
+             return login();
+         },
+         [&] {
+             clock = start + 120;
+             state->bus().publish("test:tick", "{}");
+         },
+         "test:tick"},
+    };
+    for (const Case& c : cases) {
+        clock = start;
+        state->updateConfig({{"pin", STAFF_PIN}, {"vjPin", VJ_PIN}});
+        const auto ending = openStream(c.tokenOfTheEndingStream());
+        const auto kept = openStream(c.tokenOfTheKeptStream());
+        ASSERT_TRUE(ending->readUntil("\n\n", 3) && kept->readUntil("\n\n", 3)) << c.what;
+        ending->pending.clear();
+        c.change();
+        EXPECT_TRUE(ending->closedByServer()) << c.what << ": " << ending->pending;
+        ASSERT_TRUE(kept->readUntil("\n\n", 4)) << c.what;
+        EXPECT_EQ(eventsOf(kept->pending).at(3).name, c.nextEvent) << c.what;
+    }
 }
 
 } // namespace
