@@ -187,6 +187,10 @@ public:
                                                                 R"({"pin":")" + vjPin + "\"}"));
         EXPECT_EQ(login.status, 200) << login.body;
         token = login.json().value("token", "");
+        // The show logs its connection before it publishes it; sends wait for the publication.
+        LoopbackClient events(lanPort);
+        events.send(requestBytes("GET", "/api/v1/events", token));
+        EXPECT_TRUE(events.readUntil(R"("resolume":"connected")", 1)) << events.pending;
     }
 
     std::string sendRequest(const std::string& id) const {
@@ -269,7 +273,12 @@ TEST_F(CrashConsistency, KilledDuringSendsEveryItemEndsLiveOrCanBeSentAgain) {
         LoopbackClient vj(lanPort);
         vj.send(show.sendRequest(id));
         sent.insert(id);
-        ASSERT_TRUE(killPoints[round](program, show, id)) << round << "\n" << program.text();
+        if (!killPoints[round](program, show, id)) {
+            const testing::Answer answer = testing::readAnswer(vj);
+            FAIL() << "round " << round << ": the send answered " << answer.status << " "
+                   << answer.body << "\n"
+                   << program.text();
+        }
         program.signal(SIGKILL);
         EXPECT_EQ(program.exitStatus(), 128 + SIGKILL);
         expectContinuable(sent);

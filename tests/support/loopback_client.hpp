@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -17,16 +18,24 @@
 
 namespace ambertide::testing {
 
-// A loopback port that nothing listens on at the moment it is asked for.
+// A loopback port that nothing listens on at the moment it is asked for, for a program that binds
+// it later. It lies below the kernel's ephemeral range (32768 and up), so the ports handed out to
+// other tests' connections and port-0 listeners in the meantime never take it.
 inline std::uint16_t freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    thread_local std::mt19937 pick(std::random_device{}());
+    std::uniform_int_distribution<int> below(20000, 32767);
+    while (true) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(below(pick)));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free) {
+            return ntohs(address.sin_port);
+        }
+    }
 }
 
 class LoopbackClient {

@@ -4,6 +4,7 @@ with known PINs, a TCP relay that can drop every connection, and headless Chromi
 import base64
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -27,9 +28,16 @@ WAIT_S = 30
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port free at the moment, for the show to bind later: below the kernel's ephemeral range
+    (32768 and up), so other tests' connections and port-0 listeners never take it meanwhile."""
+    while True:
+        port = random.randrange(20000, 32768)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+                return port
+            except OSError:
+                continue
 
 
 class Proxy:
