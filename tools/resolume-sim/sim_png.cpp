@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <png.h>
+#include <utility>
 #include <vector>
 
 namespace ambertide::detail {
@@ -49,8 +50,7 @@ public:
     // Rows come in order; a thumbnail row spans whole source rows that no other row shares.
     void addRow(const std::uint8_t* rgba) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t x0 = x * sourceWidth / width;
-            const std::uint32_t x1 = std::max(x0 + 1, (x + 1) * sourceWidth / width);
+            const auto [x0, x1] = columns(x);
             for (const std::uint8_t* pixel = rgba + std::size_t(x0) * 4;
                  pixel < rgba + std::size_t(x1) * 4; pixel += 4) {
                 for (int c = 0; c < 4; ++c) {
@@ -69,11 +69,16 @@ public:
     std::string png() const { return encodeRgba(scaled, width, height); }
 
 private:
+    // The source columns that thumbnail column x averages.
+    std::pair<std::uint64_t, std::uint64_t> columns(std::uint32_t x) const {
+        const std::uint64_t x0 = std::uint64_t(x) * sourceWidth / width;
+        return {x0, std::max(x0 + 1, std::uint64_t(x + 1) * sourceWidth / width)};
+    }
+
     void finishRow() {
         const std::uint64_t rows = row - rowStart;
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t x0 = x * sourceWidth / width;
-            const std::uint32_t x1 = std::max(x0 + 1, (x + 1) * sourceWidth / width);
+            const auto [x0, x1] = columns(x);
             const std::uint64_t count = rows * (x1 - x0);
             for (int c = 0; c < 4; ++c) {
                 std::uint64_t& sum = sums[std::size_t(x) * 4 + c];
