@@ -105,6 +105,11 @@ void BrandSheet::setBusy(bool value) {
     }
 }
 
+void BrandSheet::showFailure(const std::string& failure) {
+    setErrorText(failure);
+    setBusy(false);
+}
+
 void BrandSheet::updateSaveButton() {
     save->setEnabled(!busy && canSave());
 }

@@ -32,6 +32,20 @@ protected:
     void setTitle(const QString& title);
     void setErrorText(const std::optional<std::string>& text);
     void setBusy(bool value);
+    // Shows why a call failed and lets the sheet be used again.
+    void showFailure(const std::string& failure);
+    // Runs the save off the main thread, busy meanwhile; closes the sheet once it is done, or shows
+    // the failure.
+    template <typename Work> void saveInBackground(Work work) {
+        setBusy(true);
+        calls.run(
+            std::move(work),
+            [this](auto&&...) {
+                setBusy(false);
+                accept();
+            },
+            [this](const std::string& failure) { showFailure(failure); });
+    }
     // Whether Save may be pressed now, besides not being busy.
     virtual bool canSave() const { return true; }
     virtual void startSave() = 0;

@@ -291,35 +291,22 @@ void MessageEditor::importPhotoFile(const QString& path) {
             setErrorText(std::nullopt);
             setBusy(false);
         },
-        [this](const std::string& message) {
-            setErrorText(message);
-            setBusy(false);
-        });
+        [this](const std::string& message) { showFailure(message); });
 }
 
 void MessageEditor::startSave() {
-    setBusy(true);
     const std::string table = trimSpacesAndTabs(tableField->text().toStdString());
     const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
-    calls.run(
-        [&show = operations, id = editingItemId, table, message, photo = photo, layout = layout] {
-            std::string savedId;
-            if (id) {
-                savedId =
-                    show.state().updateItem(*id, table, message, PhotoUpdate(photo), layout).id;
-            } else {
-                savedId = show.state().createItem(table, message, photo, layout).id;
-            }
-            show.renderAndStage(savedId);
-        },
-        [this] {
-            setBusy(false);
-            accept();
-        },
-        [this](const std::string& failure) {
-            setErrorText(failure);
-            setBusy(false);
-        });
+    saveInBackground([&show = operations, id = editingItemId, table, message, photo = photo,
+                      layout = layout] {
+        std::string savedId;
+        if (id) {
+            savedId = show.state().updateItem(*id, table, message, PhotoUpdate(photo), layout).id;
+        } else {
+            savedId = show.state().createItem(table, message, photo, layout).id;
+        }
+        show.renderAndStage(savedId);
+    });
 }
 
 } // namespace ambertide

@@ -288,16 +288,7 @@ void SettingsView::startSave() {
         setErrorText(inputError);
         return;
     }
-    setBusy(true);
-    calls.run([&show = operations, changes] { return show.updateSettings(changes); },
-              [this](const AppConfig&) {
-                  setBusy(false);
-                  accept();
-              },
-              [this](const std::string& failure) {
-                  setErrorText(failure);
-                  setBusy(false);
-              });
+    saveInBackground([&show = operations, changes] { return show.updateSettings(changes); });
 }
 
 } // namespace ambertide
