@@ -5,24 +5,21 @@
 #include "bench_photos.hpp"
 #include "render/offscreen.hpp"
 #include "render/photo_processor.hpp"
+#include "silent_spawn.hpp"
 #include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ambertide::bench {
 
@@ -42,21 +39,11 @@ double statusMB(pid_t pid, const std::string& field) {
 }
 
 pid_t startShow(const std::string& root) {
-    std::string binary = AMBERTIDE_BINARY;
-    std::vector<std::string> arguments{binary, "--headless", "--demo", "--data-dir", root};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
+    const pid_t pid =
+        testing::spawnSilenced({AMBERTIDE_BINARY, "--headless", "--demo", "--data-dir", root});
+    if (pid < 0) {
+        throw std::runtime_error(std::string("could not start ") + AMBERTIDE_BINARY);
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("could not start " + binary);
-    }
-    posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 

@@ -5,14 +5,11 @@
 #include "render/image_checks.hpp"
 #include "render/photo_processor.hpp"
 #include "render_test_support.hpp"
+#include "silent_spawn.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace ambertide {
 namespace {
@@ -91,20 +88,9 @@ TEST_F(HostileIntake, RefusedWithAClearMessageAndNothingStored) {
 // test's own memory from before the exec.
 long intakePeakKb(const fs::path& file, const fs::path& out, int& status) {
     const std::string cli = AMBERTIDE_RENDER_CLI;
-    std::vector<std::string> arguments = {cli, "--intake", file.string(), "--out", out.string()};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, cli.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t child =
+        testing::spawnSilenced({cli, "--intake", file.string(), "--out", out.string()});
+    if (child < 0) {
         ADD_FAILURE() << "could not start " << cli;
         return -1;
     }
