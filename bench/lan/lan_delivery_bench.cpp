@@ -6,12 +6,10 @@
 #include "fixtures.hpp"
 #include "lan/lan_server.hpp"
 #include "loopback_client.hpp"
-#include "render/offscreen.hpp"
 #include "render/photo_processor.hpp"
 #include "resolume-sim/resolume_sim.hpp"
 #include "test_support.hpp"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -266,12 +264,3 @@ BENCHMARK(BM_LanDeliveries)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 } // namespace
 
 } // namespace ambertide::bench
-
-int main(int argc, char** argv) {
-    ambertide::preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,11 +3,10 @@
 #include "bench_photos.hpp"
 #include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
-#include "render/offscreen.hpp"
 #include "render/photo_processor.hpp"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,11 +32,17 @@ const std::string LONGEST_EMOJI_MESSAGE = repeated("\U0001F600", 500);
 const std::string LONGEST_LETTER_MESSAGE =
     repeated("HAPPY BIRTHDAY JOHANNA FROM ALL OF US ", 27).substr(0, 1000);
 
+std::filesystem::path scratchPath() {
+    return std::filesystem::temp_directory_path() /
+           ("ambertide-render-bench-" + std::to_string(::getpid()));
+}
+
 std::filesystem::path scratch() {
     static const auto dir = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("ambertide-render-bench-" + std::to_string(::getpid()));
+        auto path = scratchPath();
         std::filesystem::create_directories(path);
+        // The photos written for the benchmarks go when the program ends.
+        std::atexit([] { std::filesystem::remove_all(scratchPath()); });
         return path;
     }();
     return dir;
@@ -158,13 +163,3 @@ BENCHMARK(BM_Intake48MPOrientation6)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 } // namespace ambertide::bench
-
-int main(int argc, char** argv) {
-    ambertide::preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(ambertide::bench::scratch());
-    return 0;
-}
