@@ -45,11 +45,15 @@ void SSEConnection::send(std::string_view event, std::string_view dataJSON) {
 }
 
 void SSEConnection::close() {
+    closeOnce();
+}
+
+bool SSEConnection::closeOnce() {
     std::vector<std::function<void()>> handlers;
     {
         std::lock_guard hold(lock);
         if (!_open) {
-            return;
+            return false;
         }
         _open = false;
         handlers.swap(_closeHandlers);
@@ -57,11 +61,12 @@ void SSEConnection::close() {
     for (auto& handler : handlers) {
         handler();
     }
+    return true;
 }
 
 void SSEConnection::end() {
-    close();
-    if (closeConnection) {
+    // Only the call that closed the stream ends the connection.
+    if (closeOnce() && closeConnection) {
         // An empty write behind the events already queued: the connection ends after them.
         sender->send(std::string(), closeConnection);
     }

@@ -32,6 +32,9 @@ public:
     bool isOpen();
 
 private:
+    // Whether this call closed the stream.
+    bool closeOnce();
+
     std::shared_ptr<SerialSender> sender;
     std::function<void()> closeConnection;
     std::mutex lock;
