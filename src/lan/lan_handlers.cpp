@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace ambertide {
@@ -93,19 +92,17 @@ void LANServer::startEventsStream(const HTTPRequest& request,
     // The route let the token in; the stream keeps it only while it is still let in. It ends at
     // the first event after the token expired or its PIN changed, before that event is sent.
     const std::string token = bearerToken(request).value_or("");
-    const Holder holder = tokenHolder(request);
-    auto validUntil = std::make_shared<std::atomic<double>>(
-        tokenValidUntil(token, holder).value_or(-std::numeric_limits<double>::infinity()));
+    auto validUntil = std::make_shared<std::atomic<double>>(tokenHold(token).validUntil);
     const std::shared_ptr<SSEConnection> sse = reply->startStream("text/event-stream");
     const auto gate = std::make_shared<PrimeGate>();
     const std::string subscription = state->bus().subscribe(
-        [gate, sse, validUntil, token, holder, weak = weak_from_this(),
+        [gate, sse, validUntil, token, weak = weak_from_this(),
          clock = nowSeconds](const std::string& name, const std::string& dataJSON) {
             if (name == "config:updated") {
                 // A new PIN or session length: asked again, in full.
                 const auto server = weak.lock();
-                const auto until = server ? server->tokenValidUntil(token, holder) : std::nullopt;
-                validUntil->store(until.value_or(-std::numeric_limits<double>::infinity()));
+                validUntil->store(server ? server->tokenHold(token).validUntil
+                                         : TokenHold{}.validUntil);
             }
             if (clock() >= validUntil->load()) {
                 sse->end();

@@ -201,27 +201,20 @@ std::optional<std::string> LANServer::bearerToken(const HTTPRequest& request) {
 
 LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     const auto token = bearerToken(request);
-    if (!token) {
-        return Holder::nobody;
-    }
-    for (const Holder holder : {Holder::staff, Holder::vj}) {
-        if (tokenValidUntil(*token, holder)) {
-            return holder;
-        }
-    }
-    return Holder::nobody;
+    return token ? tokenHold(*token).holder : Holder::nobody;
 }
 
-std::optional<double> LANServer::tokenValidUntil(std::string_view token, Holder holder) const {
+LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {
     const AppConfig config = state->config();
+    const double now = nowSeconds();
     const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
-    if (holder == Holder::staff) {
-        return tokens->validUntil(token, config.pin, nowSeconds(), lifetime);
+    if (const auto until = tokens->validUntil(token, config.pin, now, lifetime)) {
+        return {Holder::staff, *until};
     }
-    if (holder == Holder::vj) {
-        return vjTokens->validUntil(token, config.vjPin, nowSeconds(), lifetime);
+    if (const auto until = vjTokens->validUntil(token, config.vjPin, now, lifetime)) {
+        return {Holder::vj, *until};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace ambertide

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,9 +106,13 @@ private:
     // Tried in order; the first route whose method and path match takes the request.
     static const std::vector<Route> ROUTES;
 
+    // Who holds a token, and until when it is accepted (minus infinity for nobody).
+    struct TokenHold {
+        Holder holder = Holder::nobody;
+        double validUntil = -std::numeric_limits<double>::infinity();
+    };
+    TokenHold tokenHold(std::string_view token) const;
     Holder tokenHolder(const HTTPRequest& request) const;
-    // When the holder's token stops being accepted; nothing when it is not accepted now.
-    std::optional<double> tokenValidUntil(std::string_view token, Holder holder) const;
 
     void handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void handleOperatorAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);

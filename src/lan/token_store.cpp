@@ -24,11 +24,6 @@ std::string TokenStore::issue(const std::string& pin, double nowSeconds) {
     return token;
 }
 
-bool TokenStore::accepts(std::string_view token, const std::string& currentPin, double nowSeconds,
-                         double lifetimeSeconds) {
-    return validUntil(token, currentPin, nowSeconds, lifetimeSeconds).has_value();
-}
-
 std::optional<double> TokenStore::validUntil(std::string_view token, const std::string& currentPin,
                                              double nowSeconds, double lifetimeSeconds) {
     std::lock_guard hold(lock);

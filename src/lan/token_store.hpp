@@ -18,12 +18,9 @@ class TokenStore {
 public:
     // A fresh random token for a login that matched `pin` at `nowSeconds`.
     std::string issue(const std::string& pin, double nowSeconds);
-    // Whether the token was issued under `currentPin` less than `lifetimeSeconds` ago. Every
-    // entry is compared, so the time taken tells nothing about the tokens held; entries that
-    // can no longer pass are forgotten on the way.
-    bool accepts(std::string_view token, const std::string& currentPin, double nowSeconds,
-                 double lifetimeSeconds);
-    // As `accepts`, with the moment the accepted token stops being accepted.
+    // Until when the token is accepted, when it was issued under `currentPin` less than
+    // `lifetimeSeconds` ago; nothing otherwise. Every entry is compared, so the time taken tells
+    // nothing about the tokens held; entries that can no longer pass are forgotten on the way.
     std::optional<double> validUntil(std::string_view token, const std::string& currentPin,
                                      double nowSeconds, double lifetimeSeconds);
     // Forgets every token issued under another PIN than `currentPin`.
