@@ -3,6 +3,8 @@
 // test-host variables, standard output and error read together, signals sent and the exit
 // status read back. Define AMBERTIDE_BINARY as the program's path before including it.
 
+#include "silent_spawn.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -13,8 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ambertide::testing {
 
@@ -36,11 +36,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
 
         arguments.insert(arguments.begin(), binary);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = nullTerminated(arguments);
         // Variables named in `extraEnv` replace the inherited ones.
         std::vector<std::string> dropped{"AMBERTIDE_DATA_DIR=", "XCTestConfigurationFilePath="};
         for (const auto& extra : extraEnv) {
@@ -55,11 +51,7 @@ public:
             }
         }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> envp;
-        for (auto& entry : env) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> envp = nullTerminated(env);
 
         // The stop signals arrive even when whoever runs the tests ignores them.
         posix_spawnattr_t attributes;

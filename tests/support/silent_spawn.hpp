@@ -13,13 +13,20 @@ extern char** environ;
 
 namespace ambertide::testing {
 
+// The texts as the null-terminated array of pointers `posix_spawn` takes for arguments and
+// environment; valid while the texts are.
+inline std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // `arguments` starts with the program's path. The child's pid, or -1 when it could not start.
 inline pid_t spawnSilenced(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = nullTerminated(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
