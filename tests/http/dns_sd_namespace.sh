@@ -11,6 +11,7 @@ probe=$1
 mode=$2
 type=${DNS_SD_TYPE:-_ambertide-test._tcp}
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 ip link set lo up
 ip link set lo multicast on
