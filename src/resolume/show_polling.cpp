@@ -156,10 +156,11 @@ void ShowController::poll() {
             _fingerprint = fresh;
             _validated = true;
         }
-        log("Connected to " + version + "; layers " + std::to_string(config.wallLayer) +
-            " (wall) and " + std::to_string(config.screenLayer) + " (4K) validated");
         refreshLiveView(config);
         publish(connected);
+        // Logged once the state is out: a client acting on this line finds the show connected.
+        log("Connected to " + version + "; layers " + std::to_string(config.wallLayer) +
+            " (wall) and " + std::to_string(config.screenLayer) + " (4K) validated");
         // After the connected state is out, so that the jobs it starts may stage.
         restageAll();
     } catch (...) {

@@ -23,6 +23,10 @@ TEST_F(ShowPolling, AFirstPollValidatesAndConnects) {
     ASSERT_TRUE(status.lastOkAt);
     EXPECT_EQ(status.lastOkAt->size(), 24u);
     EXPECT_EQ(logged("Connected to " + VERSION + "; layers 1 (wall) and 2 (4K) validated"), 1);
+    // Whoever acts on the line finds the show connected.
+    auto atLine = statusWhenLogged("Connected to ");
+    ASSERT_TRUE(atLine);
+    EXPECT_EQ(atLine->resolume, ResolumeState::Connected);
     ASSERT_FALSE(statuses().empty());
     EXPECT_EQ(statuses().back(), status);
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct ShowRecorder {
     AppConfig _config;
     std::map<std::string, std::string> _cardKeys; // item id -> card key
     std::vector<std::string> _logLines;
+    std::vector<std::size_t> _statusesAtLine; // statuses published when each line was logged
     std::vector<ServerStatus> _statuses;
     std::string cardsDir;
     std::shared_ptr<SQLiteStore> store;
@@ -119,6 +121,7 @@ protected:
         options.log = [shared](const std::string& line) {
             std::lock_guard guard(shared->lock);
             shared->_logLines.push_back(line);
+            shared->_statusesAtLine.push_back(shared->_statuses.size());
         };
         return std::make_shared<ShowController>(std::move(client), std::move(options));
     }
@@ -139,6 +142,17 @@ protected:
     std::vector<ServerStatus> statuses() const {
         std::lock_guard guard(recorder->lock);
         return recorder->_statuses;
+    }
+    // The last status published before the first line starting with the text was logged.
+    std::optional<ServerStatus> statusWhenLogged(const std::string& start) const {
+        std::lock_guard guard(recorder->lock);
+        for (std::size_t i = 0; i < recorder->_logLines.size(); ++i) {
+            auto published = recorder->_statusesAtLine[i];
+            if (recorder->_logLines[i].starts_with("[RESOLUME] " + start) && published > 0) {
+                return recorder->_statuses[published - 1];
+            }
+        }
+        return std::nullopt;
     }
     // How often the line was logged, prefix included.
     long logged(const std::string& line) const {
