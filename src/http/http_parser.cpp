@@ -15,8 +15,7 @@ HTTPResponse errorResponse(int status, const char* message) {
     return HTTPResponse::json(status, {{"error", message}});
 }
 
-std::optional<HTTPResponse> builtInRefusal(const std::string&, const std::string&,
-                                           std::int64_t declaredLength) {
+std::optional<HTTPResponse> builtInRefusal(std::int64_t declaredLength) {
     if (declaredLength > Parser::MAX_DEFAULT_BODY_BYTES) {
         return errorResponse(413, "Request is too large");
     }
@@ -173,9 +172,7 @@ Parser::Outcome Parser::next() {
     }
     const std::int64_t length = declared.value_or(0);
 
-    const std::string path = request.path();
-    auto refusal = headRefusal ? headRefusal(request.method, path, length)
-                               : builtInRefusal(request.method, path, length);
+    auto refusal = headRefusal ? headRefusal(request, length) : builtInRefusal(length);
     if (refusal) {
         return refuseDroppingHead(headEnd, std::move(*refusal));
     }

@@ -14,10 +14,10 @@
 
 namespace ambertide {
 
-// Called with (method, path, declared content length) once a head is complete and valid, before any
-// body byte is taken; a response refuses the request with it.
-using HeadRefusal = std::function<std::optional<HTTPResponse>(
-    const std::string& method, const std::string& path, std::int64_t declaredLength)>;
+// Called with the request's head (its body still empty) and declared content length once the head
+// is complete and valid, before any body byte is taken; a response refuses the request with it.
+using HeadRefusal = std::function<std::optional<HTTPResponse>(const HTTPRequest& head,
+                                                              std::int64_t declaredLength)>;
 
 class Parser {
 public:

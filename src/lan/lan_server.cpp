@@ -120,10 +120,10 @@ std::uint16_t LANServer::start(std::uint16_t port) {
         },
         "_ambertide._tcp", "Ambertide",
         std::map<std::string, std::string>{{"api", "1"}, {"pinRequired", "1"}},
-        [weak](const std::string& method, const std::string& path,
+        [weak](const HTTPRequest& head,
                std::int64_t declaredLength) -> std::optional<HTTPResponse> {
             if (auto self = weak.lock()) {
-                return self->refuseHead(method, path, declaredLength);
+                return self->checkHead(head, declaredLength);
             }
             return std::nullopt;
         });
@@ -147,30 +147,48 @@ void LANServer::stop() {
     }
 }
 
-void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
-    const std::string path = request.path();
+const LANServer::Route& LANServer::routeFor(std::string_view method, std::string_view path) {
     for (const Route& candidate : ROUTES) {
-        const bool methodMatches = candidate.method.empty() || candidate.method == request.method;
+        const bool methodMatches = candidate.method.empty() || candidate.method == method;
         const bool pathMatches =
             candidate.prefix ? path.starts_with(candidate.path) : path == candidate.path;
-        if (!methodMatches || !pathMatches) {
-            continue;
+        if (methodMatches && pathMatches) {
+            return candidate;
         }
-        if (candidate.access != Access::open) {
-            const Holder holder = tokenHolder(request);
-            if (holder == Holder::nobody) {
-                reply->respond(errorAnswer(401, "wrong-token"));
-                return;
-            }
-            if (candidate.access == Access::operatorToken && holder != Holder::vj) {
-                reply->respond(errorAnswer(403, OPERATOR_ONLY_MESSAGE));
-                return;
-            }
-        }
-        const std::string rest = path.substr(candidate.path.size());
-        candidate.action(*this, request, reply, rest);
-        return;
     }
+    return ROUTES.back(); // the last row takes every request
+}
+
+void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
+    const std::string path = request.path();
+    const Route& candidate = routeFor(request.method, path);
+    if (candidate.access != Access::open) {
+        const Holder holder = tokenHolder(request);
+        if (holder == Holder::nobody) {
+            reply->respond(errorAnswer(401, "wrong-token"));
+            return;
+        }
+        if (candidate.access == Access::operatorToken && holder != Holder::vj) {
+            reply->respond(errorAnswer(403, OPERATOR_ONLY_MESSAGE));
+            return;
+        }
+    }
+    const std::string rest = path.substr(candidate.path.size());
+    candidate.action(*this, request, reply, rest);
+}
+
+std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
+                                                 std::int64_t declaredContentLength) const {
+    const std::string path = head.path();
+    if (auto refusal = refuseHead(head.method, path, declaredContentLength)) {
+        return refusal;
+    }
+    // The same answer the route gives once the body is in, before the body holds any room.
+    if (declaredContentLength > 0 && routeFor(head.method, path).access != Access::open &&
+        tokenHolder(head) == Holder::nobody) {
+        return errorAnswer(401, "wrong-token");
+    }
+    return std::nullopt;
 }
 
 std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,

@@ -74,8 +74,12 @@ public:
     void stop();
     std::uint16_t port() const { return boundPort.load(); }
 
-    // The server core's handler and head check.
+    // The server core's handler and head check. The check applies the size limit of
+    // `refuseHead`, then refuses a body for a route that needs a token when the head carries none
+    // that holds, so nobody takes upload room in the server without signing in.
     void route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
+    std::optional<HTTPResponse> checkHead(const HTTPRequest& head,
+                                          std::int64_t declaredContentLength) const;
     std::optional<HTTPResponse> refuseHead(const std::string& method, const std::string& path,
                                            std::int64_t declaredContentLength) const;
 
@@ -105,6 +109,7 @@ private:
     };
     // Tried in order; the first route whose method and path match takes the request.
     static const std::vector<Route> ROUTES;
+    static const Route& routeFor(std::string_view method, std::string_view path);
 
     // Who holds a token, and until when it is accepted (minus infinity for nobody).
     struct TokenHold {

@@ -216,9 +216,10 @@ TEST(ParserTest, RefusedHeadIsDroppedButWhatFollowsStays) {
 
 TEST(ParserTest, HeadRefusalSeesDeclaredLengthBeforeAnyBodyByte) {
     std::vector<std::tuple<std::string, std::string, std::int64_t>> asked;
-    const HeadRefusal check = [&](const std::string& method, const std::string& path,
+    const HeadRefusal check = [&](const HTTPRequest& head,
                                   std::int64_t length) -> std::optional<HTTPResponse> {
-        asked.emplace_back(method, path, length);
+        EXPECT_TRUE(head.body.empty());
+        asked.emplace_back(head.method, head.path(), length);
         if (length > 10) {
             return HTTPResponse::json(413, {{"error", "Photo is too large"}});
         }
@@ -239,9 +240,7 @@ TEST(ParserTest, HeadRefusalSeesDeclaredLengthBeforeAnyBodyByte) {
     EXPECT_EQ(std::get<2>(asked.at(0)), 0);
     const std::vector<Seen> waiting = {};
     EXPECT_EQ(feed({"POST / HTTP/1.1\r\nContent-Length: 268435457\r\n\r\n"},
-                   [](const std::string&, const std::string&, std::int64_t) {
-                       return std::optional<HTTPResponse>();
-                   }),
+                   [](const HTTPRequest&, std::int64_t) { return std::optional<HTTPResponse>(); }),
               waiting);
 }
 

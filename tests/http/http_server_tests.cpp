@@ -213,9 +213,8 @@ TEST_F(ServerFixture, RefusalsAreAnsweredThenTheConnectionCloses) {
             ++handled;
             reply->respond(HTTPResponse{200, {}, "ok"});
         },
-        [](const std::string&, const std::string& path,
-           std::int64_t length) -> std::optional<HTTPResponse> {
-            if (path == "/upload" && length > 16) {
+        [](const HTTPRequest& head, std::int64_t length) -> std::optional<HTTPResponse> {
+            if (head.path() == "/upload" && length > 16) {
                 return HTTPResponse::json(413, {{"error", "Photo is too large"}});
             }
             return std::nullopt;

@@ -55,9 +55,9 @@ struct LimitsFixture : ::testing::Test {
                 changed.notify_all();
             },
             std::nullopt, std::nullopt, std::map<std::string, std::string>{},
-            [this](const std::string& method, const std::string&, std::int64_t) {
+            [this](const HTTPRequest& head, std::int64_t) {
                 std::lock_guard hold(lock);
-                _bodyHeadsParsed += method == "POST" ? 1 : 0;
+                _bodyHeadsParsed += head.method == "POST" ? 1 : 0;
                 changed.notify_all();
                 return std::optional<HTTPResponse>();
             },

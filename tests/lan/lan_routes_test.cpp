@@ -136,6 +136,56 @@ TEST_F(LanServerTest, AnswersAnOversizedHeadBeforeAnyBodyByteAndCloses) {
     EXPECT_TRUE(client.closedByServer());
 }
 
+// A body for a route behind the token is refused at its head, before it holds room in the server,
+// unless the head carries a token that holds. The refused bodies are never sent.
+TEST_F(LanServerTest, RefusesABodyWithoutATokenAtItsHeadAndCloses) {
+    const std::string token = login();
+    const std::string upload(1048576, 'x');
+    const std::string pin = R"({"pin":"12"})";
+    struct Case {
+        std::string head;
+        std::string body; // sent only when the head passes
+        int status;
+        std::string error;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"POST /api/v1/deliveries HTTP/1.1\r\nContent-Length: 1048576\r\n", upload, 401,
+         "wrong-token", true},
+        {"POST /api/v1/deliveries HTTP/1.1\r\nAuthorization: Bearer nope\r\n"
+         "Content-Length: 1048576\r\n",
+         upload, 401, "wrong-token", true},
+        {"PUT /no/such/path HTTP/1.1\r\nContent-Length: 10\r\n", "0123456789", 401, "wrong-token",
+         true},
+        {"POST /api/v1/deliveries HTTP/1.1\r\nAuthorization: Bearer " + token +
+             "\r\nContent-Length: 1048576\r\n",
+         upload, 400, "Malformed multipart body", false},
+        {"POST /api/v1/auth HTTP/1.1\r\nContent-Length: " + std::to_string(pin.size()) + "\r\n",
+         pin, 400, "Invalid PIN payload", false},
+        // Without a body the route answers as always.
+        {"GET /api/v1/events HTTP/1.1\r\n", "", 401, "wrong-token", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        LoopbackClient client(port);
+        client.send(c.head + testing::formHeader() + "\r\n");
+        if (!c.closes) {
+            client.send(c.body);
+        }
+        const auto raw = client.readResponse();
+        ASSERT_TRUE(raw);
+        const Answer answer = testing::parseAnswer(*raw);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.error(), c.error);
+        if (c.closes) {
+            EXPECT_TRUE(client.closedByServer());
+        } else {
+            client.send("GET /api/v1/auth HTTP/1.1\r\n\r\n");
+            ASSERT_TRUE(client.readResponse()) << "closed after a route's answer";
+        }
+    }
+}
+
 TEST_F(LanServerTest, LetsAHeadAtTheLimitThroughToItsBody) {
     state->updateConfig({{"maxUploadSizeBytes", 1048576}});
     const std::string token = login();
