@@ -36,7 +36,8 @@ namespace Storage {
 // $XDG_DATA_HOME/ambertide, else ~/.local/share/ambertide, else inside the temporary directory.
 std::string supportRoot();
 
-// Creates the root and its subdirectories; fails with the file system's error.
+// Creates the root and its subdirectories (the database's readable by this user only); fails with
+// the file system's error.
 StorageLayout makeDirectories(const std::optional<std::string>& root = std::nullopt);
 
 } // namespace Storage

@@ -20,8 +20,12 @@ TEST(Storage, MakeDirectoriesIsIdempotent) {
         EXPECT_TRUE(fs::path(dir).is_absolute());
     }
     EXPECT_EQ(first.dbPath, (fs::path(root) / "sqlite" / "ambertide.db").string());
+    // The database's directory is the user's alone, also when it was made open before.
+    EXPECT_EQ(fs::status(first.sqliteDir).permissions(), fs::perms::owner_all);
+    fs::permissions(first.sqliteDir, fs::perms::all);
     EXPECT_EQ(first.directories().cards, (fs::path(root) / "cards").string());
     EXPECT_EQ(Storage::makeDirectories(root), first);
+    EXPECT_EQ(fs::status(first.sqliteDir).permissions(), fs::perms::owner_all);
 }
 
 TEST(Storage, MakeDirectoriesReportsTheFileSystemError) {
