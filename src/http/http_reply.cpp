@@ -13,6 +13,7 @@ HTTPReply::HTTPReply(std::shared_ptr<SerialSender> replySender, const HTTPReques
       registerSSE(std::move(sseRegistration)) {
     const auto connection = request.header("connection");
     keepAlive = !(connection && detail::asciiLower(*connection) == "close");
+    headOnly = request.method == "HEAD";
 }
 
 void HTTPReply::respond(HTTPResponse response) {
@@ -28,6 +29,11 @@ void HTTPReply::respond(HTTPResponse response) {
         completion = onClose;
     }
     std::string head = serializeHead(response, keepAlive);
+    if (headOnly) {
+        // The head says how long the body would be; the client reads no body after it.
+        sender->send(std::move(head), std::move(completion));
+        return;
+    }
     sender->send({std::move(head), std::move(response.body), std::move(response.file), nullptr},
                  std::move(completion));
 }

@@ -20,8 +20,8 @@ public:
               std::function<void()> closeCallback,
               std::function<void(std::shared_ptr<SSEConnection>)> sseRegistration);
 
-    // Writes the response once; a request that asked for Connection: close is dropped after it.
-    // Later calls do nothing.
+    // Writes the response once (only its head for a HEAD request); a request that asked for
+    // Connection: close is dropped after it. Later calls do nothing.
     void respond(HTTPResponse response);
     // Writes the open-ended stream head and returns the stream. Only valid on an unused reply.
     std::shared_ptr<SSEConnection> startStream(std::string_view contentType);
@@ -29,6 +29,7 @@ public:
 private:
     std::shared_ptr<SerialSender> sender;
     bool keepAlive; // from the request's Connection header; the request itself is not kept
+    bool headOnly;  // a HEAD request
     std::function<void()> onClose;
     std::function<void(std::shared_ptr<SSEConnection>)> registerSSE;
     std::mutex lock;

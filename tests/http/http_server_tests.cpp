@@ -79,6 +79,22 @@ TEST_F(ServerFixture, KeepsTheConnectionAcrossRequestsAndNamesTheClient) {
     EXPECT_EQ(bodyOf(*second), "POST /two?x=1 127.0.0.1 body");
 }
 
+// A HEAD answer says how long the body would be but carries none, so the next answer on the
+// connection starts right after its head.
+TEST_F(ServerFixture, AHeadAnswerCarriesNoBody) {
+    serveEcho();
+    LoopbackClient client(port);
+    client.send("HEAD /one HTTP/1.1\r\n\r\n" + get("/two"));
+    ASSERT_TRUE(client.readUntil("HTTP/1.1 200 OK", 2));
+    ASSERT_TRUE(client.readUntil("GET /two", 1));
+    const std::string& both = client.pending;
+    const std::size_t firstEnd = both.find("\r\n\r\n") + 4;
+    const std::string length =
+        "Content-Length: " + std::to_string(std::string("HEAD /one 127.0.0.1 ").size()) + "\r\n";
+    EXPECT_LT(both.find(length), firstEnd) << both;
+    EXPECT_EQ(both.find("HTTP/1.1 200 OK", 1), firstEnd) << both;
+}
+
 TEST_F(ServerFixture, AnswerLargerThanTheSocketTakesArrivesWholeThenTheNextOne) {
     std::string large(8 << 20, 'x');
     for (std::size_t i = 0; i < large.size(); i += 4096) {
