@@ -2,8 +2,9 @@
 // The one object that owns the running show: storage directories, store, show state, the
 // Resolume client, the show controller, the card renderer and the background task registries.
 // Built once through create() and owned by a shared_ptr; every callback it hands out holds it
-// weakly. Its operations may be called from any thread and hold no lock across an operation;
-// the blocking ones (marked) belong off the window's main thread.
+// weakly. Its operations may be called from any thread and hold no lock across an operation, but
+// for the end of a live item (cancel, clear, expiry), which runs under `endingLock` so that an
+// item ends once; the blocking ones (marked) belong off the window's main thread.
 
 #include "app/job_registry.hpp"
 #include "core/records.hpp"
@@ -168,6 +169,8 @@ private:
     std::function<void(std::uint16_t)> onLanListening;
     mutable std::mutex lanLock;
     std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
+    // Held from the check that an item is live to its new status, around the clear.
+    std::mutex endingLock;
     // Set once shutdown begins; deliveries arriving later are turned away.
     std::atomic<bool> shuttingDown{false};
     // Last, so that their tasks end before the services they use go.

@@ -273,6 +273,7 @@ std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string&
 }
 
 QueueItem AppCoordinator::cancelItem(const std::string& id) {
+    std::lock_guard ending(endingLock);
     auto item = sqliteStore->getQueueItem(id);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -290,6 +291,7 @@ QueueItem AppCoordinator::cancelItem(const std::string& id) {
 }
 
 void AppCoordinator::clearLive() {
+    std::lock_guard ending(endingLock);
     auto live = sqliteStore->getLiveItem();
     if (!live) {
         return;
@@ -324,6 +326,7 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
     // Held to the end: dropping the last handle of a task stops it, and the clear below must
     // not be cut short.
     const TaskHandle self = timers.finish(item.id, number);
+    std::lock_guard ending(endingLock);
     std::optional<QueueItem> current;
     try {
         current = sqliteStore->getQueueItem(item.id);

@@ -285,6 +285,27 @@ TEST_F(CoordinatorShow, CancellingTheLiveItemNeverLetsItExpire) {
     }
 }
 
+// A cancel that arrives while the expiry is clearing the surfaces finds the item ended: it ends
+// once, expired, and is never canceled after that.
+TEST_F(CoordinatorShow, ACancelDuringTheExpiryFindsTheItemExpired) {
+    startShow();
+    const QueueItem item = live("ENDING ONCE");
+    events->clear();
+    sim.setRouteLatency("connect", std::chrono::milliseconds(300));
+    coordinator->scheduleAutoExpire(item, 0);
+    ASSERT_TRUE(eventually([&] { return sim.requestsInFlight("connect") > 0; }));
+    try {
+        coordinator->cancelItem(item.id);
+        ADD_FAILURE() << "canceled after its expiry began";
+    } catch (const ShowError& error) {
+        EXPECT_EQ(error.statusCode(), 409);
+        EXPECT_STREQ(error.what(), "Only live items can be canceled");
+    }
+    EXPECT_EQ(stored(item.id).status, QueueItemStatus::Expired);
+    EXPECT_TRUE(events->contains("queue:item_expired"));
+    EXPECT_FALSE(events->contains("queue:item_canceled"));
+}
+
 TEST_F(CoordinatorShow, ClearLiveBlanksBothSurfacesAndCancelsTheLiveItem) {
     startShow();
     coordinator->clearLive(); // nothing live: nothing to do

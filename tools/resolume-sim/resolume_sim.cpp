@@ -235,7 +235,7 @@ void ResolumeSim::listen(int port) {
                                 header.first.rfind("LOCAL_", 0) != 0;
                      });
         std::lock_guard lock(stateMutex);
-        --_inFlight;
+        --_inFlight[route];
         _requests.push_back(std::move(entry));
     };
     server->Get(".*", handler);
@@ -285,12 +285,22 @@ void ResolumeSim::shutDownServer() {
 
 int ResolumeSim::requestsInFlight() const {
     std::lock_guard lock(stateMutex);
-    return _inFlight;
+    int total = 0;
+    for (const auto& [route, count] : _inFlight) {
+        total += count;
+    }
+    return total;
+}
+
+int ResolumeSim::requestsInFlight(const std::string& route) const {
+    std::lock_guard lock(stateMutex);
+    const auto found = _inFlight.find(route);
+    return found == _inFlight.end() ? 0 : found->second;
 }
 
 bool ResolumeSim::waitLatency(const std::string& route) {
     std::unique_lock lock(stateMutex);
-    ++_inFlight;
+    ++_inFlight[route];
     auto latency = std::chrono::milliseconds(options.latencyMs);
     if (auto it = _faults.find(route); it != _faults.end()) {
         latency += it->second.latency;

@@ -106,8 +106,9 @@ public:
     std::vector<ResolumeSimRequest> requests() const;
     std::vector<ResolumeSimRequest> requests(const std::string& route) const;
     void clearRequests();
-    // Requests received and not yet answered.
+    // Requests received and not yet answered, in all or of one route.
     int requestsInFlight() const;
+    int requestsInFlight(const std::string& route) const;
 
     // Fixture helpers acting at once, without the load and connect delays.
     void loadNow(int layer, int clip, const std::string& filePath);
@@ -147,7 +148,7 @@ private:
     int _connectIgnoredLayer = 0;                        // guarded by stateMutex; 0 = every layer
     bool _openNeverLoads = false;                        // guarded by stateMutex
     std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by stateMutex
-    int _inFlight = 0;                                   // guarded by stateMutex
+    std::map<std::string, int> _inFlight;                // guarded by stateMutex; by route
     bool _stopping = false; // guarded by stateMutex; ends latency waits while the server stops
     std::condition_variable wake;
 
