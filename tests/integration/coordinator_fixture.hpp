@@ -18,6 +18,18 @@
 
 namespace ambertide::testing {
 
+// The operation must fail with a ShowError of this status and message.
+inline void expectShowError(const std::function<void()>& operation, int status,
+                            const std::string& message) {
+    try {
+        operation();
+        ADD_FAILURE() << "no error; expected " << status << " " << message;
+    } catch (const ShowError& error) {
+        EXPECT_EQ(error.statusCode(), status);
+        EXPECT_EQ(error.what(), message);
+    }
+}
+
 // Events as the bus published them, oldest first.
 struct EventLog {
     std::mutex lock;

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::eventually;
+using testing::expectShowError;
 using testing::LoopbackClient;
 
 struct Answer {
@@ -237,13 +238,11 @@ TEST_F(CoordinatorLan, ShutdownClosesTheListenerAndItsStreamsAndTurnsDeliveriesA
     EXPECT_TRUE(stream.closedByServer());
     EXPECT_FALSE(coordinator->listeningLanPort());
     EXPECT_THROW(LoopbackClient{lanPort}, std::runtime_error);
-    try {
-        coordinator->deliver({"LATE", CardLayout::Auto, "a.jpg", "image/jpeg", realJpeg()});
-        ADD_FAILURE() << "a delivery was taken after shutdown";
-    } catch (const ShowError& error) {
-        EXPECT_EQ(error.statusCode(), 503);
-        EXPECT_STREQ(error.what(), SHOW_STOPPING_MESSAGE);
-    }
+    expectShowError(
+        [&] {
+            coordinator->deliver({"LATE", CardLayout::Auto, "a.jpg", "image/jpeg", realJpeg()});
+        },
+        503, SHOW_STOPPING_MESSAGE);
     coordinator.reset();
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::eventually;
+using testing::expectShowError;
 
 class CoordinatorShow : public testing::CoordinatorFixture {};
 
@@ -202,13 +203,8 @@ TEST_F(CoordinatorShow, SendFailuresAreRecordedOnceAndOnlyForFaultsOfTheSend) {
     const QueueItem other = rendered("SECOND");
 
     // Refused while another item is live: the item is left as it was.
-    try {
-        coordinator->sendMessage(other.id);
-        FAIL() << "sent beside a live item";
-    } catch (const ShowError& error) {
-        EXPECT_EQ(error.statusCode(), 409);
-        EXPECT_STREQ(error.what(), "Another item is already live");
-    }
+    expectShowError([&] { coordinator->sendMessage(other.id); }, 409,
+                    "Another item is already live");
     EXPECT_EQ(stored(other.id), other);
 
     coordinator->cancelItem(first.id);
@@ -275,13 +271,7 @@ TEST_F(CoordinatorShow, CancellingTheLiveItemNeverLetsItExpire) {
         {item.id, 409, "Only live items can be canceled"},
     };
     for (const auto& c : refusals) {
-        try {
-            coordinator->cancelItem(c.id);
-            FAIL() << c.message;
-        } catch (const ShowError& error) {
-            EXPECT_EQ(error.statusCode(), c.status);
-            EXPECT_EQ(error.what(), c.message);
-        }
+        expectShowError([&] { coordinator->cancelItem(c.id); }, c.status, c.message);
     }
 }
 
@@ -294,13 +284,8 @@ TEST_F(CoordinatorShow, ACancelDuringTheExpiryFindsTheItemExpired) {
     sim.setRouteLatency("connect", std::chrono::milliseconds(300));
     coordinator->scheduleAutoExpire(item, 0);
     ASSERT_TRUE(eventually([&] { return sim.requestsInFlight("connect") > 0; }));
-    try {
-        coordinator->cancelItem(item.id);
-        ADD_FAILURE() << "canceled after its expiry began";
-    } catch (const ShowError& error) {
-        EXPECT_EQ(error.statusCode(), 409);
-        EXPECT_STREQ(error.what(), "Only live items can be canceled");
-    }
+    expectShowError([&] { coordinator->cancelItem(item.id); }, 409,
+                    "Only live items can be canceled");
     EXPECT_EQ(stored(item.id).status, QueueItemStatus::Expired);
     EXPECT_TRUE(events->contains("queue:item_expired"));
     EXPECT_FALSE(events->contains("queue:item_canceled"));
@@ -328,14 +313,11 @@ TEST_F(CoordinatorShow, SettingsWhileLiveRefuseMappingChangesAndReRenderOnlyWait
     const QueueItem onAir = live("ON AIR");
     const AppConfig before = coordinator->state().snapshot().config;
 
-    try {
-        coordinator->updateSettings({{"wallLayer", 3}});
-        FAIL() << "moved the mapping under a live item";
-    } catch (const ShowError& error) {
-        EXPECT_EQ(error.statusCode(), 409);
-        EXPECT_STREQ(error.what(),
-                     "Cancel the live message before changing Resolume layers, slots or fade.");
-    }
+    expectShowError(
+        [&] {
+            coordinator->updateSettings({{"wallLayer", 3}});
+        },
+        409, "Cancel the live message before changing Resolume layers, slots or fade.");
     EXPECT_EQ(coordinator->store().getConfig(), before);
     EXPECT_THROW(coordinator->updateSettings({{"textColor", "#FFF"}}), ConfigValidationError);
 
