@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -186,13 +188,12 @@ void OperatorWindow::buildActions() {
         toolbar->addAction(brandIcon(BrandIcon::Plus, Qt::white), QStringLiteral("New message"));
     newMessage->setObjectName(QStringLiteral("newMessageAction"));
     newMessage->setShortcut(QKeySequence::New);
-    newMessage->setToolTip(QStringLiteral("New message (Ctrl+N)"));
+    newMessage->setToolTip(QStringLiteral("New message"));
     connect(newMessage, &QAction::triggered, this, [this] { openEditor(std::nullopt); });
 
     settings =
         toolbar->addAction(brandIcon(BrandIcon::Gear, Qt::white), QStringLiteral("Settings"));
     settings->setObjectName(QStringLiteral("settingsAction"));
-    settings->setShortcut(QKeySequence::Preferences);
     connect(settings, &QAction::triggered, this, [this] { openSettings(); });
 
     clearBoth = toolbar->addAction(brandIcon(BrandIcon::ClearCircle, Qt::white),
@@ -280,7 +281,33 @@ bool OperatorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == queueList->viewport() && event->type() == QEvent::Resize) {
         fitRows();
     }
+    if (watched == queueList->viewport() && event->type() == QEvent::ToolTip) {
+        // Rows let the mouse through to the list, so their tooltips ("On air") are shown here.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = rowToolTip(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, queueList->viewport());
+        }
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+QString OperatorWindow::rowToolTip(const QPoint& viewportPos) const {
+    QListWidgetItem* entry = queueList->itemAt(viewportPos);
+    QWidget* row = entry ? queueList->itemWidget(entry) : nullptr;
+    if (!row) {
+        return {};
+    }
+    for (QWidget* under = row->childAt(row->mapFrom(queueList->viewport(), viewportPos));
+         under && under != row; under = under->parentWidget()) {
+        if (!under->toolTip().isEmpty()) {
+            return under->toolTip();
+        }
+    }
+    return {};
 }
 
 void OperatorWindow::showDetail() {

@@ -56,6 +56,8 @@ private:
     void clearSurfaces();
     void fitRows();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The tooltip of what lies under this point of the queue list, empty when none.
+    QString rowToolTip(const QPoint& viewportPos) const;
 
     std::shared_ptr<ShowOperations> operations;
     std::optional<std::string> selected;

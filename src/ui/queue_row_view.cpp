@@ -98,10 +98,9 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, QWidget* pare
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    auto* table = new QLabel(qt(item.tableNumber), this);
+    auto* table =
+        brandLabel(qt(item.tableNumber), Brand::font(14, QFont::Bold), Brand::magenta(), this);
     table->setObjectName(QStringLiteral("rowTable"));
-    table->setFont(Brand::font(14, QFont::Bold));
-    setTextColor(*table, Brand::magenta());
     top->addWidget(table);
     if (item.status == QueueItemStatus::Live) {
         auto* dot = new Dot(8, Brand::green(), this);
@@ -114,20 +113,15 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, QWidget* pare
     top->addWidget(new StatusBadge(item.status, this));
     column->addLayout(top);
 
-    auto* message = new QLabel(qt(item.message), this);
+    auto* message = brandLabel(qt(item.message), Brand::font(20, QFont::DemiBold), Qt::white, this);
     message->setObjectName(QStringLiteral("rowMessage"));
-    message->setFont(Brand::font(20, QFont::DemiBold));
     message->setWordWrap(true);
-    message->setTextFormat(Qt::PlainText);
     column->addWidget(message);
 
     if (item.lastError) {
-        auto* error = new QLabel(qt(*item.lastError), this);
+        auto* error = brandLabel(qt(*item.lastError), Brand::font(11), Brand::coral(), this);
         error->setObjectName(QStringLiteral("rowError"));
-        error->setFont(Brand::font(11));
         error->setWordWrap(true);
-        error->setTextFormat(Qt::PlainText);
-        setTextColor(*error, Brand::coral());
         column->addWidget(error);
     }
 }

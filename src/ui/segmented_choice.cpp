@@ -16,6 +16,8 @@ SegmentedChoice::SegmentedChoice(const QStringList& options, int width, QWidget*
     for (int index = 0; index < options.size(); ++index) {
         auto* button = new QPushButton(options[index], this);
         button->setCheckable(true);
+        // Return in a sheet saves it, also while a segment has the focus.
+        button->setAutoDefault(false);
         button->setMinimumHeight(30);
         const bool first = index == 0;
         const bool last = index == options.size() - 1;

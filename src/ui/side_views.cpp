@@ -61,11 +61,12 @@ ResolumeStatusBar::ResolumeStatusBar(QWidget* parent) : QWidget(parent) {
     row->addWidget(dot);
     text = brandLabel(QString(), Brand::font(12), Qt::white, this);
     text->setObjectName(QStringLiteral("statusText"));
-    row->addWidget(text);
+    // A long Resolume message wraps inside the bar instead of widening the window.
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
     version = brandLabel(QString(), Brand::font(12), Brand::supporting(), this);
     version->setObjectName(QStringLiteral("statusVersion"));
     row->addWidget(version);
-    row->addStretch(1);
     wall = brandLabel(QString(), Brand::font(12), Brand::supporting(), this);
     wall->setObjectName(QStringLiteral("wallSurface"));
     row->addWidget(wall);

@@ -8,6 +8,7 @@
 #include "ui_test_support.hpp"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -205,7 +207,7 @@ TEST_F(OperatorWindowTest, WindowAnswersWhileASendWaits) {
 }
 
 TEST_F(OperatorWindowTest, RowsShowTheLiveDotAndTheLastError) {
-    QueueItem live = show->add("1", "On the wall");
+    QueueItem live = show->add("<i>T9</i>", "On the wall"); // the operator's label, as typed
     QueueItem failed = show->add("2", "Broken");
     show->state().mutateStatus(failed.id, QueueItemStatus::Failed, "Couldn't render the cards: x");
     show->makeLive(live.id);
@@ -218,6 +220,16 @@ TEST_F(OperatorWindowTest, RowsShowTheLiveDotAndTheLastError) {
     ASSERT_TRUE(settled([&] { return dot(live.id) != nullptr; }));
     EXPECT_EQ(dot(live.id)->toolTip(), QStringLiteral("On air"));
     EXPECT_EQ(dot(failed.id), nullptr);
+    // The rows let the mouse through to the list; hovering the dot still shows its tooltip.
+    QWidget* viewport = list->viewport();
+    const QPoint overDot = dot(live.id)->mapTo(viewport, dot(live.id)->rect().center());
+    QHelpEvent hover(QEvent::ToolTip, overDot, viewport->mapToGlobal(overDot));
+    QCoreApplication::sendEvent(viewport, &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("On air"));
+    QToolTip::hideText();
+    auto* table = list->itemWidget(row(live.id))->findChild<QLabel*>(QLatin1String("rowTable"));
+    EXPECT_EQ(table->text(), QStringLiteral("<i>T9</i>"));
+    EXPECT_EQ(table->textFormat(), Qt::PlainText);
     QWidget* failedRow = list->itemWidget(row(failed.id));
     EXPECT_EQ(failedRow->findChild<QLabel*>(QLatin1String("rowError"))->text(),
               QStringLiteral("Couldn't render the cards: x"));
@@ -243,6 +255,18 @@ TEST_F(OperatorWindowTest, StatusBarShowsResolumeAndBothSurfaces) {
     EXPECT_EQ(text("headerResolume"), QStringLiteral("Resolume: connected"));
     EXPECT_EQ(find("headerDot")->toolTip(),
               QStringLiteral("Resolume: connected \u2014 2 layers mapped"));
+
+    // A long message wraps inside the bar, which then still fits the window.
+    const int width = window->width();
+    status.resolume = ResolumeState::Unreachable;
+    status.message = "Can't reach Resolume at http://192.168.100.200:8080/api/v1 (timed out). Is "
+                     "Arena running with Preferences > Webserver enabled? Check the address and "
+                     "the port in the settings, and that both computers share the network.";
+    show->state().setStatus(status);
+    ASSERT_TRUE(
+        settled([&] { return text("statusText").contains(QStringLiteral("unreachable")); }));
+    EXPECT_LE(find("resolumeStatusBar")->minimumSizeHint().width(), width);
+    EXPECT_EQ(window->width(), width);
 }
 
 TEST(StatusTextsTest, ResolumeAndSurfaceWords) {

@@ -97,8 +97,11 @@ TEST_F(SettingsViewTest, UploadLimitIsShownInWholeMegabytes) {
 
 TEST_F(SettingsViewTest, OldestFirstSendsOldest) {
     open();
-    QTest::mouseClick(child<SegmentedChoice>(sheet, "orderingChoice")->button(1), Qt::LeftButton);
-    save();
+    auto* oldest = child<SegmentedChoice>(sheet, "orderingChoice")->button(1);
+    QTest::mouseClick(oldest, Qt::LeftButton);
+    // Return saves, also with the focus on the choice just made.
+    oldest->setFocus();
+    QTest::keyClick(oldest, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
     EXPECT_EQ(show->sentPatches().back().at("queueOrdering"), "oldest");
     EXPECT_EQ(show->state().snapshot().config.queueOrdering, QueueOrdering::Oldest);
