@@ -28,18 +28,20 @@ void AppCoordinator::createLanServer(const Options& options) {
         return;
     }
     const std::weak_ptr<AppCoordinator> weak = weak_from_this();
+    // The VJ hears about an item as the stream shows it, its card and photo links included.
     LANServer::OperatorActions actions{
         [weak](const std::string& id) {
-            return withCoordinator<QueueItem>(
-                weak, [&](AppCoordinator& show) { return show.sendMessage(id).first; });
+            return withCoordinator<QueueItem>(weak, [&](AppCoordinator& show) {
+                return show.decorate(show.sendMessage(id).first);
+            });
         },
         [weak](const std::string& id) {
             return withCoordinator<QueueItem>(
-                weak, [&](AppCoordinator& show) { return show.cancelItem(id); });
+                weak, [&](AppCoordinator& show) { return show.decorate(show.cancelItem(id)); });
         },
         [weak](const std::string& id) {
             return withCoordinator<QueueItem>(
-                weak, [&](AppCoordinator& show) { return show.deleteMessage(id); });
+                weak, [&](AppCoordinator& show) { return show.decorate(show.deleteMessage(id)); });
         },
         [weak] { withCoordinator<void>(weak, [](AppCoordinator& show) { show.clearLive(); }); },
     };

@@ -39,9 +39,10 @@ Answer ask(std::uint16_t port, const std::string& bytes) {
     return {std::stoi(raw->substr(9, 3)), raw->substr(0, headEnd), raw->substr(headEnd + 4)};
 }
 
-std::string login(std::uint16_t port, const std::string& pin) {
+std::string login(std::uint16_t port, const std::string& pin,
+                  const std::string& path = "/api/v1/auth") {
     const std::string body = R"({"pin":")" + pin + "\"}";
-    const Answer answer = ask(port, "POST /api/v1/auth HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+    const Answer answer = ask(port, "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Length: " +
                                         std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(answer.status, 200) << answer.body;
     return json::parse(answer.body, nullptr, false).value("token", "");
@@ -161,6 +162,20 @@ TEST_F(CoordinatorLan, ADeliveredPhotoIsAnnouncedAtOnceAndListedWithItsCardsOnce
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->originalFilename, "party.jpg");
     EXPECT_EQ(asset->mimeType, "image/jpeg");
+
+    // The VJ's send answers with the item as the stream lists it, its links included.
+    const std::string vj =
+        login(port(), coordinator->state().config().vjPin, "/api/v1/operator/auth");
+    const Answer sent =
+        ask(port(), "POST /api/v1/operator/items/" + id +
+                        "/send HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + vj + "\r\n\r\n");
+    ASSERT_EQ(sent.status, 200) << sent.body;
+    const json live = json::parse(sent.body);
+    EXPECT_EQ(live.at("status"), "live");
+    for (const char* key :
+         {"wallCardUrl", "screenCardUrl", "wallThumbUrl", "screenThumbUrl", "photoThumbnailUrl"}) {
+        EXPECT_EQ(live.value(key, ""), listed.at(key)) << key;
+    }
     waitForJobs(id);
 }
 
