@@ -200,8 +200,11 @@ class Browser:
         self.driver.quit()
 
     def until(self, what, condition):
+        # An element the app redraws between finding and reading it is looked up again.
         try:
-            return WebDriverWait(self.driver, WAIT_S, poll_frequency=0.05).until(lambda d: condition())
+            return WebDriverWait(self.driver, WAIT_S, poll_frequency=0.05,
+                                 ignored_exceptions=(StaleElementReferenceException,)).until(
+                                     lambda d: condition())
         except Exception as error:
             raise AssertionError(f"{what}: not seen (page says: {self.text('body')!r})") from error
 
