@@ -82,16 +82,20 @@ public:
         bool operator==(const Staged&) const = default;
     };
     std::optional<Staged> stagedFor(const std::string& itemId) const;
-    // Offsets no item but `except` may be given: other items' staged pairs, pairs being loaded or
-    // sent right now, and the live item's slot.
-    std::set<std::int64_t> reserveOffsets(const std::optional<std::string>& except);
+    // Offsets no item but `except` may be given: other items' staged pairs (unless `withStaged` is
+    // false), pairs being loaded or sent right now, and the live item's slot.
+    std::set<std::int64_t> reserveOffsets(const std::optional<std::string>& except,
+                                          bool withStaged = true);
     // The next free offset in rotation after the last slot offset, or the item's own one when
-    // it is still free. The offset stays reserved until releaseOffset with the returned owner.
+    // it is still free. `displacing` also counts other items' staged pairs as free, and the pair
+    // taken is no longer staged for its item. The offset stays reserved until releaseOffset
+    // with the returned owner.
     struct Allocation {
         std::int64_t offset = 0;
         std::string owner;
     };
-    std::optional<Allocation> allocateOffset(const std::string& itemId, std::int64_t count);
+    std::optional<Allocation> allocateOffset(const std::string& itemId, std::int64_t count,
+                                             bool displacing = false);
     void releaseOffset(const std::string& owner);
 
 private:

@@ -94,6 +94,11 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     if (!offset) {
         auto allocation = allocateOffset(itemId, count);
         if (!allocation) {
+            // Every free pair holds another waiting message's cards: this send takes one, and
+            // that message is loaded again when it is sent.
+            allocation = allocateOffset(itemId, count, true);
+        }
+        if (!allocation) {
             throw ShowError::unavailable("No free slot to load into");
         }
         // The send's own reservation replaces the allocation's, so that it lasts to the end.

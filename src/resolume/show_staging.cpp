@@ -130,12 +130,13 @@ void ShowController::forgetStaged(const std::string& itemId) {
     _staged.erase(itemId);
 }
 
-std::set<std::int64_t> ShowController::reserveOffsets(const std::optional<std::string>& except) {
+std::set<std::int64_t> ShowController::reserveOffsets(const std::optional<std::string>& except,
+                                                      bool withStaged) {
     std::set<std::int64_t> reserved;
     {
         std::lock_guard guard(stagedLock);
         for (const auto& [id, staged] : _staged) {
-            if (!except || id != *except) {
+            if (withStaged && (!except || id != *except)) {
                 reserved.insert(staged.offset);
             }
         }
@@ -150,14 +151,14 @@ std::set<std::int64_t> ShowController::reserveOffsets(const std::optional<std::s
     return reserved;
 }
 
-std::optional<ShowController::Allocation> ShowController::allocateOffset(const std::string& itemId,
-                                                                         std::int64_t count) {
+std::optional<ShowController::Allocation>
+ShowController::allocateOffset(const std::string& itemId, std::int64_t count, bool displacing) {
     Allocation allocation{0, newUUID()};
     // The choice is made outside stagedLock (the store is asked); it is taken only if no one
     // reserved the same offset meanwhile, else the choice is made again.
     for (;;) {
         std::optional<Staged> current = stagedFor(itemId);
-        std::set<std::int64_t> reserved = reserveOffsets(itemId);
+        std::set<std::int64_t> reserved = reserveOffsets(itemId, !displacing);
         std::optional<std::int64_t> chosen;
         if (current && current->offset < count && !reserved.contains(current->offset)) {
             chosen = current->offset;
@@ -184,9 +185,12 @@ std::optional<ShowController::Allocation> ShowController::allocateOffset(const s
             taken = taken || offset == *chosen;
         }
         for (const auto& [id, staged] : _staged) {
-            taken = taken || (id != itemId && staged.offset == *chosen);
+            taken = taken || (!displacing && id != itemId && staged.offset == *chosen);
         }
         if (!taken) {
+            std::erase_if(_staged, [&](const auto& entry) {
+                return entry.first != itemId && entry.second.offset == *chosen;
+            });
             _reserved[allocation.owner] = *chosen;
             allocation.offset = *chosen;
             return allocation;

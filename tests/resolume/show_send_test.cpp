@@ -331,6 +331,41 @@ TEST_F(ShowSend, ASendNeverLoadsIntoAPairBeingStaged) {
     EXPECT_EQ(slotFile(2, slot), recorder->cardsFor(sent).screen);
 }
 
+// With every pair pre-staged for other waiting messages, a send takes one of them instead of
+// failing; the message it held is loaded again when it is sent.
+TEST_F(ShowSend, ASendTakesAPreStagedPairWhenNoneIsFree) {
+    connect();
+    std::vector<QueueItem> waiting;
+    for (const char* message : {"ONE", "TWO", "THREE"}) {
+        waiting.push_back(createItem(message));
+        controller->scheduleStage(waiting.back().id);
+        controller->waitForStaging(waiting.back().id);
+        ASSERT_TRUE(controller->stagedFor(waiting.back().id)) << message;
+    }
+    auto latest = createItem("LATEST");
+    auto [live, timings] = send(latest.id);
+    ASSERT_TRUE(live.activeSlot);
+    auto slot = 1 + static_cast<int>(*live.activeSlot);
+    EXPECT_EQ(slotFile(1, slot), recorder->cardsFor(latest).wall);
+    EXPECT_EQ(slotFile(2, slot), recorder->cardsFor(latest).screen);
+    std::optional<QueueItem> displaced;
+    for (const auto& item : waiting) {
+        auto staged = controller->stagedFor(item.id);
+        if (!staged) {
+            EXPECT_FALSE(displaced) << "more than one pair taken";
+            displaced = item;
+        } else {
+            EXPECT_NE(staged->offset, *live.activeSlot);
+        }
+    }
+    ASSERT_TRUE(displaced);
+
+    state->mutateStatus(latest.id, QueueItemStatus::Expired, std::nullopt);
+    auto [again, againTimings] = send(displaced->id);
+    auto againSlot = 1 + static_cast<int>(*again.activeSlot);
+    EXPECT_EQ(slotFile(1, againSlot), recorder->cardsFor(*displaced).wall);
+}
+
 TEST_F(ShowSend, ClearingConnectsBothClearClips) {
     connect();
     std::string clear = cardsPath("ambertide-clear.png");
