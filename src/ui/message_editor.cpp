@@ -201,6 +201,12 @@ bool MessageEditor::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // The sheet's style sheet gives the field its font and frame only once it is shown.
+    if (watched == messageField &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+         event->type() == QEvent::Show)) {
+        fitMessageHeight();
+    }
     return BrandSheet::eventFilter(watched, event);
 }
 

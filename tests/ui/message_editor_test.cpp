@@ -117,6 +117,11 @@ TEST_F(MessageEditorTest, EscapeCancelsWithoutSaving) {
 TEST_F(MessageEditorTest, ReturnSavesAndShiftReturnStartsANewLine) {
     auto editor = open();
     auto* message = child<QPlainTextEdit>(editor, "messageField");
+    // Shown empty at the height of three lines, as after the first letter.
+    const int empty = message->height();
+    QTest::keyClicks(message, QStringLiteral("L"));
+    EXPECT_EQ(message->height(), empty);
+    message->clear();
     type(*editor, QStringLiteral("DESK"), QStringLiteral("Line one"));
     message->moveCursor(QTextCursor::End);
     QTest::keyClick(message, Qt::Key_Return, Qt::ShiftModifier);
