@@ -92,8 +92,14 @@ void BrandSheet::setTitle(const QString& title) {
 
 void BrandSheet::setErrorText(const std::optional<std::string>& text) {
     error = text;
+    const bool wasShown = errorRow->isVisibleTo(this);
     errorLabel->setText(text ? QString::fromStdString(*text) : QString());
     errorRow->setVisible(text.has_value());
+    if (wasShown && !text) {
+        // The sheet gives back the room the error line took.
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
 }
 
 void BrandSheet::setBusy(bool value) {

@@ -146,6 +146,7 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     if (item) {
         tableField->setText(QString::fromStdString(item->tableNumber));
         messageField->setPlainText(QString::fromStdString(item->message));
+        messageField->moveCursor(QTextCursor::End); // ready to go on typing
         layout = item->layout;
         layoutChoice->setCurrentIndex(layoutIndex(layout));
         setPhoto(item->photoAssetId);

@@ -170,9 +170,20 @@ TEST_F(MessageEditorTest, ImportedPhotoIsAttachedAndCanBeRemovedAgain) {
 
     auto editor = open(item.id);
     EXPECT_EQ(child<QLabel>(editor, "sheetTitle")->text(), QStringLiteral("Edit Message"));
+    // Ready to go on typing at the end of the text.
+    EXPECT_EQ(child<QPlainTextEdit>(editor, "messageField")->textCursor().position(),
+              QStringLiteral("With photo").size());
+    // A refused file first: its error line goes again with the photo that follows.
+    editor->importPhotoFile(QString::fromStdString(files.file("missing.png")));
+    EXPECT_EQ(editor->errorText(), "Could not read the selected file.");
+    auto clean = open(item.id);
+    clean->importPhotoFile(path);
     editor->importPhotoFile(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->photoAssetId().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->photoAssetId().has_value() && clean->photoAssetId().has_value(); }));
     EXPECT_EQ(editor->errorText(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->height(), clean->height());
     EXPECT_EQ(show->calls().at(0).substr(0, 26), "import Guest.PNG image/png");
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor->hasThumbnail(); }));
     auto* layout = child<SegmentedChoice>(editor, "layoutChoice");
