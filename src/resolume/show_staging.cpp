@@ -188,9 +188,12 @@ ShowController::allocateOffset(const std::string& itemId, std::int64_t count, bo
             taken = taken || (!displacing && id != itemId && staged.offset == *chosen);
         }
         if (!taken) {
-            std::erase_if(_staged, [&](const auto& entry) {
-                return entry.first != itemId && entry.second.offset == *chosen;
-            });
+            if (displacing) {
+                // The pair's cards are about to be replaced: it is no longer staged for them.
+                std::erase_if(_staged, [&](const auto& entry) {
+                    return entry.first != itemId && entry.second.offset == *chosen;
+                });
+            }
             _reserved[allocation.owner] = *chosen;
             allocation.offset = *chosen;
             return allocation;
