@@ -29,10 +29,6 @@ struct StartOnce {
 };
 StartOnce startOnce;
 
-bool waitingOrFailed(QueueItemStatus status) {
-    return status == QueueItemStatus::Queued || status == QueueItemStatus::Failed;
-}
-
 // Milliseconds from now until the timestamp, rounded half away from zero; 0 when it has passed
 // or cannot be read.
 std::int64_t delayUntil(const std::string& expiresAt) {
@@ -214,7 +210,7 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
     } catch (const std::exception&) {
         // A store that cannot be read (closed at shutdown) ends the job.
     }
-    if (item && waitingOrFailed(item->status)) {
+    if (item && isWaiting(item->status)) {
         try {
             ensureItemCards(*sqliteStore, showState->snapshot().config, *item);
             showState->refresh();
@@ -239,7 +235,7 @@ void AppCoordinator::rerenderWaitingItems() {
         return;
     }
     for (const auto& item : items) {
-        if (waitingOrFailed(item.status)) {
+        if (isWaiting(item.status)) {
             renderAndStage(item.id);
         }
     }
@@ -261,7 +257,7 @@ std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string&
             const std::string message = describe(error);
             try {
                 auto item = sqliteStore->getQueueItem(id);
-                if (item && waitingOrFailed(item->status) && item->lastError != message) {
+                if (item && isWaiting(item->status) && item->lastError != message) {
                     showState->mutateStatus(id, QueueItemStatus::Failed, message);
                 }
             } catch (const std::exception&) {

@@ -17,6 +17,11 @@ enum class TriggerMode { Rest, Osc };
 enum class TextOutline { Stroke, Shadow, None };
 enum class QueueOrdering { Newest, Oldest };
 
+// A waiting item may still be sent, edited or deleted: queued, or failed and ready for a retry.
+constexpr bool isWaiting(QueueItemStatus status) {
+    return status == QueueItemStatus::Queued || status == QueueItemStatus::Failed;
+}
+
 template <class E> struct EnumTexts;
 
 template <> struct EnumTexts<QueueItemStatus> {

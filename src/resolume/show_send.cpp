@@ -56,7 +56,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     if (!item) {
         throw ShowError::notFound("Item not found");
     }
-    if (item->status != QueueItemStatus::Queued && item->status != QueueItemStatus::Failed) {
+    if (!isWaiting(item->status)) {
         throw ShowError::conflict("Only queued or failed items can be sent");
     }
     if (options.db->getLiveItem()) {

@@ -6,14 +6,6 @@
 
 namespace ambertide {
 
-namespace {
-
-bool sendable(const QueueItem& item) {
-    return item.status == QueueItemStatus::Queued || item.status == QueueItemStatus::Failed;
-}
-
-} // namespace
-
 void ShowController::scheduleStage(const std::string& itemId) {
     auto self = shared_from_this();
     std::string recordId = newUUID();
@@ -53,7 +45,7 @@ void ShowController::stagingJob(std::shared_ptr<Task<void>> previous, const std:
     AppConfig config;
     try {
         item = options.db->getQueueItem(itemId);
-        if (!item || !sendable(*item)) {
+        if (!item || !isWaiting(item->status)) {
             dropStaged();
             finishStagingJob(itemId, recordId);
             return;
@@ -249,7 +241,7 @@ void ShowController::restageAll() {
         return;
     }
     for (const auto& item : items) {
-        if (sendable(item)) {
+        if (isWaiting(item.status)) {
             scheduleStage(item.id);
         }
     }

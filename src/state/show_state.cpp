@@ -116,8 +116,7 @@ QueueItem ShowState::waitingOrFailed(const std::string& id, const char* verb) {
     if (!existing) {
         throw ShowError::notFound("Item not found");
     }
-    if (existing->status != QueueItemStatus::Queued &&
-        existing->status != QueueItemStatus::Failed) {
+    if (!isWaiting(existing->status)) {
         throw ShowError::conflict(std::string("Only waiting or failed items can be ") + verb);
     }
     return *existing;

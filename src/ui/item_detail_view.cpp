@@ -230,7 +230,7 @@ void ItemDetailView::setItem(const QueueItem& item) {
 
 void ItemDetailView::showButtons() {
     const QueueItemStatus status = shown ? shown->status : QueueItemStatus::Deleted;
-    const bool waiting = status == QueueItemStatus::Queued || status == QueueItemStatus::Failed;
+    const bool waiting = isWaiting(status);
     sendButton->setText(status == QueueItemStatus::Failed ? QStringLiteral("Retry")
                                                           : QStringLiteral("Send"));
     sendButton->setVisible(waiting);
