@@ -3,7 +3,7 @@
 the time from opening the join URL to an interactive login in headless Chromium, and the delay
 from a delivery's 202 to its "queue:item_created" event at 200 clients following the stream.
 
-  bench/web/web_bench.py --binary build/release/src/app/ambertide [--loads 20] [--clients 200]
+  bench/web/web_bench.py --binary build/release/src/ambertide/ambertide [--loads 20] [--clients 200]
 """
 
 import argparse

@@ -5,7 +5,7 @@ by the browser, and follows it to live and shown while a tablet-sized VJ session
 its event stream is dropped and must come back; a token the server no longer knows leads back to
 the login. Exits 77 (skipped) where no browser or driver is installed.
 
-  browser_test.py --binary build/dev/src/app/ambertide [--shots DIR]
+  browser_test.py --binary build/dev/src/ambertide/ambertide [--shots DIR]
 """
 
 import argparse
