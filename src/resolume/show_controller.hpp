@@ -26,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,8 +119,6 @@ private:
     std::optional<double> positionSkew(const std::vector<Target>& targets);
     void rollback(const AppConfig& config);
     void followUpPoll();
-    std::pair<QueueItem, SendTimings> sendLocked(const std::string& itemId,
-                                                 Clock::time_point received);
     // The item's pre-staged pair, held for the send, when both clips still hold its cards and
     // neither is connected.
     std::optional<SlotRotation::Allocation>

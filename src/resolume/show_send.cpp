@@ -36,12 +36,6 @@ private:
 
 } // namespace
 
-std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
-                                                       Clock::time_point received) {
-    ShowLockScope holding(showLock);
-    return sendLocked(itemId, received);
-}
-
 std::optional<SlotRotation::Allocation> ShowController::intactStagedPair(const std::string& itemId,
                                                                          const AppConfig& config,
                                                                          const CardPaths& cards) {
@@ -64,8 +58,9 @@ std::optional<SlotRotation::Allocation> ShowController::intactStagedPair(const s
     return rotation.holdStaged(itemId, *staged);
 }
 
-std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
-                                                             Clock::time_point received) {
+std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
+                                                       Clock::time_point received) {
+    ShowLockScope holding(showLock);
     auto item = options.db->getQueueItem(itemId);
     if (!item) {
         throw ShowError::notFound("Item not found");

@@ -40,12 +40,11 @@ void ShowController::stagingJob(std::shared_ptr<Task<void>> previous, const std:
     if (!validatedAndConnected()) {
         return;
     }
-    std::optional<QueueItem> item;
     CardPaths cards;
     AppConfig config;
     std::optional<SlotRotation::Allocation> allocation;
     try {
-        item = options.db->getQueueItem(itemId);
+        auto item = options.db->getQueueItem(itemId);
         if (!item || !isWaiting(item->status)) {
             rotation.forgetStaged(itemId);
             return;

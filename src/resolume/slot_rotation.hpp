@@ -86,20 +86,19 @@ private:
     std::uint64_t _lastOwner = 0;
 };
 
-// Holds an allocation for one scope and releases it when the scope ends, on every way out.
+// Releases an allocation when the scope ends, on every way out (recording it staged ends it
+// earlier).
 class HeldOffset {
 public:
     HeldOffset(SlotRotation& slotRotation, SlotRotation::Allocation held)
-        : rotation(slotRotation), allocation(held) {}
-    ~HeldOffset() { rotation.releaseOffset(allocation.owner); }
+        : rotation(slotRotation), owner(held.owner) {}
+    ~HeldOffset() { rotation.releaseOffset(owner); }
     HeldOffset(const HeldOffset&) = delete;
     HeldOffset& operator=(const HeldOffset&) = delete;
 
-    const SlotRotation::Allocation& get() const { return allocation; }
-
 private:
     SlotRotation& rotation;
-    SlotRotation::Allocation allocation;
+    std::uint64_t owner;
 };
 
 } // namespace ambertide
