@@ -6,7 +6,7 @@ namespace ambertide {
 
 ShowController::ShowController(std::shared_ptr<ResolumeRestClient> restClient,
                                ShowControllerOptions controllerOptions)
-    : options(std::move(controllerOptions)), rest(std::move(restClient)) {}
+    : options(std::move(controllerOptions)), rest(std::move(restClient)), rotation(options.db) {}
 
 ShowController::~ShowController() {
     stopped = true;
@@ -18,8 +18,8 @@ ShowController::~ShowController() {
     if (flight) {
         flight->task.cancel();
     }
-    // Members go in reverse order: follow-up polls, the loop, then staging jobs, each task
-    // cancelled and joined by its handle.
+    // Members go in reverse order: the loop, then staging jobs, each task cancelled and joined
+    // by its handle.
 }
 
 void ShowController::log(const std::string& line) const {
@@ -57,12 +57,6 @@ void ShowController::publish(const std::function<void(ServerStatus&)>& change) {
 bool ShowController::validatedAndConnected() const {
     std::lock_guard guard(stateLock);
     return _validated && _status.resolume == ResolumeState::Connected;
-}
-
-void ShowController::launch(std::function<void()> work) {
-    std::lock_guard guard(followUpsLock);
-    std::erase_if(_followUps, [](const Task<void>& task) { return task.finished(); });
-    _followUps.push_back(spawn(std::move(work)));
 }
 
 } // namespace ambertide

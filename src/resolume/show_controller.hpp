@@ -4,6 +4,11 @@
 // any thread. Operations block their calling thread (run them off the window's main thread);
 // sends and clears are serialised by `showLock`. Callbacks in the options are called without
 // any of the controller's locks held.
+//
+// Lock order: `showLock` (held for a whole send or clear, across its waits) before every other;
+// the slot rotation's lock before the store's (an allocation reads the last slot offset and the
+// live item under it). `stateLock`, `stagingJobsLock` and `pollFlightLock` are leaves: never
+// held while another lock is taken or while waiting for Resolume or a task.
 
 #include "core/concurrency.hpp"
 #include "core/config.hpp"
@@ -11,6 +16,7 @@
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_database.hpp"
 #include "resolume/show_mapping.hpp"
+#include "resolume/slot_rotation.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,27 +81,9 @@ public:
     // The clear clips' ids, wall first, joined by ":"; "missing" where no clip is.
     std::string readFingerprint(const AppConfig& config);
 
-    struct Staged {
-        std::int64_t offset = 0;
-        std::string key;
-        bool operator==(const Staged&) const = default;
-    };
-    std::optional<Staged> stagedFor(const std::string& itemId) const;
-    // Offsets no item but `except` may be given: other items' staged pairs (unless `withStaged` is
-    // false), pairs being loaded or sent right now, and the live item's slot.
-    std::set<std::int64_t> reserveOffsets(const std::optional<std::string>& except,
-                                          bool withStaged = true);
-    // The next free offset in rotation after the last slot offset, or the item's own one when
-    // it is still free. `displacing` also counts other items' staged pairs as free, and the pair
-    // taken is no longer staged for its item. The offset stays reserved until releaseOffset
-    // with the returned owner.
-    struct Allocation {
-        std::int64_t offset = 0;
-        std::string owner;
-    };
-    std::optional<Allocation> allocateOffset(const std::string& itemId, std::int64_t count,
-                                             bool displacing = false);
-    void releaseOffset(const std::string& owner);
+    std::optional<SlotRotation::Staged> stagedFor(const std::string& itemId) const;
+    // Which pairs hold which item's cards and which are taken.
+    SlotRotation& slots() { return rotation; }
 
 private:
     struct JobRecord {
@@ -120,24 +107,25 @@ private:
     // Replaces fields of the status under stateLock and calls onStatus when it changed.
     void publish(const std::function<void(ServerStatus&)>& change);
     bool validatedAndConnected() const;
-    // Runs work on a task of its own that outlives the caller; joined when the controller goes.
-    void launch(std::function<void()> work);
 
     void stagingJob(std::shared_ptr<Task<void>> previous, const std::string& itemId,
                     const std::string& recordId);
     void stageInto(const AppConfig& config, const CardPaths& cards, std::int64_t offset);
     void restageAll();
     void finishStagingJob(const std::string& itemId, const std::string& recordId);
-    void reserveFor(const std::string& owner, std::int64_t offset);
 
     void trigger(const std::vector<Target>& targets);
     Confirmation confirmConnected(const std::vector<Target>& targets, std::int64_t timeoutMs);
     std::optional<double> positionSkew(const std::vector<Target>& targets);
     void rollback(const AppConfig& config);
     void followUpPoll();
-    std::pair<QueueItem, SendTimings>
-    sendLocked(const std::string& itemId, Clock::time_point received, const std::string& sendOwner);
+    // The item's pre-staged pair, held for the send, when both clips still hold its cards and
+    // neither is connected.
+    std::optional<SlotRotation::Allocation>
+    intactStagedPair(const std::string& itemId, const AppConfig& config, const CardPaths& cards);
 
+    // Starts a poll unless one is running; returns the one running.
+    std::shared_ptr<PollFlight> joinPoll();
     void poll();
     void refreshLiveView(const AppConfig& config);
     SurfaceLiveView liveViewFor(const std::optional<ClipInfo>& clip);
@@ -150,10 +138,7 @@ private:
     bool _validated = false;
     std::optional<std::string> _fingerprint;
 
-    mutable std::mutex stagedLock;
-    std::map<std::string, Staged> _staged;
-    // Offsets handed out and not yet staged or sent, by owner (a job record or a send).
-    std::map<std::string, std::int64_t> _reserved;
+    SlotRotation rotation;
 
     std::mutex stagingJobsLock;
     std::map<std::string, JobRecord> _stagingJobs;
@@ -164,9 +149,6 @@ private:
     std::mutex pollFlightLock;
     std::shared_ptr<PollFlight> _pollFlight;
     std::atomic<bool> stopped{false};
-
-    std::mutex followUpsLock;
-    std::vector<Task<void>> _followUps;
 };
 
 } // namespace ambertide

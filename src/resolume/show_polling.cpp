@@ -7,6 +7,7 @@
 #include "resolume/show_controller.hpp"
 
 #include <thread>
+#include <utility>
 
 namespace ambertide {
 
@@ -68,30 +69,23 @@ void ShowController::requestStop() {
 }
 
 void ShowController::pollOnce() {
-    std::shared_ptr<PollFlight> flight;
-    bool mine = false;
-    {
-        std::lock_guard guard(pollFlightLock);
-        if (_pollFlight) {
-            flight = _pollFlight;
-        } else {
-            std::weak_ptr<ShowController> weak = weak_from_this();
-            flight = std::make_shared<PollFlight>(spawn([weak] {
-                if (auto self = weak.lock()) {
-                    self->poll();
-                }
-            }));
-            _pollFlight = flight;
-            mine = true;
-        }
+    joinPoll()->task.wait();
+}
+
+std::shared_ptr<ShowController::PollFlight> ShowController::joinPoll() {
+    // A poll that has ended is let go once the lock is released.
+    std::shared_ptr<PollFlight> ended;
+    std::lock_guard guard(pollFlightLock);
+    if (_pollFlight && !_pollFlight->task.finished()) {
+        return _pollFlight;
     }
-    flight->task.wait();
-    if (mine) {
-        std::lock_guard guard(pollFlightLock);
-        if (_pollFlight == flight) {
-            _pollFlight.reset();
-        }
-    }
+    std::weak_ptr<ShowController> weak = weak_from_this();
+    ended = std::exchange(_pollFlight, std::make_shared<PollFlight>(spawn([weak] {
+                              if (auto self = weak.lock()) {
+                                  self->poll();
+                              }
+                          })));
+    return _pollFlight;
 }
 
 void ShowController::invalidate() {
@@ -100,8 +94,7 @@ void ShowController::invalidate() {
         _validated = false;
         _fingerprint.reset();
     }
-    std::lock_guard guard(stagedLock);
-    _staged.clear();
+    rotation.forgetAll();
 }
 
 void ShowController::poll() {

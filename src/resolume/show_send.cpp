@@ -36,22 +36,31 @@ private:
 
 } // namespace
 
+std::optional<SlotRotation::Allocation> ShowController::intactStagedPair(const std::string& itemId,
+                                                                         const AppConfig& config,
+                                                                         const CardPaths& cards) {
+    auto staged = rotation.stagedFor(itemId);
+    if (!staged || staged->key != cards.key) {
+        return std::nullopt;
+    }
+    bool intact = true;
+    for (const auto& surface : surfacesFor(config)) {
+        auto clip = rest->getClip(resolumeNumber(surface.layer),
+                                  resolumeNumber(surface.startSlot + staged->offset), 1500);
+        const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
+        intact = intact && clip && samePath(clip->filePath, path) &&
+                 !clip->connected.starts_with("Connected");
+    }
+    if (!intact) {
+        return std::nullopt;
+    }
+    // Absent when the pair changed hands while its clips were read.
+    return rotation.holdStaged(itemId, *staged);
+}
+
 std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
                                                        Clock::time_point received) {
     ShowLockScope holding(showLock);
-    // The offset a send loads into or triggers stays reserved until it is live or has failed.
-    std::string owner = newUUID();
-    struct Release {
-        ShowController& controller;
-        const std::string& owner;
-        ~Release() { controller.releaseOffset(owner); }
-    } release{*this, owner};
-    return sendLocked(itemId, received, owner);
-}
-
-std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
-                                                             Clock::time_point received,
-                                                             const std::string& sendOwner) {
     auto item = options.db->getQueueItem(itemId);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -69,49 +78,32 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         }
     }
     AppConfig config = options.getConfig();
-    std::int64_t count = rotatingSlotCount(config);
-    auto surfaces = surfacesFor(config);
     CardPaths cards = options.ensureCards(*item);
 
     waitForStaging(itemId);
 
     auto stageStart = Clock::now();
-    std::optional<std::int64_t> offset;
-    if (auto staged = stagedFor(itemId); staged && staged->key == cards.key) {
-        bool intact = true;
-        for (const auto& surface : surfaces) {
-            auto clip = rest->getClip(resolumeNumber(surface.layer),
-                                      resolumeNumber(surface.startSlot + staged->offset), 1500);
-            const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
-            intact = intact && clip && samePath(clip->filePath, path) &&
-                     !clip->connected.starts_with("Connected");
-        }
-        if (intact) {
-            offset = staged->offset;
-            reserveFor(sendOwner, *offset);
-        }
+    auto pair = intactStagedPair(itemId, config, cards);
+    bool reused = pair.has_value();
+    if (!pair) {
+        // With every free pair holding another waiting message's cards, the send takes one of
+        // them; that message is loaded again when it is sent.
+        pair = rotation.allocateOffset(itemId, rotatingSlotCount(config), true);
     }
-    if (!offset) {
-        auto allocation = allocateOffset(itemId, count);
-        if (!allocation) {
-            // Every free pair holds another waiting message's cards: this send takes one, and
-            // that message is loaded again when it is sent.
-            allocation = allocateOffset(itemId, count, true);
-        }
-        if (!allocation) {
-            throw ShowError::unavailable("No free slot to load into");
-        }
-        // The send's own reservation replaces the allocation's, so that it lasts to the end.
-        reserveFor(sendOwner, allocation->offset);
-        releaseOffset(allocation->owner);
-        offset = allocation->offset;
-        stageInto(config, cards, *offset);
+    if (!pair) {
+        throw ShowError::unavailable("No free slot to load into");
+    }
+    // The pair stays reserved until the send has ended; by then a live item holds it.
+    HeldOffset held(rotation, *pair);
+    std::int64_t offset = pair->offset;
+    if (!reused) {
+        stageInto(config, cards, offset);
     }
     double stageMs = millisecondsBetween(stageStart, Clock::now());
-    forgetStaged(itemId);
+    rotation.forgetStaged(itemId);
 
-    std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + *offset},
-                                {config.screenLayer, config.screenStartSlot + *offset}};
+    std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + offset},
+                                {config.screenLayer, config.screenStartSlot + offset}};
     auto triggerStart = Clock::now();
     try {
         trigger(targets);
@@ -120,7 +112,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         rollback(config);
         std::string message = "Send interrupted: " + describe(error) + ". Tap Retry.";
         options.db->markFailed(itemId, message);
-        options.db->setLastSlotOffset(*offset);
+        options.db->setLastSlotOffset(offset);
         throw ShowError::upstream(message);
     }
     auto confirmation = confirmConnected(targets, 4000);
@@ -138,22 +130,22 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         std::string message = "Resolume didn't confirm the " + names +
                               " card; both surfaces were cleared. Tap Retry.";
         options.db->markFailed(itemId, message);
-        options.db->setLastSlotOffset(*offset);
+        options.db->setLastSlotOffset(offset);
         throw ShowError::upstream(message);
     }
     auto skew = positionSkew(targets);
     auto expiresAt = formatTimestamp(
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double, std::milli>(config.autoClearAfterMs)));
-    auto live = options.db->markLive(itemId, *offset, targets[0].clip, targets[1].clip, expiresAt);
+    auto live = options.db->markLive(itemId, offset, targets[0].clip, targets[1].clip, expiresAt);
     if (!live) {
         throw ShowError::internalError("Could not update queue state to live");
     }
-    options.db->setLastSlotOffset(*offset);
+    options.db->setLastSlotOffset(offset);
 
     SendTimings timings{stageMs, millisecondsBetween(triggerStart, confirmedAt),
                         millisecondsBetween(received, confirmedAt), skew, config.triggerMode};
-    log("Sent " + itemId.substr(0, 8) + " slot offset " + std::to_string(*offset) + ": total " +
+    log("Sent " + itemId.substr(0, 8) + " slot offset " + std::to_string(offset) + ": total " +
         oneDecimal(timings.totalMs) + " ms (stage " + oneDecimal(timings.stageMs) +
         " ms, trigger->confirmed " + oneDecimal(timings.triggerToConfirmMs) +
         " ms, position skew " + (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
@@ -248,13 +240,10 @@ void ShowController::rollback(const AppConfig& config) {
 }
 
 void ShowController::followUpPoll() {
-    std::weak_ptr<ShowController> weak = weak_from_this();
-    launch([weak] {
-        auto self = weak.lock();
-        if (self && !self->stopped) {
-            self->pollOnce();
-        }
-    });
+    // Started, not waited for; it may join a poll already under way.
+    if (!stopped) {
+        joinPoll();
+    }
 }
 
 void ShowController::clearSurfaces() {

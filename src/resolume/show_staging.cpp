@@ -22,86 +22,63 @@ void ShowController::scheduleStage(const std::string& itemId) {
 
 void ShowController::stagingJob(std::shared_ptr<Task<void>> previous, const std::string& itemId,
                                 const std::string& recordId) {
-    auto dropStaged = [&] {
-        std::lock_guard guard(stagedLock);
-        _staged.erase(itemId);
-    };
     auto logFailure = [&](const std::exception_ptr& error) {
-        dropStaged();
+        rotation.forgetStaged(itemId);
         log("Pre-staging " + itemId.substr(0, 8) + " failed: " + describe(error));
-        finishStagingJob(itemId, recordId);
     };
+    struct Finish {
+        ShowController& controller;
+        const std::string& itemId;
+        const std::string& recordId;
+        ~Finish() { controller.finishStagingJob(itemId, recordId); }
+    } finish{*this, itemId, recordId};
 
     if (previous) {
         previous->wait();
         previous.reset();
     }
     if (!validatedAndConnected()) {
-        finishStagingJob(itemId, recordId);
         return;
     }
-    std::optional<QueueItem> item;
     CardPaths cards;
     AppConfig config;
+    std::optional<SlotRotation::Allocation> allocation;
     try {
-        item = options.db->getQueueItem(itemId);
+        auto item = options.db->getQueueItem(itemId);
         if (!item || !isWaiting(item->status)) {
-            dropStaged();
-            finishStagingJob(itemId, recordId);
+            rotation.forgetStaged(itemId);
             return;
         }
         config = options.getConfig();
         cards = options.ensureCards(*item);
-    } catch (...) {
-        logFailure(std::current_exception());
-        return;
-    }
-    if (auto staged = stagedFor(itemId); staged && staged->key == cards.key) {
-        // Already in place.
-        finishStagingJob(itemId, recordId);
-        return;
-    }
-    std::optional<Allocation> allocation;
-    try {
-        allocation = allocateOffset(itemId, rotatingSlotCount(config));
+        if (auto staged = rotation.stagedFor(itemId); staged && staged->key == cards.key) {
+            // Already in place.
+            return;
+        }
+        allocation = rotation.allocateOffset(itemId, rotatingSlotCount(config));
     } catch (...) {
         logFailure(std::current_exception());
         return;
     }
     if (!allocation) {
-        finishStagingJob(itemId, recordId);
         return;
     }
-    dropStaged();
+    HeldOffset held(rotation, *allocation);
+    rotation.forgetStaged(itemId);
     try {
         stageInto(config, cards, allocation->offset);
-    } catch (...) {
-        releaseOffset(allocation->owner);
-        logFailure(std::current_exception());
-        return;
-    }
-    try {
         auto again = options.db->getQueueItem(itemId);
-        std::lock_guard guard(stagedLock);
-        _reserved.erase(allocation->owner);
+        // An item that went live meanwhile is not recorded; one that no longer exists is.
         if (!again || again->status != QueueItemStatus::Live) {
-            _staged[itemId] = Staged{allocation->offset, cards.key};
+            rotation.recordStaged(itemId, cards.key, *allocation);
         }
     } catch (...) {
-        releaseOffset(allocation->owner);
-        dropStaged();
-        log("Pre-staging " + itemId.substr(0, 8) +
-            " failed: " + describe(std::current_exception()));
+        logFailure(std::current_exception());
     }
-    finishStagingJob(itemId, recordId);
 }
 
-std::optional<ShowController::Staged> ShowController::stagedFor(const std::string& itemId) const {
-    std::lock_guard guard(stagedLock);
-    if (auto found = _staged.find(itemId); found != _staged.end()) {
-        return found->second;
-    }
-    return std::nullopt;
+std::optional<SlotRotation::Staged> ShowController::stagedFor(const std::string& itemId) const {
+    return rotation.stagedFor(itemId);
 }
 
 void ShowController::waitForStaging(const std::string& itemId) {
@@ -118,89 +95,7 @@ void ShowController::waitForStaging(const std::string& itemId) {
 }
 
 void ShowController::forgetStaged(const std::string& itemId) {
-    std::lock_guard guard(stagedLock);
-    _staged.erase(itemId);
-}
-
-std::set<std::int64_t> ShowController::reserveOffsets(const std::optional<std::string>& except,
-                                                      bool withStaged) {
-    std::set<std::int64_t> reserved;
-    {
-        std::lock_guard guard(stagedLock);
-        for (const auto& [id, staged] : _staged) {
-            if (withStaged && (!except || id != *except)) {
-                reserved.insert(staged.offset);
-            }
-        }
-        for (const auto& [owner, offset] : _reserved) {
-            reserved.insert(offset);
-        }
-    }
-    auto live = options.db->getLiveItem();
-    if (live && live->activeSlot) {
-        reserved.insert(*live->activeSlot);
-    }
-    return reserved;
-}
-
-std::optional<ShowController::Allocation>
-ShowController::allocateOffset(const std::string& itemId, std::int64_t count, bool displacing) {
-    Allocation allocation{0, newUUID()};
-    // The choice is made outside stagedLock (the store is asked); it is taken only if no one
-    // reserved the same offset meanwhile, else the choice is made again.
-    for (;;) {
-        std::optional<Staged> current = stagedFor(itemId);
-        std::set<std::int64_t> reserved = reserveOffsets(itemId, !displacing);
-        std::optional<std::int64_t> chosen;
-        if (current && current->offset < count && !reserved.contains(current->offset)) {
-            chosen = current->offset;
-        } else {
-            auto last = options.db->getLastSlotOffset();
-            std::int64_t candidate = 0;
-            if (last && count >= 2 && *last >= 0) {
-                candidate = *last < count - 1 ? *last + 1 : 0;
-            }
-            for (std::int64_t tried = 0; tried < std::max<std::int64_t>(count, 1); ++tried) {
-                if (!reserved.contains(candidate)) {
-                    chosen = candidate;
-                    break;
-                }
-                candidate = (candidate + 1 >= count || count < 2) ? 0 : candidate + 1;
-            }
-        }
-        if (!chosen) {
-            return std::nullopt;
-        }
-        std::lock_guard guard(stagedLock);
-        bool taken = false;
-        for (const auto& [owner, offset] : _reserved) {
-            taken = taken || offset == *chosen;
-        }
-        for (const auto& [id, staged] : _staged) {
-            taken = taken || (!displacing && id != itemId && staged.offset == *chosen);
-        }
-        if (!taken) {
-            if (displacing) {
-                // The pair's cards are about to be replaced: it is no longer staged for them.
-                std::erase_if(_staged, [&](const auto& entry) {
-                    return entry.first != itemId && entry.second.offset == *chosen;
-                });
-            }
-            _reserved[allocation.owner] = *chosen;
-            allocation.offset = *chosen;
-            return allocation;
-        }
-    }
-}
-
-void ShowController::reserveFor(const std::string& owner, std::int64_t offset) {
-    std::lock_guard guard(stagedLock);
-    _reserved[owner] = offset;
-}
-
-void ShowController::releaseOffset(const std::string& owner) {
-    std::lock_guard guard(stagedLock);
-    _reserved.erase(owner);
+    rotation.forgetStaged(itemId);
 }
 
 void ShowController::stageInto(const AppConfig& config, const CardPaths& cards,

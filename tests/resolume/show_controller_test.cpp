@@ -128,18 +128,18 @@ TEST_F(ShowControllerFrame, OffsetsRotateAfterTheLastOneAndSkipReservedOnes) {
         // Offsets handed out stay reserved until released, so the others hold theirs.
         for (auto offset : c.heldByOthers) {
             db->setLastSlotOffset(offset == 0 ? 14 : offset - 1);
-            auto held = fresh->allocateOffset("other-" + std::to_string(offset), 15);
+            auto held = fresh->slots().allocateOffset("other-" + std::to_string(offset), 15);
             ASSERT_TRUE(held);
             ASSERT_EQ(held->offset, offset);
         }
         if (c.last) {
             db->setLastSlotOffset(*c.last);
         }
-        auto got = fresh->allocateOffset("item", 15);
+        auto got = fresh->slots().allocateOffset("item", 15);
         EXPECT_EQ(got ? std::optional(got->offset) : std::nullopt, c.expected);
         if (got) {
-            fresh->releaseOffset(got->owner);
-            EXPECT_FALSE(fresh->reserveOffsets(std::nullopt).contains(got->offset));
+            fresh->slots().releaseOffset(got->owner);
+            EXPECT_FALSE(fresh->slots().reserveOffsets(std::nullopt).contains(got->offset));
         }
     }
 }
@@ -148,10 +148,10 @@ TEST_F(ShowControllerFrame, TheLiveItemsSlotIsReserved) {
     auto live = createItem();
     ASSERT_TRUE(db->markLive(live.id, 4, 5, 5, "2030-01-01T00:00:00.000Z"));
     db->setLastSlotOffset(3);
-    auto got = controller->allocateOffset(createItem().id, 15);
+    auto got = controller->slots().allocateOffset(createItem().id, 15);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->offset, 5);
-    EXPECT_EQ(controller->reserveOffsets(std::nullopt), (std::set<std::int64_t>{4, 5}));
+    EXPECT_EQ(controller->slots().reserveOffsets(std::nullopt), (std::set<std::int64_t>{4, 5}));
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(ShowStaging, AFileThatNeverLoadsFailsAfterTheDeadline) {
             ::testing::EndsWith("Resolume didn't load the wall card into layer 1 clip 1."),
             ::testing::EndsWith("Resolume didn't load the screen card into layer 2 clip 1.")));
     // The offset it was given is free again.
-    EXPECT_TRUE(controller->reserveOffsets(std::nullopt).empty());
+    EXPECT_TRUE(controller->slots().reserveOffsets(std::nullopt).empty());
 }
 
 TEST_F(ShowStaging, ASlowLoadWithinTheDeadlineCompletes) {
