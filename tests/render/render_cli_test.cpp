@@ -84,6 +84,8 @@ TEST_F(RenderCli, IntakePrintsTheProcessedUpload) {
 
 TEST_F(RenderCli, BadInputFailsWithAMessage) {
     testing::writeAll(workDir / "text.jpg", "not a photo");
+    const std::string photo = fixtures::jpegWithOrientation(fixtures::photoLike(800, 600), 0);
+    testing::writeAll(workDir / "cut.jpg", photo.substr(0, photo.size() / 3));
     const std::pair<QStringList, std::string> cases[] = {
         {{QStringLiteral("--out"), path("c"), QStringLiteral("--photo"), path("text.jpg"),
           QStringLiteral("Hi")},
@@ -92,6 +94,11 @@ TEST_F(RenderCli, BadInputFailsWithAMessage) {
           QStringLiteral("Hi")},
          "Could not read"},
         {{QStringLiteral("--intake"), path("text.jpg"), QStringLiteral("--out"), path("d")},
+         "That file isn't a readable image"},
+        {{QStringLiteral("--intake"), path("cut.jpg"), QStringLiteral("--out"), path("d")},
+         "That file isn't a readable image"},
+        {{QStringLiteral("--out"), path("c"), QStringLiteral("--photo"), path("cut.jpg"),
+          QStringLiteral("Hi")},
          "That file isn't a readable image"},
         {{QStringLiteral("--out"), path("c"), QStringLiteral("--layout"),
           QStringLiteral("diagonal"), QStringLiteral("Hi")},
@@ -115,6 +122,7 @@ TEST_F(RenderCli, BadInputFailsWithAMessage) {
         EXPECT_TRUE(result.out.empty());
     }
     EXPECT_FALSE(fs::exists(workDir / "c") && !fs::is_empty(workDir / "c"));
+    EXPECT_FALSE(fs::exists(workDir / "d"));
 }
 
 } // namespace
