@@ -1,4 +1,5 @@
 #include "fixtures.hpp"
+#include "render/card_renderer.hpp"
 #include "render_test_support.hpp"
 
 #include <QProcess>
@@ -51,8 +52,15 @@ TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
     for (const auto& [key, value] : json.items()) {
         keys.push_back(key);
     }
-    EXPECT_THAT(
-        keys, ::testing::UnorderedElementsAre("key", "wall", "screen", "wallThumb", "screenThumb"));
+    EXPECT_THAT(keys, ::testing::UnorderedElementsAre("key", "wall", "screen", "wallThumb",
+                                                      "screenThumb", "wallLetterHeight"));
+    CardRenderInput input;
+    input.message = "Hello there";
+    input.photo = CardPhoto{"photo.jpg", 200, 300};
+    input.wallWidth = 1920;
+    input.wallHeight = 1080;
+    EXPECT_EQ(json["wallLetterHeight"], CardRenderer::wallLetterHeight(input));
+    EXPECT_GT(json["wallLetterHeight"], 0);
     const std::string key = json["key"];
     EXPECT_EQ(json["wall"], (workDir / "cards" / ("card-" + key + "-wall.png")).string());
     for (const char* name : {"wall", "screen", "wallThumb", "screenThumb"}) {
