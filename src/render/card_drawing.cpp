@@ -90,14 +90,15 @@ void drawPhotoShadow(QImage& canvas, const Box& photo) {
 
 } // namespace
 
-QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
+DrawnCard drawWallCard(const CardRenderInput& input, const QImage* photo) {
     const int width = static_cast<int>(input.wallWidth);
     const int height = static_cast<int>(input.wallHeight);
     const Box textBox = wallTextBox(width, height, input.photo.has_value());
-    if (!input.photo || photo == nullptr) {
-        return textOnlyCard(textLayers(input.message, textBox, input.style), width, height);
-    }
     const auto text = textLayers(input.message, textBox, input.style);
+    const int letterHeight = text ? text->letterHeight : 0;
+    if (!input.photo || photo == nullptr) {
+        return {textOnlyCard(text, width, height), letterHeight};
+    }
     QImage canvas = transparentCanvas(width, height);
     QPainter painter(&canvas);
     const auto layout = calculateTileLayout(input.photo->width, input.photo->height, width, height);
@@ -122,21 +123,21 @@ QImage drawWallCard(const CardRenderInput& input, const QImage* photo) {
     if (text) {
         drawComposed(*text, canvas);
     }
-    return canvas;
+    return {canvas, letterHeight};
 }
 
-QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
+DrawnCard drawScreenCard(const CardRenderInput& input, const QImage* photo) {
     const bool withPhoto = input.photo && photo != nullptr;
     ScreenPlacement placement;
     placement.text = screenTextBoxWithoutPhoto();
     if (withPhoto) {
         placement = screenPlacement(input.photo->width, input.photo->height, input.layout);
     }
-    if (!withPhoto) {
-        return textOnlyCard(textLayers(input.message, placement.text, input.style),
-                            SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
-    }
     const auto text = textLayers(input.message, placement.text, input.style);
+    const int letterHeight = text ? text->letterHeight : 0;
+    if (!withPhoto) {
+        return {textOnlyCard(text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT), letterHeight};
+    }
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     const Box& rect = placement.photo;
     drawPhotoShadow(canvas, rect);
@@ -146,7 +147,7 @@ QImage drawScreenCard(const CardRenderInput& input, const QImage* photo) {
     if (text) {
         drawComposed(*text, canvas);
     }
-    return canvas;
+    return {canvas, letterHeight};
 }
 
 QImage thumbnailOf(const QImage& card, int width) {

@@ -7,8 +7,14 @@
 
 namespace ambertide::detail {
 
-QImage drawWallCard(const CardRenderInput& input, const QImage* photo);
-QImage drawScreenCard(const CardRenderInput& input, const QImage* photo);
+// A drawn card and how tall the capitals of its text stand (0 without text).
+struct DrawnCard {
+    QImage image;
+    int letterHeight = 0;
+};
+
+DrawnCard drawWallCard(const CardRenderInput& input, const QImage* photo);
+DrawnCard drawScreenCard(const CardRenderInput& input, const QImage* photo);
 QImage thumbnailOf(const QImage& card, int width);
 
 } // namespace ambertide::detail

@@ -5,6 +5,7 @@
 #include "core/paths.hpp"
 #include "render/atomic_write.hpp"
 #include "render/card_drawing.hpp"
+#include "render/card_geometry.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/line_candidates.hpp"
 #include "render/memory_policy.hpp"
@@ -43,15 +44,17 @@ std::optional<QImage> loadPhotoOf(const CardRenderInput& input) {
 struct EncodedCard {
     std::string png;
     std::string thumbnail;
+    int letterHeight = 0;
 };
 
-// The thumbnail is scaled and encoded beside the card's own encoding.
-EncodedCard encodedCard(const QImage& card) {
+// The thumbnail is scaled and encoded beside the card's own encoding. Both record the fitter
+// they were drawn by.
+EncodedCard encodedCard(const detail::DrawnCard& card) {
     auto thumbnail = std::async(std::launch::async, [&card] {
-        return pngData(detail::thumbnailOf(card, CARD_THUMB_WIDTH));
+        return withFitterVersion(pngData(detail::thumbnailOf(card.image, CARD_THUMB_WIDTH)));
     });
-    std::string png = pngData(card);
-    return {std::move(png), thumbnail.get()};
+    std::string png = withFitterVersion(pngData(card.image));
+    return {std::move(png), thumbnail.get(), card.letterHeight};
 }
 
 } // namespace
@@ -91,11 +94,13 @@ RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
     RenderedCards result{cardKey(input), {}};
     result.files = cardFiles(cardsDir, result.key);
     if (cardFilesExist(result.files)) {
+        result.wallLetterHeight = wallLetterHeight(input);
         return result;
     }
-    auto job = queue.submit([cardsDir, input, result] {
+    auto job = queue.submit([cardsDir, input, result]() mutable {
         // Another job for the same key may have finished while this one waited.
         if (cardFilesExist(result.files)) {
+            result.wallLetterHeight = wallLetterHeight(input);
             return result;
         }
         std::filesystem::create_directories(cardsDir);
@@ -112,19 +117,26 @@ RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
         writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
         writeAtomic(result.files.wallThumb, wallCard.thumbnail);
         writeAtomic(result.files.screenThumb, screen.thumbnail);
+        result.wallLetterHeight = wallCard.letterHeight;
         return result;
     });
     return job.get();
 }
 
+int CardRenderer::wallLetterHeight(const CardRenderInput& input) {
+    return letterHeight(input.message,
+                        wallTextBox(static_cast<int>(input.wallWidth),
+                                    static_cast<int>(input.wallHeight), input.photo.has_value()));
+}
+
 QImage CardRenderer::renderWallCard(const CardRenderInput& input) {
     const auto photo = loadPhotoOf(input);
-    return detail::drawWallCard(input, photo ? &*photo : nullptr);
+    return detail::drawWallCard(input, photo ? &*photo : nullptr).image;
 }
 
 QImage CardRenderer::renderScreenCard(const CardRenderInput& input) {
     const auto photo = loadPhotoOf(input);
-    return detail::drawScreenCard(input, photo ? &*photo : nullptr);
+    return detail::drawScreenCard(input, photo ? &*photo : nullptr).image;
 }
 
 std::optional<TextLayer> CardRenderer::clipToCanvas(const TextLayer& layer, int canvasWidth,

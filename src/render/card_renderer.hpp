@@ -25,6 +25,8 @@ std::string cardKey(const CardRenderInput& input);
 struct RenderedCards {
     std::string key;
     CardFilesWithThumbs files;
+    // How tall the letters on the wall card stand, in pixels (see `wallLetterHeight`).
+    int wallLetterHeight = 0;
 
     bool operator==(const RenderedCards&) const = default;
 };
@@ -33,9 +35,16 @@ class CardRenderer {
 public:
     CardRenderer();
 
-    // Renders and writes the set unless all four files already exist. Fails with
+    // Renders and writes the set unless all four files already exist, drawn by this fitter (a
+    // set from an older one is drawn again under the same names). Fails with
     // UnsupportedImageError (unreadable photo), ShowError internalError or a file-system error.
     RenderedCards renderCards(const std::filesystem::path& cardsDir, const CardRenderInput& input);
+
+    // How tall the letters on the input's wall card stand, in whole pixels: the card face's cap
+    // height at the size the fitter chooses for the wall's text box (`letterHeight`), so "letters
+    // on the wall are 58 px tall" is what a ruler held to a capital on the wall reads. 0 when the
+    // message has no visible text. Runs the fit on the caller's thread, without drawing.
+    static int wallLetterHeight(const CardRenderInput& input);
 
     static QImage renderWallCard(const CardRenderInput& input);
     static QImage renderScreenCard(const CardRenderInput& input);

@@ -87,9 +87,15 @@ std::optional<QImage> decodeJpeg(std::string_view data, int maxEdge) {
         return reduce(decoded, target);
     case detail::JpegDecode::tooLarge:
         throw UnsupportedImageError::tooLarge();
+    case detail::JpegDecode::damaged:
+        throw UnsupportedImageError::unreadable();
     case detail::JpegDecode::unsuitable:
     case detail::JpegDecode::failed:
         break;
+    }
+    // Qt decodes what this decoder does not (four-colour JPEGs), making up what is missing.
+    if (detail::checkJpegData(data) == detail::JpegDecode::damaged) {
+        throw UnsupportedImageError::unreadable();
     }
     return std::nullopt;
 }

@@ -46,7 +46,8 @@ QImage drawUpright(const QImage& image, int orientation);
 
 // The first image, upright, reduced so that its longer edge is at most `maxEdge`, decoded at that
 // size where the format allows; fails with UnsupportedImageError (tooLarge before decoding
-// anything that would pass the limits above).
+// anything that would pass the limits above; unreadable when the data is cut off or corrupt, so
+// that part of the picture would be made up).
 QImage decodeUpright(std::string_view data, int maxEdge);
 
 // Fails with ShowError internalError.

@@ -131,6 +131,21 @@ JpegDecode decodeJpegUpright(std::string_view data, int minEdge, int orientation
                       });
 }
 
+JpegDecode checkJpegData(std::string_view data) {
+    std::vector<JSAMPLE> row;
+    return readJpeg(data, [&](jpeg_decompress_struct& info) {
+        chooseScale(info, 1);
+        jpeg_start_decompress(&info);
+        row.resize(static_cast<std::size_t>(info.output_width) * info.output_components);
+        JSAMPROW rows[1] = {row.data()};
+        while (info.output_scanline < info.output_height) {
+            jpeg_read_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_decompress(&info);
+        return JpegDecode::decoded;
+    });
+}
+
 std::optional<std::string> encodeJpeg(const QImage& image, int quality) {
     const QImage source = image.format() == QImage::Format_RGB32 ||
                                   image.format() == QImage::Format_ARGB32 ||

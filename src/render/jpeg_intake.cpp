@@ -68,6 +68,8 @@ std::optional<YccPlanes> displayPlanes(std::string_view data, const IntakeTarget
         return display;
     case JpegDecode::tooLarge:
         throw UnsupportedImageError::tooLarge();
+    case JpegDecode::damaged:
+        throw UnsupportedImageError::unreadable();
     case JpegDecode::unsuitable:
     case JpegDecode::failed:
         break;

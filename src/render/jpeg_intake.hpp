@@ -25,8 +25,8 @@ struct IntakeJpegs {
 // The display JPEG (upright, longer edge at most `displayMaxEdge`) and the cover-fitted square
 // thumbnail of a JPEG; nothing when the photo needs the general path (other colour spaces and
 // samplings, odd sizes, photos smaller than the thumbnail, data the decoder cannot read).
-// Throws UnsupportedImageError::tooLarge before decoding past the limits, and ShowError
-// internalError when encoding fails.
+// Throws UnsupportedImageError::tooLarge before decoding past the limits, unreadable when the
+// coded data is cut off or corrupt, and ShowError internalError when encoding fails.
 std::optional<IntakeJpegs> intakeJpeg(std::string_view data, const IntakeTargets& targets);
 
 } // namespace ambertide::detail

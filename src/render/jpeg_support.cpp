@@ -3,16 +3,43 @@
 #include "render/image_io_utils.hpp"
 
 #include <cstdint>
+#include <jerror.h>
 
 namespace ambertide::detail {
 
 namespace {
 
 void onError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, JPEG_FAILED);
 }
 
 void silence(j_common_ptr) {}
+
+// libjpeg carries on past missing or corrupt data with a warning, and makes up the rest of the
+// picture (flat grey after a cut). Stray bytes before a marker in the header are padding some
+// writers leave; among the coded data (once a scan has begun) they mean damage too.
+bool losesPictureData(j_common_ptr info) {
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    case JWRN_EXTRANEOUS_DATA:
+        return info->is_decompressor &&
+               reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > 0;
+    default:
+        return false;
+    }
+}
+
+void onMessage(j_common_ptr info, int level) {
+    if (level < 0 && losesPictureData(info)) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, JPEG_DAMAGED);
+    }
+}
 
 // What a multi-scan (progressive) decode keeps: every DCT coefficient of the full-size picture,
 // whatever the output size, two bytes each.
@@ -38,6 +65,7 @@ std::int64_t coefficientBytes(const jpeg_decompress_struct& info) {
 jpeg_error_mgr* installErrors(JpegErrors& errors) {
     jpeg_error_mgr* base = jpeg_std_error(&errors.base);
     base->error_exit = onError;
+    base->emit_message = onMessage;
     base->output_message = silence;
     return base;
 }

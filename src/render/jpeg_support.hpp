@@ -12,10 +12,14 @@
 
 namespace ambertide::detail {
 
-enum class JpegDecode { decoded, unsuitable, failed, tooLarge };
+// `damaged`: the coded data is cut off or corrupt, so part of the picture would be made up.
+enum class JpegDecode { decoded, unsuitable, failed, tooLarge, damaged };
 
-// libjpeg reports errors through `jump` (set it with setjmp before any libjpeg call); its
-// messages are not printed.
+// libjpeg reports errors through `jump` (set it with setjmp before any libjpeg call): with
+// JPEG_FAILED for an error, JPEG_DAMAGED for a warning that picture data is missing or corrupt;
+// its messages are not printed.
+inline constexpr int JPEG_FAILED = 1;
+inline constexpr int JPEG_DAMAGED = 2;
 struct JpegErrors {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -30,13 +34,20 @@ bool startReading(jpeg_decompress_struct& info, const unsigned char* data, unsig
 void chooseScale(jpeg_decompress_struct& info, int minEdge);
 
 // Runs `decode(info)` on `data` once its header is read and within the limits (tooLarge
-// otherwise); `failed` when libjpeg reports an error. `decode` must keep no objects with
-// destructors across libjpeg calls: errors leave it through a long jump.
+// otherwise); `failed` when libjpeg reports an error, `damaged` when it finds data missing or
+// corrupt. `decode` must keep no objects with destructors across libjpeg calls: errors leave it
+// through a long jump.
 template <class Decode> JpegDecode readJpeg(std::string_view data, Decode decode) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = installErrors(errors);
-    if (setjmp(errors.jump)) {
+    switch (setjmp(errors.jump)) {
+    case 0:
+        break;
+    case JPEG_DAMAGED:
+        jpeg_destroy_decompress(&info);
+        return JpegDecode::damaged;
+    default:
         jpeg_destroy_decompress(&info);
         return JpegDecode::failed;
     }

@@ -2,6 +2,7 @@
 
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unicode/brkiter.h>
@@ -83,7 +84,31 @@ private:
     std::unique_ptr<icu::BreakIterator> breakIterator;
 };
 
+// One line-break iterator per thread, made on first use: making one reads ICU's rules.
+icu::BreakIterator* lineBreaks() {
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return iterator.get();
+}
+
 } // namespace
+
+bool lineBreaksAllowed(std::u16string_view text, const std::vector<int>& starts) {
+    icu::BreakIterator* breaks = lineBreaks();
+    if (breaks == nullptr) {
+        return true;
+    }
+    const icu::UnicodeString unicode(false, text.data(), static_cast<int32_t>(text.size()));
+    breaks->setText(unicode);
+    // The iterator still refers to the text after this call; every call sets its own first.
+    return std::all_of(starts.begin(), starts.end(), [&](int start) {
+        return start >= 0 && start <= unicode.length() && breaks->isBoundary(start);
+    });
+}
 
 std::string cardText(const std::string& message) {
     auto text = icu::UnicodeString::fromUTF8(trimWhitespace(message));

@@ -26,6 +26,11 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 
 void quiet(png_structp, png_const_charp) {}
 
+// Leaves for the decode's setjmp at once: libpng prints an error whose handler returns.
+[[noreturn]] void fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
 // Adam7's last pass holds every odd row at full width; reducing by two or more in height, those
 // rows alone make the picture without a full-size buffer for the passes to fill in.
 constexpr int LAST_PASS = 6;
@@ -99,7 +104,7 @@ bool isPng(std::string_view data) {
 std::optional<QImage> decodePngReduced(std::string_view data, PixelSize target) {
     Decode d;
     d.source.data = data;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet, quiet);
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
     if (d.png == nullptr) {
         return std::nullopt;
     }

@@ -25,6 +25,7 @@ struct TextLayers {
     std::optional<PlacedMask> rim; // black stroke rim, in layer coordinates
     int left = 0;                  // where the layer's top-left corner goes on the card
     int top = 0;
+    int letterHeight = 0; // of the capitals on the card, in whole pixels (see `letterHeight`)
 };
 
 // The glyphs at (pad, pad) of a layer `pad` wider on every side, with the outline masks for

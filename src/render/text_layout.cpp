@@ -6,6 +6,7 @@
 #include "render/parallel_bands.hpp"
 #include "render/text_layers.hpp"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace ambertide {
 
@@ -66,12 +69,28 @@ QList<QTextLayout::FormatRange> fallbackFormats(const QString& text, double poin
 }
 
 // The paragraph in the card face at `fontPx`, centred, laid out `wrapWidth` wide from the top.
+// `wordsWhole`: every line begins where the text may break, none inside a word.
 struct Paragraph {
     std::unique_ptr<QTextLayout> layout;
     TextExtent extent;
     detail::EmojiText emoji;
     double pointSize = 0;
+    bool wordsWhole = true;
 };
+
+std::u16string_view utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The typesetter breaks a line inside a word when no break opportunity is left on it (it has to
+// when one word is wider than the line); the rules of the text say where a break may fall.
+bool wordsKeptWhole(const QTextLayout& layout) {
+    std::vector<int> starts;
+    for (int i = 1; i < layout.lineCount(); ++i) {
+        starts.push_back(layout.lineAt(i).textStart());
+    }
+    return starts.empty() || lineBreaksAllowed(utf16(layout.text()), starts);
+}
 
 Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
     QFont font = FontProvider::shared().font();
@@ -119,12 +138,18 @@ Paragraph typeset(const std::string& text, double fontPx, double wrapWidth) {
     const double top = first.y();
     const double bottom = last.y() + last.ascent() + last.descent() + std::max(last.leading(), 0.0);
     p.extent = {widest, bottom - top, minX, top};
+    p.wordsWhole = wordsKeptWhole(*p.layout);
     return p;
 }
 
+// A size fits when the block stays within the box and no word is broken to make it.
 bool fitsQuarter(const std::string& text, int size, int wq, int hq) {
-    const auto e = typeset(text, size, wq).extent;
-    return e.width <= wq + 0.5 && e.height <= hq + 0.5;
+    const Paragraph p = typeset(text, size, wq);
+    return p.extent.width <= wq + 0.5 && p.extent.height <= hq + 0.5 && p.wordsWhole;
+}
+
+bool fitsFull(const Paragraph& p, const Box& box) {
+    return p.extent.width <= box.width && p.extent.height <= box.height && p.wordsWhole;
 }
 
 int quarterSize(const std::string& text, int wq, int hq) {
@@ -153,6 +178,13 @@ QRectF inkReach(const QTextLine& line, double fontPx) {
     }
     const double margin = 2 + 0.1 * fontPx;
     return reach.adjusted(-margin, -margin, margin, margin);
+}
+
+// The card face's cap height at `fontPx`, in whole pixels.
+int capHeight(double fontPx) {
+    QFont font = FontProvider::shared().font();
+    font.setPointSizeF(fontPx);
+    return static_cast<int>(roundHalfAway(QFontMetricsF(font, &metricsDevice()).capHeight()));
 }
 
 } // namespace
@@ -240,13 +272,26 @@ std::optional<TextFit> fitText(const std::string& message, const Box& box) {
     if (index < 2) {
         return std::nullopt;
     }
+    // Full-size metrics differ from quarter-size ones by rounding: a word that just fitted its
+    // line there may be broken here. Only a word too wide at the smallest size stays broken.
     const auto& text = candidates[best];
-    TextExtent extent = layoutExtent(text, SIZE_STEP * index, box.width);
-    while (!(extent.width <= box.width && extent.height <= box.height) && index >= SHRINK_FLOOR) {
+    Paragraph p = typeset(text, SIZE_STEP * index, box.width);
+    while (!fitsFull(p, box) && index >= SHRINK_FLOOR) {
         index = static_cast<int>(std::floor(SHRINK * index));
-        extent = layoutExtent(text, SIZE_STEP * index, box.width);
+        p = typeset(text, SIZE_STEP * index, box.width);
     }
-    return TextFit{text, index, extent};
+    return TextFit{text, index, p.extent};
+}
+
+std::vector<std::string> typesetLines(const std::string& text, double fontPx, double wrapWidth) {
+    const Paragraph p = typeset(text, fontPx, wrapWidth);
+    std::vector<std::string> lines;
+    for (int i = 0; i < p.layout->lineCount(); ++i) {
+        const QTextLine line = p.layout->lineAt(i);
+        lines.push_back(
+            p.layout->text().mid(line.textStart(), line.textLength()).trimmed().toStdString());
+    }
+    return lines;
 }
 
 std::optional<TextLayers> textLayers(const std::string& message, const Box& box,
@@ -264,10 +309,16 @@ std::optional<TextLayers> textLayers(const std::string& message, const Box& box,
     TextLayers layers = outlinedLayers(std::move(glyphs), pad, r, style.textOutline);
     layers.left = static_cast<int>(roundHalfAway(box.x + (box.width - w) / 2)) - pad;
     layers.top = static_cast<int>(roundHalfAway(box.y + (box.height - h) / 2)) - pad;
+    layers.letterHeight = capHeight(fontPx);
     return layers;
 }
 
 } // namespace detail
+
+int letterHeight(const std::string& message, const Box& box) {
+    const auto fit = detail::fitText(message, box);
+    return fit ? capHeight(SIZE_STEP * fit->sizeIndex) : 0;
+}
 
 std::optional<TextLayer> renderText(const std::string& message, const Box& box,
                                     const CardStyle& style) {

@@ -13,6 +13,7 @@
 #include <QList>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ambertide {
 
@@ -49,8 +50,17 @@ TextExtent layoutExtent(const std::string& text, double fontPx, double wrapWidth
 QImage drawGlyphs(const std::string& text, double fontPx, double wrapWidth);
 
 // The message fitted into `box`; nothing when the box is empty or there is no visible text.
+// The fitted size keeps every word whole on its line, unless a single word is too wide for the
+// box even at the smallest size: that word alone is broken.
 std::optional<TextLayer> renderText(const std::string& message, const Box& box,
                                     const CardStyle& style);
+
+// How tall the letters of the fitted message stand in `box`, in whole pixels: the cap height of
+// the card face at the size the fitter chose, the height of a capital from its baseline to its
+// top. Cards are set in capitals, so this is what a ruler held to a letter reads (letters of
+// scripts the card face lacks, set in the fallback face, stand within a few percent of it).
+// 0 when there is nothing to draw.
+int letterHeight(const std::string& message, const Box& box);
 
 namespace detail {
 // What the fitter chose, for inspection.
@@ -65,6 +75,9 @@ bool beatsBest(double score, double bestScore);
 // The fitted glyphs with their outline masks, placed for `box`; what renderText composes.
 std::optional<TextLayers> textLayers(const std::string& message, const Box& box,
                                      const CardStyle& style);
+// The text of each typeset line, without the spaces and break that end it (emoji as their
+// stand-ins).
+std::vector<std::string> typesetLines(const std::string& text, double fontPx, double wrapWidth);
 // The glyph runs of the typeset paragraph, each with the face it is drawn in.
 QList<QGlyphRun> glyphRuns(const std::string& text, double fontPx, double wrapWidth);
 } // namespace detail

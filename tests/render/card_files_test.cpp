@@ -2,6 +2,7 @@
 #include "render/atomic_write.hpp"
 #include "render/card_files.hpp"
 #include "render/image_checks.hpp"
+#include "render/png_encode.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -77,20 +78,78 @@ TEST(CardFileNames, PatternTable) {
     }
 }
 
+// A small PNG, as the card encoder makes it.
+std::string tinyPng() {
+    const std::vector<std::uint8_t> pixels(4 * 3 * 4, 0x80);
+    return encodePng({pixels.data(), 4, 3, 16, PixelOrder::RGBA});
+}
+
+std::vector<std::string> setPaths(const CardFilesWithThumbs& files) {
+    return {files.files.at(SurfaceId::Wall), files.files.at(SurfaceId::Screen), files.wallThumb,
+            files.screenThumb};
+}
+
 TEST_F(TempDir, SetExistsOnlyWithAllFourFiles) {
     const auto files = cardFiles(workDir, "0123456789abcdef");
     EXPECT_FALSE(cardFilesExist(files));
-    const std::vector<std::string> paths{files.files.at(SurfaceId::Wall),
-                                         files.files.at(SurfaceId::Screen), files.wallThumb,
-                                         files.screenThumb};
+    const std::vector<std::string> paths = setPaths(files);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_FALSE(cardFilesExist(files)) << i;
-        std::ofstream(paths[i]) << "x";
+        std::ofstream(paths[i]) << withFitterVersion(tinyPng());
     }
     EXPECT_TRUE(cardFilesExist(files));
     fs::remove(files.screenThumb);
     fs::create_directory(files.screenThumb); // a directory is not a card file
     EXPECT_FALSE(cardFilesExist(files));
+}
+
+// The fitter's version rides in a text chunk that PNG readers pass over; a set any of whose files
+// records no version, or another one, counts as missing.
+TEST_F(TempDir, SetFromAnotherFitterCountsAsMissing) {
+    const auto decoded = [](const std::string& bytes) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<png_byte> pixels;
+        if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+            image.format = PNG_FORMAT_RGBA;
+            pixels.resize(PNG_IMAGE_SIZE(image));
+            png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+        }
+        return pixels;
+    };
+    const std::string png = tinyPng();
+    const std::string marked = withFitterVersion(png);
+    EXPECT_EQ(decoded(marked), decoded(png));
+    EXPECT_EQ(decoded(marked).size(), 4u * 3 * 4);
+    EXPECT_EQ(withFitterVersion("not a png"), "not a png");
+
+    std::string older = marked;
+    const auto version = older.find(std::string("Ambertide fitter\0", 17)) + 17;
+    older[version] = static_cast<char>('0' + CARD_FITTER_VERSION - 1);
+    const std::tuple<const char*, std::string, int> files[] = {
+        {"no version", png, 0},
+        {"this version", marked, CARD_FITTER_VERSION},
+        {"the version before", older, CARD_FITTER_VERSION - 1},
+    };
+    for (const auto& [name, bytes, expected] : files) {
+        writeAtomic(workDir / "card.png", bytes);
+        EXPECT_EQ(cardFitterVersion((workDir / "card.png").string()), expected) << name;
+    }
+    EXPECT_EQ(cardFitterVersion((workDir / "missing.png").string()), 0);
+
+    const auto set = cardFiles(workDir, "0123456789abcdef");
+    for (const auto& path : setPaths(set)) {
+        writeAtomic(path, marked);
+    }
+    EXPECT_TRUE(cardFilesExist(set));
+    for (const auto& path : setPaths(set)) {
+        for (const auto& stale : {png, older}) {
+            writeAtomic(path, stale);
+            EXPECT_FALSE(cardFilesExist(set)) << path;
+        }
+        writeAtomic(path, marked);
+    }
+    EXPECT_TRUE(cardFilesExist(set));
 }
 
 TEST_F(TempDir, ClearCardIsTransparentAndWrittenOnce) {

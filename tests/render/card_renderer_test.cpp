@@ -179,6 +179,36 @@ TEST_F(CardSets, WritesFourFilesOnceAndRedoesIncompleteSets) {
     }
 }
 
+// A set drawn by an older fitter (its files record no version) is drawn again under the same
+// names when its message is next rendered; the result tells how tall the wall's letters stand
+// either way.
+TEST_F(CardSets, SetFromAnOlderFitterIsDrawnAgain) {
+    const auto cards = workDir / "cards";
+    const CardRenderInput input = plain("Congratulations Anna and Ben");
+    const auto set = renderer.renderCards(cards, input);
+    EXPECT_EQ(set.wallLetterHeight, CardRenderer::wallLetterHeight(input));
+    EXPECT_GT(set.wallLetterHeight, 0);
+    const std::vector<std::string> paths{set.files.files.at(SurfaceId::Wall),
+                                         set.files.files.at(SurfaceId::Screen), set.files.wallThumb,
+                                         set.files.screenThumb};
+    for (const auto& path : paths) {
+        EXPECT_EQ(cardFitterVersion(path), CARD_FITTER_VERSION) << path;
+    }
+    // An older set: the same pictures, no version recorded.
+    for (const auto& path : paths) {
+        writeAtomic(path, pngData(load(path).convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+    }
+    const auto olderInode = inode(paths.front());
+    EXPECT_EQ(renderer.renderCards(cards, input), set);
+    EXPECT_NE(inode(paths.front()), olderInode);
+    for (const auto& path : paths) {
+        EXPECT_EQ(cardFitterVersion(path), CARD_FITTER_VERSION) << path;
+    }
+    const auto currentInode = inode(paths.front());
+    EXPECT_EQ(renderer.renderCards(cards, input), set);
+    EXPECT_EQ(inode(paths.front()), currentInode);
+}
+
 TEST_F(CardSets, OtherWallSizeAndConcurrentCallers) {
     CardRenderInput input = plain("Tall wall");
     input.wallWidth = 1920;

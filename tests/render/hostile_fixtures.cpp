@@ -1,5 +1,6 @@
 #include "hostile_fixtures.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -36,9 +37,17 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
                       crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
 }
 
-// Encodes RGB rows of the image with libjpeg, progressive or not, with the chroma sampling.
-std::string jpegOf(const QImage& source, int quality, bool progressive, bool fullChroma) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+struct JpegOptions {
+    bool progressive = false;
+    bool fullChroma = false;
+    unsigned restartRows = 0; // a restart marker after every this many MCU rows
+    bool cmyk = false;
+};
+
+// Encodes `height` rows of `width` pixels with libjpeg as the options ask; `rowAt(y)` gives row
+// y (RGB, or inverted CMYK).
+template <class RowAt>
+std::string encodeRows(int width, int height, int quality, JpegOptions options, RowAt rowAt) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -46,20 +55,23 @@ std::string jpegOf(const QImage& source, int quality, bool progressive, bool ful
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(image.width());
-    info.image_height = static_cast<JDIMENSION>(image.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = options.cmyk ? 4 : 3;
+    info.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    info.comp_info[0].h_samp_factor = fullChroma ? 1 : 2;
-    info.comp_info[0].v_samp_factor = fullChroma ? 1 : 2;
-    if (progressive) {
+    if (!options.cmyk) {
+        info.comp_info[0].h_samp_factor = options.fullChroma ? 1 : 2;
+        info.comp_info[0].v_samp_factor = options.fullChroma ? 1 : 2;
+    }
+    info.restart_in_rows = static_cast<int>(options.restartRows);
+    if (options.progressive) {
         jpeg_simple_progression(&info);
     }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(image.constScanLine(static_cast<int>(info.next_scanline)));
+        JSAMPROW row = rowAt(static_cast<int>(info.next_scanline));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -69,12 +81,32 @@ std::string jpegOf(const QImage& source, int quality, bool progressive, bool ful
     return bytes;
 }
 
+std::string jpegOf(const QImage& source, int quality, JpegOptions options) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    std::vector<JSAMPLE> inks(static_cast<std::size_t>(image.width()) * 4);
+    return encodeRows(image.width(), image.height(), quality, options, [&](int y) {
+        auto* row = const_cast<JSAMPROW>(image.constScanLine(y));
+        if (!options.cmyk) {
+            return row;
+        }
+        // Inverted inks, as Adobe writes them: 255 is no ink.
+        for (int x = 0; x < image.width(); ++x) {
+            const int k = 255 - std::max({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            for (int c = 0; c < 3; ++c) {
+                inks[4 * x + c] = static_cast<JSAMPLE>(row[3 * x + c] + k);
+            }
+            inks[4 * x + 3] = static_cast<JSAMPLE>(255 - k);
+        }
+        return inks.data();
+    });
+}
+
 } // namespace
 
 std::string progressiveJpegDeclaring(int width, int height, bool fullChroma) {
     QImage tiny(16, 16, QImage::Format_RGB32);
     tiny.fill(Qt::darkCyan);
-    std::string jpeg = jpegOf(tiny, 80, true, fullChroma);
+    std::string jpeg = jpegOf(tiny, 80, {.progressive = true, .fullChroma = fullChroma});
     const auto sof = jpeg.find("\xFF\xC2");
     if (sof == std::string::npos) {
         throw std::runtime_error("no progressive frame header");
@@ -185,11 +217,63 @@ std::string losslessWebp(const QImage& image) {
 }
 
 std::string progressiveJpeg(const QImage& image, int quality) {
-    return jpegOf(image, quality, true, false);
+    return jpegOf(image, quality, {.progressive = true});
 }
 
 std::string fullChromaJpeg(const QImage& image, int quality) {
-    return jpegOf(image, quality, false, true);
+    return jpegOf(image, quality, {.fullChroma = true});
+}
+
+std::string restartJpeg(const QImage& image, unsigned rows) {
+    return jpegOf(image, 90, {.restartRows = rows});
+}
+
+std::string flatJpeg(int width, int height, QRgb colour) {
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < width; ++x) {
+        row.insert(row.end(),
+                   {static_cast<JSAMPLE>(qRed(colour)), static_cast<JSAMPLE>(qGreen(colour)),
+                    static_cast<JSAMPLE>(qBlue(colour))});
+    }
+    return encodeRows(width, height, 60, {}, [&](int) { return row.data(); });
+}
+
+std::string cmykJpeg(const QImage& image) {
+    return jpegOf(image, 90, {.cmyk = true});
+}
+
+std::string interlacedPng(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    std::string header;
+    putBig32(header, static_cast<std::uint32_t>(image.width()));
+    putBig32(header, static_cast<std::uint32_t>(image.height()));
+    header += std::string("\x08\x02\x00\x00\x01", 5); // 8-bit RGB, Adam7
+    pngChunk(png, "IHDR", header);
+    // The seven passes' rows, each with filter byte 0.
+    constexpr int X0[] = {0, 4, 0, 2, 0, 1, 0};
+    constexpr int Y0[] = {0, 0, 4, 0, 2, 0, 1};
+    constexpr int DX[] = {8, 8, 4, 4, 2, 2, 1};
+    constexpr int DY[] = {8, 8, 8, 4, 4, 2, 2};
+    std::string raw;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (X0[pass] >= image.width()) {
+            continue;
+        }
+        for (int y = Y0[pass]; y < image.height(); y += DY[pass]) {
+            raw.push_back('\0');
+            const uchar* row = image.constScanLine(y);
+            for (int x = X0[pass]; x < image.width(); x += DX[pass]) {
+                raw.append(reinterpret_cast<const char*>(row + 3 * x), 3);
+            }
+        }
+    }
+    std::vector<Bytef> packed(compressBound(raw.size()));
+    uLongf packedSize = packed.size();
+    compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    pngChunk(png, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
+    pngChunk(png, "IEND", "");
+    return png;
 }
 
 } // namespace ambertide::fixtures

@@ -32,4 +32,16 @@ std::string progressiveJpeg(const QImage& image, int quality = 90);
 // A baseline JPEG of the image with chroma at full size (4:4:4).
 std::string fullChromaJpeg(const QImage& image, int quality = 90);
 
+// A baseline JPEG of the image with a restart marker after every `rows` rows of blocks.
+std::string restartJpeg(const QImage& image, unsigned rows);
+
+// A baseline JPEG of width x height in one colour, made row by row: never held whole.
+std::string flatJpeg(int width, int height, QRgb colour);
+
+// A four-colour (CMYK) JPEG of the image, inks inverted as Adobe writes them.
+std::string cmykJpeg(const QImage& image);
+
+// An Adam7-interlaced 8-bit RGB PNG of the image.
+std::string interlacedPng(const QImage& image);
+
 } // namespace ambertide::fixtures

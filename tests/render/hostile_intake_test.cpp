@@ -53,18 +53,6 @@ std::vector<Hostile> hostileInputs() {
     };
 }
 
-std::vector<fs::path> filesBelow(const fs::path& dir) {
-    std::vector<fs::path> files;
-    if (fs::exists(dir)) {
-        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (entry.is_regular_file()) {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    return files;
-}
-
 class HostileIntake : public testing::TempDirTest {};
 
 TEST_F(HostileIntake, RefusedWithAClearMessageAndNothingStored) {
@@ -79,7 +67,7 @@ TEST_F(HostileIntake, RefusedWithAClearMessageAndNothingStored) {
         } catch (const UnsupportedImageError& error) {
             EXPECT_EQ(error.what(), input.error);
         }
-        EXPECT_EQ(filesBelow(out), std::vector<fs::path>{});
+        EXPECT_EQ(testing::filesBelow(out), std::vector<fs::path>{});
     }
 }
 

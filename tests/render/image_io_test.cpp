@@ -218,8 +218,8 @@ TEST(DecodeUpright, JpegDeclaringAHugeSizeIsNotDecodedWhole) {
     EXPECT_TRUE(tooLarge(huge, 0));
     EXPECT_TRUE(tooLarge(huge, 400));
     // 10000 x 10000 is within the limit: decoded at reduced size, but whole it would take
-    // 400 MB of pixels.
-    const std::string large = declaring("\x27\x10\x27\x10");
+    // 400 MB of pixels. (A real photo of that size: a header alone would be refused as cut off.)
+    const std::string large = fixtures::flatJpeg(10000, 10000, qRgb(0, 139, 139));
     EXPECT_EQ(decodeUpright(large, 400).size(), QSize(400, 400));
     EXPECT_TRUE(tooLarge(large, 0));
 }

@@ -62,6 +62,38 @@ TEST(BalancedLines, LengthsCountGraphemeClusters) {
     }
 }
 
+// Line starts by the text's own line-break rules: after spaces, hyphens, hard breaks and
+// zero-width spaces, between ideographs, between Thai words; never inside a word.
+TEST(LineBreaks, AllowedOnlyWhereTheTextMayBreak) {
+    struct Case {
+        std::u16string text;
+        std::vector<int> starts;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {u"CONGRATULATIONS ANNA", {16}, true},
+        {u"CONGRATULATIONS ANNA", {14}, false}, // "CONGRATULATION" / "S ANNA"
+        {u"CONGRATULATIONS ANNA", {15}, false}, // before the space
+        {u"A  B", {3}, true},                   // after both spaces
+        {u"MARY-JANE", {5}, true},
+        {u"ONE\u2028TWO", {4}, true},
+        {u"ONE\u2028TWO", {5}, false},
+        {u"A\u200BM\u200BB", {2, 4}, true}, // an emoji's stand-in between zero-width spaces
+        {u"\u8A95\u751F\u65E5", {1, 2}, true},
+        {u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A",
+         {6},
+         true}, // "SAWATDI" / "KHRAP"
+        {u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A",
+         {3},
+         false}, // inside "SAWATDI"
+        {u"NO BREAK", {}, true},
+        {u"AB", {3}, false}, // past the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lineBreaksAllowed(c.text, c.starts), c.allowed) << "case " << &c - cases;
+    }
+}
+
 TEST(CardText, TrimsAndUpperCases) {
     EXPECT_EQ(cardText("  Hello\n"), "HELLO");
     EXPECT_EQ(cardText("\xCE\xB3\xCE\xB5\xCE\xB9\xCE\xAC"), "\xCE\x93\xCE\x95\xCE\x99\xCE\x86");

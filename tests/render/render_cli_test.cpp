@@ -1,4 +1,5 @@
 #include "fixtures.hpp"
+#include "render/card_renderer.hpp"
 #include "render_test_support.hpp"
 
 #include <QProcess>
@@ -51,8 +52,15 @@ TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
     for (const auto& [key, value] : json.items()) {
         keys.push_back(key);
     }
-    EXPECT_THAT(
-        keys, ::testing::UnorderedElementsAre("key", "wall", "screen", "wallThumb", "screenThumb"));
+    EXPECT_THAT(keys, ::testing::UnorderedElementsAre("key", "wall", "screen", "wallThumb",
+                                                      "screenThumb", "wallLetterHeight"));
+    CardRenderInput input;
+    input.message = "Hello there";
+    input.photo = CardPhoto{"photo.jpg", 200, 300};
+    input.wallWidth = 1920;
+    input.wallHeight = 1080;
+    EXPECT_EQ(json["wallLetterHeight"], CardRenderer::wallLetterHeight(input));
+    EXPECT_GT(json["wallLetterHeight"], 0);
     const std::string key = json["key"];
     EXPECT_EQ(json["wall"], (workDir / "cards" / ("card-" + key + "-wall.png")).string());
     for (const char* name : {"wall", "screen", "wallThumb", "screenThumb"}) {
@@ -84,6 +92,8 @@ TEST_F(RenderCli, IntakePrintsTheProcessedUpload) {
 
 TEST_F(RenderCli, BadInputFailsWithAMessage) {
     testing::writeAll(workDir / "text.jpg", "not a photo");
+    const std::string photo = fixtures::jpegWithOrientation(fixtures::photoLike(800, 600), 0);
+    testing::writeAll(workDir / "cut.jpg", photo.substr(0, photo.size() / 3));
     const std::pair<QStringList, std::string> cases[] = {
         {{QStringLiteral("--out"), path("c"), QStringLiteral("--photo"), path("text.jpg"),
           QStringLiteral("Hi")},
@@ -92,6 +102,11 @@ TEST_F(RenderCli, BadInputFailsWithAMessage) {
           QStringLiteral("Hi")},
          "Could not read"},
         {{QStringLiteral("--intake"), path("text.jpg"), QStringLiteral("--out"), path("d")},
+         "That file isn't a readable image"},
+        {{QStringLiteral("--intake"), path("cut.jpg"), QStringLiteral("--out"), path("d")},
+         "That file isn't a readable image"},
+        {{QStringLiteral("--out"), path("c"), QStringLiteral("--photo"), path("cut.jpg"),
+          QStringLiteral("Hi")},
          "That file isn't a readable image"},
         {{QStringLiteral("--out"), path("c"), QStringLiteral("--layout"),
           QStringLiteral("diagonal"), QStringLiteral("Hi")},
@@ -115,6 +130,7 @@ TEST_F(RenderCli, BadInputFailsWithAMessage) {
         EXPECT_TRUE(result.out.empty());
     }
     EXPECT_FALSE(fs::exists(workDir / "c") && !fs::is_empty(workDir / "c"));
+    EXPECT_FALSE(fs::exists(workDir / "d"));
 }
 
 } // namespace

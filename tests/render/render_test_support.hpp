@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the render tests: a temporary directory and colour comparison.
+// Helpers shared by the render tests: a temporary directory, its files and colour comparison.
 
 #include <QColor>
 #include <QImage>
@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ambertide::testing {
 
@@ -37,6 +38,19 @@ inline std::string readAll(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Every file in the directory and below it; none when it does not exist.
+inline std::vector<std::filesystem::path> filesBelow(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(dir)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            if (entry.is_regular_file()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    return files;
 }
 
 inline void writeAll(const std::filesystem::path& path, const std::string& bytes) {

@@ -1,7 +1,9 @@
+#include "render/card_geometry.hpp"
 #include "render/font_provider.hpp"
 #include "render/text_layout.hpp"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace ambertide {
@@ -204,6 +207,94 @@ TEST(TextFitting, ChosenSizeFitsTheBoxInSteps) {
     }
 }
 
+// The text boxes of both cards in every layout: text only, photo at the side, photo above.
+std::vector<std::pair<std::string, Box>> cardTextBoxes() {
+    return {
+        {"wall", wallTextBox(3500, 909, false)},
+        {"wall with a photo", wallTextBox(3500, 909, true)},
+        {"1920 x 1080 wall", wallTextBox(1920, 1080, false)},
+        {"screen", screenTextBoxWithoutPhoto()},
+        {"screen, square photo at the side", screenPlacement(1000, 1000, CardLayout::Auto).text},
+        {"screen, portrait photo at the side", screenPlacement(3000, 4000, CardLayout::Side).text},
+        {"screen, landscape photo above", screenPlacement(1600, 1000, CardLayout::Auto).text},
+    };
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Lines broken only between words or after a hyphen: joined again they give the message's words.
+::testing::AssertionResult brokenBetweenWords(const std::string& message,
+                                              const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const auto& line : lines) {
+        joined += (joined.empty() || joined.back() == '-' ? "" : " ") + line;
+    }
+    if (wordsOf(joined) == wordsOf(cardText(message))) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << "lines:";
+    for (const auto& line : lines) {
+        failure << " [" << line << "]";
+    }
+    return failure;
+}
+
+void expectWholeWordsOnEveryCard(const std::vector<std::string>& messages) {
+    for (const auto& message : messages) {
+        for (const auto& [card, box] : cardTextBoxes()) {
+            SCOPED_TRACE(message + " on the " + card);
+            const auto fit = detail::fitText(message, box);
+            ASSERT_TRUE(fit.has_value());
+            EXPECT_GT(fit->sizeIndex, 19);
+            EXPECT_TRUE(brokenBetweenWords(
+                message, detail::typesetLines(fit->text, 0.144 * fit->sizeIndex, box.width)));
+        }
+    }
+}
+
+// A long word that fits its line in the quarter-scale search may not at full size; the fitter
+// then takes a smaller size rather than break the word.
+TEST(TextFitting, LongWordsStayWholeOnEveryCard) {
+    expectWholeWordsOnEveryCard({
+        "Congratulations Anna and Ben", "Happy Anniversary Margaret and Christopher",
+        "Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4n gr\xC3\xBC\xC3\x9Ft",
+        "Congratulations to the newlyweds Maximilian and Anastasia",
+        "Extraordinarily unforgettable celebrations", "Welcome Bartholomew-Fitzgerald",
+        "\xD0\x9F\xD0\xBE\xD0\xB7\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD1\x8F\xD0\xB5\xD0\xBC "
+        "\xD0\x90\xD0\xBB\xD0\xB5\xD0\xBA\xD1\x81\xD0\xB0\xD0\xBD\xD0\xB4\xD1\x80\xD1\x83", // Cyrillic
+        "\xCE\xA3\xCF\x85\xCE\xB3\xCF\x87\xCE\xB1\xCF\x81\xCE\xB7\xCF\x84\xCE\xAE\xCF\x81\xCE\xB9"
+        "\xCE\xB1 \xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7", // Greek
+    });
+    // The size search itself never counts a broken word as fitting: the one-line text, which the
+    // typesetter breaks inside CONGRATULATIONS at the sizes where it would win, does not replace
+    // the balanced two-line text on the 4K card.
+    const Box screen = screenTextBoxWithoutPhoto();
+    const auto fit = detail::fitText("Congratulations Anna and Ben", screen);
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->text, "CONGRATULATIONS\nANNA AND BEN");
+    EXPECT_EQ(detail::typesetLines(fit->text, 0.144 * fit->sizeIndex, screen.width),
+              (std::vector<std::string>{"CONGRATULATIONS", "ANNA AND BEN"}));
+}
+
+// Messages whose words always stood whole keep them whole.
+TEST(TextFitting, ShortWordsStayWholeOnEveryCard) {
+    expectWholeWordsOnEveryCard({
+        MESSAGE,
+        "Hello world",
+        "Welcome to the party",
+        "We love you mum and dad",
+        "A B C D E F G",
+        "Table 12 says hi",
+    });
+}
+
 TEST(TextFitting, LaterCandidateNeedsMoreThanFourPercent) {
     EXPECT_FALSE(detail::beatsBest(1.04 * 1000, 1000));
     EXPECT_TRUE(detail::beatsBest(1.0401 * 1000, 1000));
@@ -221,6 +312,73 @@ TEST(TextFitting, OverflowingTextIsDrawnAtTheSmallestSize) {
     ASSERT_TRUE(fit.has_value());
     EXPECT_EQ(fit->sizeIndex, 19);
     EXPECT_TRUE(renderText(longWord, {0, 0, 10, 10}, {}).has_value());
+    // A word too wide for its line even at the smallest size is the one thing broken inside.
+    const auto wide = detail::fitText("Hi " + longWord, {0, 0, 300, 400});
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(wide->sizeIndex, 19);
+    EXPECT_GT(detail::typesetLines(wide->text, 0.144 * 19, 300).size(), 2u);
+}
+
+const QImage& device72() {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+// Rows of the image where some pixel is at least half covered.
+int inkedRows(const QImage& image) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < image.width() && !inked; ++x) {
+            inked = qAlpha(image.pixel(x, y)) >= 128;
+        }
+        rows += inked ? 1 : 0;
+    }
+    return rows;
+}
+
+// The figure is the card face's cap height at the size the fitter chose, and that is how tall the
+// drawn capitals stand.
+TEST(LetterHeight, CapHeightAtTheFittedSize) {
+    const std::string longMessage = [] {
+        std::string text;
+        while (text.size() < 1000) {
+            text += "congratulations to the happy couple ";
+        }
+        return text.substr(0, 1000);
+    }();
+    const std::pair<std::string, Box> cases[] = {
+        {"HILL", wallTextBox(3500, 909, false)},
+        {"Hill", wallTextBox(3500, 909, true)},
+        {"HILL TILL", wallTextBox(1920, 1080, false)},
+        {"HILL", screenTextBoxWithoutPhoto()},
+        {"Congratulations Anna and Ben", wallTextBox(3500, 909, false)},
+        {longMessage, wallTextBox(3500, 909, false)},
+    };
+    for (const auto& [message, box] : cases) {
+        SCOPED_TRACE(message.substr(0, 40));
+        const auto fit = detail::fitText(message, box);
+        ASSERT_TRUE(fit.has_value());
+        QFont font = FontProvider::shared().font();
+        font.setPointSizeF(0.144 * fit->sizeIndex);
+        const int height = letterHeight(message, box);
+        EXPECT_EQ(height, std::lround(QFontMetricsF(font, &device72()).capHeight()));
+        if (message.find_first_not_of("HILT ") == std::string::npos) {
+            // Flat-topped capitals on one line: their ink is the cap height, give or take the
+            // antialiased edge.
+            EXPECT_NEAR(inkedRows(drawGlyphs(fit->text, 0.144 * fit->sizeIndex, box.width)), height,
+                        1);
+        }
+    }
+    // A long message on the wall stands small: the figure front ends warn with.
+    EXPECT_LT(letterHeight(longMessage, wallTextBox(3500, 909, false)), 100);
+    EXPECT_GT(letterHeight("Hi", wallTextBox(3500, 909, false)), 400);
+    EXPECT_EQ(letterHeight(" \n ", wallTextBox(3500, 909, false)), 0);
 }
 
 TEST(TextFitting, NothingToDraw) {

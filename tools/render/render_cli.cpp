@@ -163,6 +163,7 @@ nlohmann::ordered_json renderSet(const Options& options) {
     out["screen"] = cards.files.files.at(SurfaceId::Screen);
     out["wallThumb"] = cards.files.wallThumb;
     out["screenThumb"] = cards.files.screenThumb;
+    out["wallLetterHeight"] = cards.wallLetterHeight;
     return out;
 }
 
