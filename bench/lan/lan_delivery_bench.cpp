@@ -214,7 +214,7 @@ void BM_LanDeliveries(benchmark::State& state) {
         auto coordinator = AppCoordinator::create(options);
         coordinator->start();
         const std::uint16_t port = coordinator->listeningLanPort().value_or(0);
-        const std::string token = login(port, coordinator->state().config().pin);
+        const std::string token = login(port, coordinator->config().pin);
 
         Arrivals arrivals;
         std::vector<std::unique_ptr<LoopbackClient>> streams;

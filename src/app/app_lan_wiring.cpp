@@ -61,12 +61,7 @@ void AppCoordinator::createLanServer(const Options& options) {
             if (!coordinator) {
                 return std::nullopt;
             }
-            try {
-                ClipThumbnail thumbnail = coordinator->rest().getClipThumbnail(clipId);
-                return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
+            return coordinator->clipThumbnail(clipId);
         },
         LANServer::systemSeconds, std::move(actions));
     std::lock_guard guard(lanLock);
@@ -114,21 +109,6 @@ std::optional<std::uint16_t> AppCoordinator::listeningLanPort() const {
         return std::nullopt;
     }
     return _lan->port();
-}
-
-DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
-    if (shuttingDown) {
-        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
-    }
-    if (!request.photoData) {
-        throw ShowError::badRequest("Missing file");
-    }
-    const PhotoAsset asset =
-        importPhoto(request.photoFilename.value_or("photo.jpg"),
-                    request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    const QueueItem item = showState->createItem("LAN", request.message, asset.id, request.layout);
-    renderAndStage(item.id);
-    return {item.id};
 }
 
 } // namespace ambertide

@@ -130,6 +130,23 @@ struct ServerStatus {
     nlohmann::json json() const;
 };
 
+// A message with its photo as a phone delivers it over the LAN.
+struct DeliveryRequest {
+    std::string message; // trimmed, 1 to 1000 UTF-16 code units
+    CardLayout layout = CardLayout::Auto;
+    std::optional<std::string> photoFilename;
+    std::optional<std::string> photoMimeType; // as sent, not lower-cased
+    std::optional<std::string> photoData;
+
+    bool operator==(const DeliveryRequest&) const = default;
+};
+
+struct DeliveryResult {
+    std::string id; // the new queue item's id
+
+    bool operator==(const DeliveryResult&) const = default;
+};
+
 struct CardPhoto {
     std::string path;
     std::int64_t width = 0;

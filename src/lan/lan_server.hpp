@@ -12,6 +12,7 @@
 #include "lan/attempt_limiter.hpp"
 #include "lan/delivery.hpp"
 #include "lan/token_store.hpp"
+#include "state/show_operations.hpp"
 #include "state/show_state.hpp"
 #include "store/storage.hpp"
 

@@ -8,6 +8,7 @@
 #include "core/config.hpp"
 #include "core/records.hpp"
 #include "state/event_bus.hpp"
+#include "state/show_snapshot.hpp"
 #include "store/sqlite_store.hpp"
 
 #include <functional>
@@ -21,14 +22,7 @@ namespace ambertide {
 
 class ShowState {
 public:
-    struct Snapshot {
-        std::vector<QueueItem> items;
-        std::optional<std::string> activeItemId;
-        ServerStatus status;
-        AppConfig config;
-
-        bool operator==(const Snapshot&) const = default;
-    };
+    using Snapshot = ShowSnapshot;
 
     // Adds the derived URL fields to an item.
     using Decorate = std::function<QueueItem(const QueueItem&)>;

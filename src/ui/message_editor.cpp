@@ -2,10 +2,10 @@
 
 #include "core/text.hpp"
 #include "render/image_checks.hpp"
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/segmented_choice.hpp"
-#include "ui/show_operations.hpp"
 
 #include <QFile>
 #include <QFileDialog>
@@ -132,7 +132,7 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     connect(removePhoto, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
     connect(choosePhoto, &QPushButton::clicked, this, [this] { chooseFile(); });
 
-    const auto snapshot = operations.state().snapshot();
+    const ShowSnapshot snapshot = operations.snapshot();
     const QueueItem* item = nullptr;
     if (itemId) {
         setTitle(QStringLiteral("Edit Message"));
@@ -277,7 +277,7 @@ void MessageEditor::importPhotoFile(const QString& path) {
         return;
     }
     // The size is known before reading, so an oversized file is never loaded.
-    const std::int64_t limit = operations.state().snapshot().config.maxUploadSizeBytes;
+    const std::int64_t limit = operations.config().maxUploadSizeBytes;
     if (file.size() > limit) {
         setErrorText(photoTooLargeText(limit));
         return;
@@ -304,16 +304,8 @@ void MessageEditor::importPhotoFile(const QString& path) {
 void MessageEditor::startSave() {
     const std::string table = trimSpacesAndTabs(tableField->text().toStdString());
     const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
-    saveInBackground([&show = operations, id = editingItemId, table, message, photo = photo,
-                      layout = layout] {
-        std::string savedId;
-        if (id) {
-            savedId = show.state().updateItem(*id, table, message, PhotoUpdate(photo), layout).id;
-        } else {
-            savedId = show.state().createItem(table, message, photo, layout).id;
-        }
-        show.renderAndStage(savedId);
-    });
+    const MessageDraft draft{editingItemId, table, message, photo, layout};
+    saveInBackground([&show = operations, draft] { show.saveMessage(draft); });
 }
 
 } // namespace ambertide

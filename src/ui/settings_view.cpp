@@ -1,8 +1,8 @@
 #include "ui/settings_view.hpp"
 
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/segmented_choice.hpp"
-#include "ui/show_operations.hpp"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -178,7 +178,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
 
     // Before the sheet is filled the fields hold the defaults; then the stored values.
     load(AppConfig::defaults());
-    load(operations.state().snapshot().config);
+    load(operations.config());
     const int wanted = sections->sizeHint().height() + 200;
     resize(640, std::min(720, wanted));
 }
