@@ -9,7 +9,7 @@ namespace ambertide {
 
 // Rows that need a token test it before they are told apart from the rows below them, so a
 // client without one learns nothing about which paths exist. The browser app's page and files
-// load before any login; the VJ's rows come before the last one.
+// load before any login; the VJ's rows come before the last one, each of its actions one row.
 const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"GET", "/", false, Access::open,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
@@ -20,11 +20,8 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
         std::string_view) { reply->respond(webAppAnswer(request.path())); }},
     {"POST", "/api/v1/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.handleAuth(request, reply); }},
-    {"", "/api/v1/auth", false, Access::open,
-     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
-         reply->respond(errorAnswer(405, "Method not allowed"));
-     }},
+        std::string_view) { server.handleAuth(request, reply); },
+     true},
     {"GET", "/api/v1/events", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.startEventsStream(request, reply); }},
@@ -42,17 +39,40 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
         std::string_view) { server.handleClipThumbnail(reply, request.path()); }},
     {"POST", "/api/v1/operator/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.handleOperatorAuth(request, reply); }},
-    {"", "/api/v1/operator/auth", false, Access::open,
-     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
-         reply->respond(errorAnswer(405, "Method not allowed"));
-     }},
+        std::string_view) { server.handleOperatorAuth(request, reply); },
+     true},
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.handleOperatorClear(reply); }},
-    {"", "/api/v1/operator/items/", true, Access::operatorToken,
-     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view rest) { server.handleOperatorItem(request.method, reply, rest); }},
+        std::string_view) {
+         server.answerAction(reply, [clear = server.operatorActions.clear] {
+             clear();
+             return nlohmann::json::object();
+         });
+     }},
+    {"DELETE", "/api/v1/operator/items/{id}", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerAction(reply, [remove = server.operatorActions.remove, id = std::string(id)] {
+             return remove(id).json();
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/send", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerAction(reply, [send = server.operatorActions.send, id = std::string(id)] {
+             return send(id).json();
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/cancel", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerAction(reply, [cancel = server.operatorActions.cancel, id = std::string(id)] {
+             return cancel(id).json();
+         });
+     },
+     true},
     {"", "/api/v1/operator/", true, Access::operatorToken,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
          reply->respond(errorAnswer(404, "Not found"));
@@ -147,34 +167,64 @@ void LANServer::stop() {
     }
 }
 
-const LANServer::Route& LANServer::routeFor(std::string_view method, std::string_view path) {
+std::optional<std::string_view> LANServer::Route::fit(std::string_view requestPath) const {
+    if (prefix) {
+        if (!requestPath.starts_with(path)) {
+            return std::nullopt;
+        }
+        return requestPath.substr(path.size());
+    }
+    const std::size_t hole = path.find(ID_SEGMENT);
+    if (hole == std::string_view::npos) {
+        return requestPath == path ? std::optional(std::string_view()) : std::nullopt;
+    }
+    const std::string_view head = path.substr(0, hole);
+    const std::string_view tail = path.substr(hole + ID_SEGMENT.size());
+    if (requestPath.size() <= head.size() + tail.size() || !requestPath.starts_with(head) ||
+        !requestPath.ends_with(tail)) {
+        return std::nullopt;
+    }
+    const std::string_view id =
+        requestPath.substr(head.size(), requestPath.size() - head.size() - tail.size());
+    if (id.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+LANServer::RouteMatch LANServer::routeFor(std::string_view method, std::string_view path) {
     for (const Route& candidate : ROUTES) {
+        const auto rest = candidate.fit(path);
+        if (!rest) {
+            continue;
+        }
         const bool methodMatches = candidate.method.empty() || candidate.method == method;
-        const bool pathMatches =
-            candidate.prefix ? path.starts_with(candidate.path) : path == candidate.path;
-        if (methodMatches && pathMatches) {
-            return candidate;
+        if (methodMatches || candidate.otherMethodsRefused) {
+            return {candidate, *rest, methodMatches};
         }
     }
-    return ROUTES.back(); // the last row takes every request
+    return {ROUTES.back(), {}, true}; // the last row takes every request
 }
 
 void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
     const std::string path = request.path();
-    const Route& candidate = routeFor(request.method, path);
-    if (candidate.access != Access::open) {
+    const RouteMatch match = routeFor(request.method, path);
+    if (match.route.access != Access::open) {
         const Holder holder = tokenHolder(request);
         if (holder == Holder::nobody) {
             reply->respond(errorAnswer(401, "wrong-token"));
             return;
         }
-        if (candidate.access == Access::operatorToken && holder != Holder::vj) {
+        if (match.route.access == Access::operatorToken && holder != Holder::vj) {
             reply->respond(errorAnswer(403, OPERATOR_ONLY_MESSAGE));
             return;
         }
     }
-    const std::string rest = path.substr(candidate.path.size());
-    candidate.action(*this, request, reply, rest);
+    if (!match.methodAllowed) {
+        reply->respond(errorAnswer(405, "Method not allowed"));
+        return;
+    }
+    match.route.action(*this, request, reply, match.rest);
 }
 
 std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
@@ -184,7 +234,7 @@ std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
         return refusal;
     }
     // The same answer the route gives once the body is in, before the body holds any room.
-    if (declaredContentLength > 0 && routeFor(head.method, path).access != Access::open &&
+    if (declaredContentLength > 0 && routeFor(head.method, path).route.access != Access::open &&
         tokenHolder(head) == Holder::nobody) {
         return errorAnswer(401, "wrong-token");
     }

@@ -101,16 +101,29 @@ private:
     enum class Holder { nobody, staff, vj };
     using Action = void (*)(LANServer& server, HTTPRequest& request,
                             const std::shared_ptr<HTTPReply>& reply, std::string_view rest);
+    // In a route's path, one non-empty path segment: the item's id, handed on as `rest`.
+    static constexpr std::string_view ID_SEGMENT = "{id}";
     struct Route {
         std::string_view method; // empty: any method
         std::string_view path;
         bool prefix; // `path` starts the request path; `rest` is what follows it
         Access access;
         Action action;
+        // The path with another method answers 405, instead of going on to the rows below.
+        bool otherMethodsRefused = false;
+
+        // What `rest` is for a request path this route's path fits.
+        std::optional<std::string_view> fit(std::string_view requestPath) const;
     };
-    // Tried in order; the first route whose method and path match takes the request.
+    struct RouteMatch {
+        const Route& route;
+        std::string_view rest;
+        bool methodAllowed;
+    };
+    // Tried in order; the first route whose path fits and whose method matches (or that refuses
+    // other methods) takes the request.
     static const std::vector<Route> ROUTES;
-    static const Route& routeFor(std::string_view method, std::string_view path);
+    static RouteMatch routeFor(std::string_view method, std::string_view path);
 
     // Who holds a token, and until when it is accepted (minus infinity for nobody).
     struct TokenHold {
@@ -125,9 +138,10 @@ private:
     // A PIN login against `pin`, counted by `limiter`, answered with a token of `issued`.
     void handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
                         AttemptLimiter& limiter, TokenStore& issued, const std::string& pin);
-    void handleOperatorItem(const std::string& method, const std::shared_ptr<HTTPReply>& reply,
-                            std::string_view rest);
-    void handleOperatorClear(const std::shared_ptr<HTTPReply>& reply);
+    // A VJ action, run off the handler queue since it may wait on Resolume or a render; answered
+    // with what it returns, or with the show's own status and message when it failed.
+    void answerAction(const std::shared_ptr<HTTPReply>& reply,
+                      std::function<nlohmann::json()> action);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     void startEventsStream(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,
