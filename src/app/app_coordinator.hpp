@@ -33,15 +33,6 @@ namespace ambertide {
 
 class CardRenderer;
 
-struct CardUrls {
-    std::string wallCardUrl;
-    std::string screenCardUrl;
-    std::string wallThumbUrl;
-    std::string screenThumbUrl;
-
-    bool operator==(const CardUrls&) const = default;
-};
-
 class AppCoordinator final : public ShowOperations,
                              public std::enable_shared_from_this<AppCoordinator> {
 public:
@@ -127,12 +118,11 @@ public:
     // The LAN listener's port while it listens.
     std::optional<std::uint16_t> listeningLanPort() const override;
     void watchChanges(Scheduler schedule, std::function<void()> changed) override;
+    std::string subscribe(EventHandler handler) override;
+    void unsubscribe(const std::string& id) override;
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
-    static CardUrls cardUrls(const std::string& key);
-    // The item with its derived URL fields; an item unchanged once the coordinator is gone.
-    QueueItem decorate(const QueueItem& item) const;
 
     // Removes the item's render-and-stage job only while it is still job `recordId`.
     void finishJob(const std::string& id, std::int64_t recordId);

@@ -69,4 +69,12 @@ void AppCoordinator::watchChanges(Scheduler schedule, std::function<void()> chan
     showState->installChangeSignal(std::move(schedule), std::move(changed));
 }
 
+std::string AppCoordinator::subscribe(EventHandler handler) {
+    return showState->bus().subscribe(std::move(handler));
+}
+
+void AppCoordinator::unsubscribe(const std::string& id) {
+    showState->bus().unsubscribe(id);
+}
+
 } // namespace ambertide

@@ -1,7 +1,9 @@
 #include "lan/lan_server.hpp"
 
+#include "core/errors.hpp"
 #include "http/text_rules.hpp"
 #include "lan/web_app_answer.hpp"
+#include "lan/wire_json.hpp"
 
 #include <chrono>
 
@@ -28,13 +30,13 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"POST", "/api/v1/deliveries", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleDelivery(std::move(request), reply); }},
-    {"GET", "/api/v1/assets/cards/", true, Access::staffToken,
+    {"GET", CARD_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view rest) { server.serveAssetFile(reply, server.storage.cards, rest); }},
-    {"GET", "/api/v1/assets/thumbnails/", true, Access::staffToken,
+    {"GET", THUMBNAIL_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view rest) { server.serveAssetFile(reply, server.storage.thumbnails, rest); }},
-    {"GET", "/api/v1/assets/resolume-clips/", true, Access::staffToken,
+    {"GET", CLIP_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleClipThumbnail(reply, request.path()); }},
     {"POST", "/api/v1/operator/auth", false, Access::open,
@@ -44,33 +46,32 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) {
-         server.answerAction(reply, [clear = server.operatorActions.clear] {
-             clear();
+         server.answerAction(reply, [](ShowOperations& show) {
+             show.clearLive();
              return nlohmann::json::object();
          });
      }},
     {"DELETE", "/api/v1/operator/items/{id}", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view id) {
-         server.answerAction(reply, [remove = server.operatorActions.remove, id = std::string(id)] {
-             return remove(id).json();
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.deleteMessage(id); // as it was before
          });
      },
      true},
     {"POST", "/api/v1/operator/items/{id}/send", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view id) {
-         server.answerAction(reply, [send = server.operatorActions.send, id = std::string(id)] {
-             return send(id).json();
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.sendMessage(id).first; // a send or a retry
          });
      },
      true},
     {"POST", "/api/v1/operator/items/{id}/cancel", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view id) {
-         server.answerAction(reply, [cancel = server.operatorActions.cancel, id = std::string(id)] {
-             return cancel(id).json();
-         });
+         server.answerItem(
+             reply, [id = std::string(id)](ShowOperations& show) { return show.cancelItem(id); });
      },
      true},
     {"", "/api/v1/operator/", true, Access::operatorToken,
@@ -83,13 +84,30 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
      }},
 };
 
-std::shared_ptr<LANServer> LANServer::create(std::shared_ptr<ShowState> state,
-                                             StorageDirectories storage, OnDelivery onDelivery,
-                                             OnResolumeThumbnail onResolumeThumbnail,
-                                             Clock nowSeconds, OperatorActions operatorActions) {
-    return std::make_shared<LANServer>(Passkey{}, std::move(state), std::move(storage),
-                                       std::move(onDelivery), std::move(onResolumeThumbnail),
-                                       std::move(nowSeconds), std::move(operatorActions));
+std::shared_ptr<LANServer> LANServer::create(std::weak_ptr<ShowOperations> show,
+                                             StorageDirectories storage, Clock nowSeconds) {
+    auto server = std::make_shared<LANServer>(Passkey{}, std::move(show), std::move(storage),
+                                              std::move(nowSeconds));
+    if (const auto operations = server->show.lock()) {
+        // Holds what it uses, never the server: the last hold on it must not go on a thread
+        // that publishes.
+        server->subscription = operations->subscribe(
+            [weakShow = server->show, staff = server->tokens, vj = server->vjTokens,
+             all = server->streams](const ShowEvent& event) {
+                const auto current = weakShow.lock();
+                if (!current) {
+                    return;
+                }
+                if (event.name == "config:updated") {
+                    // Saving a new staff PIN signs every phone out; a new VJ PIN, every VJ.
+                    const AppConfig config = current->config();
+                    staff->revokeOthers(config.pin);
+                    vj->revokeOthers(config.vjPin);
+                }
+                all->forward(event, photosOf(*current));
+            });
+    }
+    return server;
 }
 
 double LANServer::systemSeconds() {
@@ -97,36 +115,25 @@ double LANServer::systemSeconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-LANServer::LANServer(Passkey, std::shared_ptr<ShowState> showState, StorageDirectories directories,
-                     OnDelivery delivery, OnResolumeThumbnail resolumeThumbnail, Clock timeSource,
-                     OperatorActions actions)
-    : state(std::move(showState)), storage(std::move(directories)), onDelivery(std::move(delivery)),
-      onResolumeThumbnail(std::move(resolumeThumbnail)), nowSeconds(std::move(timeSource)),
-      operatorActions(std::move(actions)),
+LANServer::LANServer(Passkey, std::weak_ptr<ShowOperations> showOperations,
+                     StorageDirectories directories, Clock timeSource)
+    : show(std::move(showOperations)), storage(std::move(directories)),
+      nowSeconds(std::move(timeSource)),
       pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                  [clock = this->nowSeconds] { return clock() * 1000.0; }),
       vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
-                   [clock = this->nowSeconds] { return clock() * 1000.0; }) {
-    // Saving a new staff PIN signs every phone out; a new VJ PIN, every VJ.
-    pinWatch = this->state->bus().subscribe(
-        [weakTokens = std::weak_ptr(tokens), weakVjTokens = std::weak_ptr(vjTokens),
-         weakState = std::weak_ptr(this->state)](const std::string& name, const std::string&) {
-            if (name != "config:updated") {
-                return;
-            }
-            auto tokenStore = weakTokens.lock();
-            auto vjTokenStore = weakVjTokens.lock();
-            auto show = weakState.lock();
-            if (tokenStore && vjTokenStore && show) {
-                const AppConfig config = show->config();
-                tokenStore->revokeOthers(config.pin);
-                vjTokenStore->revokeOthers(config.vjPin);
-            }
-        });
-}
+                   [clock = this->nowSeconds] { return clock() * 1000.0; }),
+      streams(std::make_shared<EventStreams>(
+          [weakShow = show, staff = tokens, vj = vjTokens,
+           clock = nowSeconds](const std::string& token) {
+              return holdOf(token, configOf(weakShow), clock(), *staff, *vj).validUntil;
+          },
+          nowSeconds)) {}
 
 LANServer::~LANServer() {
-    state->bus().unsubscribe(pinWatch);
+    if (const auto operations = show.lock()) {
+        operations->unsubscribe(subscription);
+    }
 }
 
 std::uint16_t LANServer::start(std::uint16_t port) {
@@ -245,7 +252,7 @@ std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,
                                                   const std::string& path,
                                                   std::int64_t declaredContentLength) const {
     const std::int64_t limit = method == "POST" && path == "/api/v1/deliveries"
-                                   ? state->config().maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
+                                   ? configOf(show).maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
                                    : MAX_OTHER_BODY_BYTES;
     if (declaredContentLength > limit) {
         return errorAnswer(413, "Request is too large");
@@ -272,17 +279,33 @@ LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     return token ? tokenHold(*token).holder : Holder::nobody;
 }
 
-LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {
-    const AppConfig config = state->config();
-    const double now = nowSeconds();
+LANServer::TokenHold LANServer::holdOf(std::string_view token, const AppConfig& config, double now,
+                                       TokenStore& staff, TokenStore& vj) {
     const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
-    if (const auto until = tokens->validUntil(token, config.pin, now, lifetime)) {
+    if (const auto until = staff.validUntil(token, config.pin, now, lifetime)) {
         return {Holder::staff, *until};
     }
-    if (const auto until = vjTokens->validUntil(token, config.vjPin, now, lifetime)) {
+    if (const auto until = vj.validUntil(token, config.vjPin, now, lifetime)) {
         return {Holder::vj, *until};
     }
     return {};
+}
+
+LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {
+    return holdOf(token, configOf(show), nowSeconds(), *tokens, *vjTokens);
+}
+
+AppConfig LANServer::configOf(const std::weak_ptr<ShowOperations>& show) {
+    const auto operations = show.lock();
+    return operations ? operations->config() : AppConfig::defaults();
+}
+
+std::shared_ptr<ShowOperations> LANServer::operate(const std::weak_ptr<ShowOperations>& show) {
+    auto operations = show.lock();
+    if (!operations) {
+        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+    }
+    return operations;
 }
 
 } // namespace ambertide

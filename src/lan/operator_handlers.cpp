@@ -2,6 +2,7 @@
 // run and answered with the show's own statuses and messages.
 #include "core/errors.hpp"
 #include "lan/lan_server.hpp"
+#include "lan/wire_json.hpp"
 
 namespace ambertide {
 
@@ -16,20 +17,24 @@ HTTPResponse actionFailed(const std::exception_ptr& error) {
 
 void LANServer::handleOperatorAuth(const HTTPRequest& request,
                                    const std::shared_ptr<HTTPReply>& reply) {
-    handlePinLogin(request, reply, vjPinLimiter, *vjTokens, state->config().vjPin);
+    handlePinLogin(request, reply, vjPinLimiter, *vjTokens, configOf(show).vjPin);
 }
 
 void LANServer::answerAction(const std::shared_ptr<HTTPReply>& reply,
-                             std::function<nlohmann::json()> action) {
-    work.launch([action = std::move(action), reply] {
+                             std::function<nlohmann::json(ShowOperations&)> action) {
+    work.launch([weak = show, action = std::move(action), reply] {
         try {
-            reply->respond(HTTPResponse::json(200, action()));
-        } catch (const std::bad_function_call&) {
-            // Absent actions answer as a show that is shutting down.
-            reply->respond(errorAnswer(503, SHOW_STOPPING_MESSAGE));
+            reply->respond(HTTPResponse::json(200, action(*operate(weak))));
         } catch (...) {
             reply->respond(actionFailed(std::current_exception()));
         }
+    });
+}
+
+void LANServer::answerItem(const std::shared_ptr<HTTPReply>& reply,
+                           std::function<QueueItem(ShowOperations&)> action) {
+    answerAction(reply, [action = std::move(action)](ShowOperations& operations) {
+        return itemJSON(action(operations), photosOf(operations));
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/config.hpp"
 #include "core/records.hpp"
+#include "state/show_event.hpp"
 #include "state/show_snapshot.hpp"
 
 #include <cstdint>
@@ -51,6 +52,7 @@ class ShowOperations {
 public:
     // Runs a task later on the thread that owns the window.
     using Scheduler = std::function<void(std::function<void()>)>;
+    using EventHandler = std::function<void(const ShowEvent&)>;
 
     virtual ~ShowOperations() = default;
 
@@ -94,6 +96,12 @@ public:
     // After every change of the snapshot, `changed` is handed to `schedule`; empty callbacks stop
     // the watching. One watcher at a time: the window.
     virtual void watchChanges(Scheduler schedule, std::function<void()> changed) = 0;
+    // Every event of the show, each change's own event before the full state, called on the
+    // thread that made the change and after the snapshot shows it. The handler must return
+    // quickly and call no operation. Returns the subscription's id.
+    virtual std::string subscribe(EventHandler handler) = 0;
+    // Unknown ids are ignored.
+    virtual void unsubscribe(const std::string& id) = 0;
 };
 
 } // namespace ambertide

@@ -1,5 +1,6 @@
 #include "ui/item_detail_view.hpp"
 
+#include "lan/wire_json.hpp"
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
@@ -213,8 +214,10 @@ void ItemDetailView::setItem(const QueueItem& item) {
     sent->setText(item.sentAt ? QStringLiteral("Sent ") + qt(*item.sentAt) : QString());
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
-    wallPreview->setLabel(item.wallCardUrl);
-    screenPreview->setLabel(item.screenCardUrl);
+    // Under each preview, the link phones load that card by.
+    const auto files = operations.itemCardFiles(item);
+    wallPreview->setLabel(files ? std::optional(cardLink(files->wall)) : std::nullopt);
+    screenPreview->setLabel(files ? std::optional(cardLink(files->screen)) : std::nullopt);
     showButtons();
     if (!loadedKey || *loadedKey != item.cardKey) {
         loadedKey = item.cardKey;

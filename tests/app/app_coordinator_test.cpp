@@ -65,54 +65,29 @@ TEST_F(AppCoordinatorTest, ConstructionFailsWithTheStoresError) {
     }
 }
 
-TEST_F(AppCoordinatorTest, DecorationAddsCardAndThumbnailUrlsAndHoldsTheCoordinatorWeakly) {
-    EXPECT_EQ(AppCoordinator::cardUrls("0123456789abcdef"),
-              (CardUrls{"/api/v1/assets/cards/card-0123456789abcdef-wall.png",
-                        "/api/v1/assets/cards/card-0123456789abcdef-screen.png",
-                        "/api/v1/assets/cards/card-0123456789abcdef-wall-thumb.png",
-                        "/api/v1/assets/cards/card-0123456789abcdef-screen-thumb.png"}));
-
+// The front ends get records as stored, and the files of an item's cards by their key.
+TEST_F(AppCoordinatorTest, ItemsAreHandedOutAsStoredWithTheirCardFilesByKey) {
     auto coordinator = build();
-    auto photo = [&](std::optional<std::string> thumbnail) {
-        PhotoAsset asset;
-        asset.id = newUUID();
-        asset.originalFilename = "guest.jpg";
-        asset.storageFilename = asset.id + ".jpg";
-        asset.mimeType = "image/jpeg";
-        asset.localOriginalPath = coordinator->storage().uploads + "/" + asset.storageFilename;
-        asset.localThumbnailPath = std::move(thumbnail);
-        asset.createdAt = nowTimestamp();
-        return inside(coordinator).store().createPhotoAsset(asset).id;
-    };
-    const std::string withThumb = photo(coordinator->storage().thumbnails + "/abc-thumb.jpg");
-    const std::string withoutThumb = photo(std::nullopt);
-
     ShowState& state = inside(coordinator).state();
-    QueueItem carded = state.createItem("4", "cards", withThumb, CardLayout::Auto);
+    QueueItem carded = state.createItem("4", "cards", std::nullopt, CardLayout::Auto);
     inside(coordinator).store().setCardPaths(carded.id, {"0123456789abcdef", "/w.png", "/s.png"});
-    QueueItem plain = state.createItem("5", "no thumbnail", withoutThumb, CardLayout::Auto);
+    const QueueItem plain = state.createItem("5", "plain", std::nullopt, CardLayout::Auto);
     state.refresh();
 
-    std::map<std::string, QueueItem> byId;
-    for (const auto& item : state.snapshot().items) {
-        byId[item.id] = item;
+    for (const auto& item : coordinator->snapshot().items) {
+        EXPECT_EQ(item, *inside(coordinator).store().getQueueItem(item.id));
+        if (item.id == carded.id) {
+            carded = item;
+        }
     }
-    const QueueItem& decorated = byId.at(carded.id);
-    EXPECT_EQ(decorated.wallThumbUrl, "/api/v1/assets/cards/card-0123456789abcdef-wall-thumb.png");
-    EXPECT_EQ(decorated.screenCardUrl, "/api/v1/assets/cards/card-0123456789abcdef-screen.png");
-    EXPECT_EQ(decorated.photoThumbnailUrl, "/api/v1/assets/thumbnails/abc-thumb.jpg");
-    const QueueItem& undecorated = byId.at(plain.id);
-    EXPECT_FALSE(undecorated.photoThumbnailUrl);
-    EXPECT_FALSE(undecorated.wallCardUrl);
-
-    // The state outlives the coordinator here: decoration then hands items back unchanged.
-    std::shared_ptr<ShowState> kept = inside(coordinator).sharedState();
-    coordinator.reset();
-    kept->refresh();
-    for (const auto& item : kept->snapshot().items) {
-        EXPECT_FALSE(item.wallCardUrl);
-        EXPECT_FALSE(item.photoThumbnailUrl);
-    }
+    ASSERT_EQ(carded.cardKey, "0123456789abcdef");
+    const std::string cards = coordinator->storage().cards;
+    EXPECT_EQ(coordinator->itemCardFiles(carded),
+              (ItemCardFiles{cards + "/card-0123456789abcdef-wall.png",
+                             cards + "/card-0123456789abcdef-screen.png",
+                             cards + "/card-0123456789abcdef-wall-thumb.png",
+                             cards + "/card-0123456789abcdef-screen-thumb.png"}));
+    EXPECT_EQ(coordinator->itemCardFiles(plain), std::nullopt);
 }
 
 TEST_F(AppCoordinatorTest, FinishJobLeavesANewerJobInPlace) {

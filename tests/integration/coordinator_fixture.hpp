@@ -34,17 +34,17 @@ inline void expectShowError(const std::function<void()>& operation, int status,
 // Events as the bus published them, oldest first.
 struct EventLog {
     std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> _events;
+    std::vector<ShowEvent> _events;
 
-    void add(const std::string& name, const std::string& payload) {
+    void add(const ShowEvent& event) {
         std::lock_guard guard(lock);
-        _events.emplace_back(name, payload);
+        _events.push_back(event);
     }
     std::vector<std::string> names() {
         std::lock_guard guard(lock);
         std::vector<std::string> out;
         for (const auto& event : _events) {
-            out.push_back(event.first);
+            out.push_back(event.name);
         }
         return out;
     }
@@ -102,12 +102,7 @@ protected:
     void startShow(const AppCoordinator::Options& chosen) {
         coordinator = AppCoordinator::create(chosen);
         auto log = events;
-        inside(coordinator)
-            .state()
-            .bus()
-            .subscribe([log](const std::string& name, const std::string& payload) {
-                log->add(name, payload);
-            });
+        coordinator->subscribe([log](const ShowEvent& event) { log->add(event); });
         // No fade, so clears confirm at once.
         inside(coordinator).state().updateConfig({{"fadeDurationMs", 0}});
         coordinator->start();

@@ -93,10 +93,12 @@ TEST_F(CoordinatorShow, CardsRenderOnCreateAndEditAndOnlyWhenSomethingChanged) {
     ASSERT_TRUE(edited.cardKey);
     EXPECT_NE(*edited.cardKey, *item.cardKey);
     EXPECT_TRUE(cardFilesExist(cardFiles(config.cardsDir, *edited.cardKey)));
-    // The snapshot and the LAN clients see the new card URLs.
+    // The snapshot and the front ends see the new cards.
     auto snapshot = coordinator->snapshot();
     ASSERT_EQ(snapshot.items.size(), 1u);
-    EXPECT_EQ(snapshot.items[0].wallCardUrl, AppCoordinator::cardUrls(*edited.cardKey).wallCardUrl);
+    EXPECT_EQ(snapshot.items[0].cardKey, edited.cardKey);
+    EXPECT_EQ(coordinator->itemCardFiles(snapshot.items[0])->wall,
+              cardFiles(config.cardsDir, *edited.cardKey).files.at(SurfaceId::Wall));
 }
 
 TEST_F(CoordinatorShow, JobsOfOneItemRunInTurnAndLeaveTheRegistryEmpty) {

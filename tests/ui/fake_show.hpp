@@ -107,6 +107,10 @@ public:
     void watchChanges(Scheduler schedule, std::function<void()> changed) override {
         coordinator->watchChanges(std::move(schedule), std::move(changed));
     }
+    std::string subscribe(EventHandler handler) override {
+        return coordinator->subscribe(std::move(handler));
+    }
+    void unsubscribe(const std::string& id) override { coordinator->unsubscribe(id); }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);
