@@ -25,8 +25,6 @@ namespace ambertide {
 namespace {
 
 constexpr qsizetype MESSAGE_LIMIT = 1000;
-constexpr std::array<CardLayout, 3> LAYOUTS{CardLayout::Auto, CardLayout::Side,
-                                            CardLayout::Stacked};
 
 // Saving trims only spaces and tabs: line breaks the operator typed stay.
 std::string trimSpacesAndTabs(const std::string& text) {
@@ -41,13 +39,16 @@ qsizetype utf16Length(const std::string& text) {
     return QString::fromStdString(text).size();
 }
 
-int layoutIndex(CardLayout layout) {
-    for (std::size_t i = 0; i < LAYOUTS.size(); ++i) {
-        if (LAYOUTS[i] == layout) {
-            return int(i);
-        }
+QString layoutLabel(CardLayout layout) {
+    switch (layout) {
+    case CardLayout::Auto:
+        return QStringLiteral("Auto");
+    case CardLayout::Side:
+        return QStringLiteral("Side by side");
+    case CardLayout::Stacked:
+        return QStringLiteral("Stacked");
     }
-    return 0;
+    return {};
 }
 
 } // namespace
@@ -98,12 +99,10 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     content()->addWidget(counter);
 
     content()->addWidget(sheetCaption(QStringLiteral("Layout"), this));
-    layoutChoice = new SegmentedChoice(
-        {QStringLiteral("Auto"), QStringLiteral("Side by side"), QStringLiteral("Stacked")}, 420,
-        this);
+    layoutChoice = new EnumChoice<CardLayout>(layoutLabel, 420, this);
     layoutChoice->setObjectName(QStringLiteral("layoutChoice"));
     layoutChoice->setAccessibleName(QStringLiteral("Layout"));
-    layoutChoice->onChanged([this](int index) { layout = LAYOUTS[std::size_t(index)]; });
+    layoutChoice->onPicked([this](CardLayout picked) { layout = picked; });
     content()->addWidget(layoutChoice);
 
     auto* photoRow = new QHBoxLayout;
@@ -148,7 +147,7 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
         messageField->setPlainText(QString::fromStdString(item->message));
         messageField->moveCursor(QTextCursor::End); // ready to go on typing
         layout = item->layout;
-        layoutChoice->setCurrentIndex(layoutIndex(layout));
+        layoutChoice->setCurrent(layout);
         setPhoto(item->photoAssetId);
     } else {
         setPhoto(std::nullopt);
