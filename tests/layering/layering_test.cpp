@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -182,6 +183,14 @@ std::vector<std::string> assetLinksOutsideTheLan(const fs::path& root) {
     return found;
 }
 
+// Writes a file of a scratch source tree, with its folders.
+std::function<void(const std::string&, const std::string&)> writerIn(const testing::TempDir& dir) {
+    return [&dir](const std::string& path, const std::string& text) {
+        fs::create_directories((dir.path() / path).parent_path());
+        std::ofstream(dir.path() / path) << text;
+    };
+}
+
 TEST(Layering, EveryIncludePointsDown) {
     for (const auto& violation : violations(AMBERTIDE_SOURCE_DIR)) {
         ADD_FAILURE() << violation;
@@ -190,10 +199,7 @@ TEST(Layering, EveryIncludePointsDown) {
 
 TEST(Layering, TheCheckSeesIncludesThatPointUpOrSideways) {
     testing::TempDir dir;
-    auto write = [&](const std::string& path, const std::string& text) {
-        fs::create_directories((dir.path() / path).parent_path());
-        std::ofstream(dir.path() / path) << text;
-    };
+    const auto write = writerIn(dir);
     write("src/core/CMakeLists.txt", "add_library(ambertide_core\n    config.cpp\n)\n");
     write("src/core/config.cpp",
           "#include \"core/config.hpp\"\n#include \"state/show_state.hpp\"\n");
@@ -225,10 +231,7 @@ TEST(Layering, OnlyTheLanMakesAssetLinks) {
 
 TEST(Layering, TheAssetLinkCheckSeesLinksOutsideTheLan) {
     testing::TempDir dir;
-    auto write = [&](const std::string& path, const std::string& text) {
-        fs::create_directories((dir.path() / path).parent_path());
-        std::ofstream(dir.path() / path) << text;
-    };
+    const auto write = writerIn(dir);
     write("src/lan/wire_json.cpp", "const char* CARDS = \"/api/v1/assets/cards/\";\n");
     write("src/ui/item_detail_view.cpp", "url.starts_with(\"/api/v1/assets/cards/\");\n");
     write("src/resolume/show_polling.cpp", "\"/api/v1/assets/resolume-clips/\" + id\n");
