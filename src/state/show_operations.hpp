@@ -1,7 +1,8 @@
 #pragma once
 // What the front ends (the operator window and the LAN) ask of the running show: the operator's
 // and the VJ's operations, the queries they draw from, and the ways to follow changes. The
-// coordinator implements it; tests stand in for it.
+// coordinator implements it and tests stand in for it; the window holds it, and the LAN, which the
+// show owns, holds it weakly.
 // Every call is safe from any thread and reports a failure as an exception, turned into text by
 // `describe`. Operations write through the store and belong off the window's main thread; those
 // marked "Blocks" may also wait long, on Resolume, a render or photo intake, and belong off the
@@ -98,7 +99,7 @@ public:
     virtual void watchChanges(Scheduler schedule, std::function<void()> changed) = 0;
     // Every event of the show, each change's own event before the full state, called on the
     // thread that made the change and after the snapshot shows it. The handler must return
-    // quickly and call no operation. Returns the subscription's id.
+    // quickly: it may make queries, never an operation. Returns the subscription's id.
     virtual std::string subscribe(EventHandler handler) = 0;
     // Unknown ids are ignored.
     virtual void unsubscribe(const std::string& id) = 0;
