@@ -5,6 +5,7 @@
 
 #include "app/app_coordinator.hpp"
 #include "bench_photos.hpp"
+#include "coordinator_probe.hpp"
 #include "render/offscreen.hpp"
 #include "resolume-sim/resolume_sim.hpp"
 #include "store/storage.hpp"
@@ -43,8 +44,9 @@ struct Show {
         options.log = [](const std::string&) {};
         coordinator = AppCoordinator::create(options);
         coordinator->start();
-        waitUntil(
-            [&] { return coordinator->show().status().resolume == ResolumeState::Connected; });
+        waitUntil([&] {
+            return inside(coordinator).show().status().resolume == ResolumeState::Connected;
+        });
     }
     ~Show() {
         coordinator->shutdownSync();
@@ -64,10 +66,12 @@ struct Show {
 
     // Creates a message and returns once its cards sit in a pair of rotating slots.
     std::string createAndStage(const std::optional<std::string>& photoId) {
-        QueueItem item = coordinator->state().createItem(
-            "B", "BENCH MESSAGE NUMBER " + std::to_string(++counter), photoId, CardLayout::Auto);
+        QueueItem item = inside(coordinator)
+                             .state()
+                             .createItem("B", "BENCH MESSAGE NUMBER " + std::to_string(++counter),
+                                         photoId, CardLayout::Auto);
         coordinator->renderAndStage(item.id);
-        waitUntil([&] { return coordinator->show().stagedFor(item.id).has_value(); });
+        waitUntil([&] { return inside(coordinator).show().stagedFor(item.id).has_value(); });
         return item.id;
     }
 };

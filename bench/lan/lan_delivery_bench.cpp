@@ -8,6 +8,7 @@
 #include "loopback_client.hpp"
 #include "render/photo_processor.hpp"
 #include "resolume-sim/resolume_sim.hpp"
+#include "stand_in_show.hpp"
 #include "test_support.hpp"
 
 #include <algorithm>
@@ -173,19 +174,18 @@ void BM_LanServerBeforeIntake(benchmark::State& state) {
     for (auto _ : state) {
         testing::TempDir dir;
         const StorageLayout layout = Storage::makeDirectories(dir.path().string());
-        auto show =
-            std::make_shared<ShowState>(std::make_shared<SQLiteStore>(layout.dbPath), nullptr);
-        auto server = LANServer::create(
-            show, layout.directories(),
-            [&](const DeliveryRequest& request) {
+        auto store = std::make_shared<SQLiteStore>(layout.dbPath);
+        auto showState = std::make_shared<ShowState>(store);
+        auto show = std::make_shared<testing::StandInShow>(
+            store, showState, [&](const DeliveryRequest& request) {
                 PhotoProcessor::processSync(layout.uploadsDir, layout.processedDir,
                                             layout.thumbnailsDir, "p.jpg", "image/jpeg",
                                             *request.photoData,
                                             static_cast<std::int64_t>(request.photoData->size()));
                 return DeliveryResult{
-                    show->createItem("LAN", request.message, std::nullopt, request.layout).id};
-            },
-            nullptr);
+                    showState->createItem("LAN", request.message, std::nullopt, request.layout).id};
+            });
+        auto server = LANServer::create(show, layout.directories());
         const std::uint16_t port = server->start(0);
         const Delivered delivered = deliverFromPhones(port, login(port, show->config().pin));
         server->stop();
@@ -214,7 +214,7 @@ void BM_LanDeliveries(benchmark::State& state) {
         auto coordinator = AppCoordinator::create(options);
         coordinator->start();
         const std::uint16_t port = coordinator->listeningLanPort().value_or(0);
-        const std::string token = login(port, coordinator->state().config().pin);
+        const std::string token = login(port, coordinator->config().pin);
 
         Arrivals arrivals;
         std::vector<std::unique_ptr<LoopbackClient>> streams;

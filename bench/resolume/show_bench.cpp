@@ -24,7 +24,7 @@ struct Rig {
         sim.start();
         std::filesystem::create_directories(dir.path() / "cards");
         store = std::make_shared<SQLiteStore>(dir.file("ambertide.db"));
-        state = std::make_shared<ShowState>(store, [](const QueueItem& item) { return item; });
+        state = std::make_shared<ShowState>(store);
         config = AppConfig::defaults();
         config.resolumeHost = sim.host();
         config.resolumeRestPort = sim.port();

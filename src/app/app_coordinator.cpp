@@ -1,19 +1,11 @@
 #include "app/app_coordinator.hpp"
 
 #include "core/errors.hpp"
-#include "render/card_files.hpp"
 #include "render/card_renderer.hpp"
 
 #include <filesystem>
 
 namespace ambertide {
-
-namespace {
-
-const char CARD_URL_PREFIX[] = "/api/v1/assets/cards/";
-const char THUMBNAIL_URL_PREFIX[] = "/api/v1/assets/thumbnails/";
-
-} // namespace
 
 std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     auto coordinator = std::make_shared<AppCoordinator>(Passkey{});
@@ -60,11 +52,7 @@ void AppCoordinator::openStore(const Options& options) {
 }
 
 void AppCoordinator::createState() {
-    showState =
-        std::make_shared<ShowState>(sqliteStore, [weak = weak_from_this()](const QueueItem& item) {
-            auto coordinator = weak.lock();
-            return coordinator ? coordinator->decorate(item) : item;
-        });
+    showState = std::make_shared<ShowState>(sqliteStore);
 }
 
 void AppCoordinator::shutdownSync() {
@@ -78,40 +66,6 @@ void AppCoordinator::shutdownSync() {
 
 std::string AppCoordinator::describe(const std::exception_ptr& error) {
     return ambertide::describe(error);
-}
-
-CardUrls AppCoordinator::cardUrls(const std::string& key) {
-    // The renderer's own file names, so the URLs always name the files it writes.
-    const CardFilesWithThumbs files = cardFiles({}, key);
-    auto url = [](const std::string& path) {
-        return CARD_URL_PREFIX + std::filesystem::path(path).filename().string();
-    };
-    return {url(files.files.at(SurfaceId::Wall)), url(files.files.at(SurfaceId::Screen)),
-            url(files.wallThumb), url(files.screenThumb)};
-}
-
-QueueItem AppCoordinator::decorate(const QueueItem& item) const {
-    QueueItem decorated = item;
-    if (item.cardKey) {
-        CardUrls urls = cardUrls(*item.cardKey);
-        decorated.wallCardUrl = std::move(urls.wallCardUrl);
-        decorated.screenCardUrl = std::move(urls.screenCardUrl);
-        decorated.wallThumbUrl = std::move(urls.wallThumbUrl);
-        decorated.screenThumbUrl = std::move(urls.screenThumbUrl);
-    }
-    if (item.photoAssetId) {
-        try {
-            auto asset = sqliteStore->getPhotoAsset(*item.photoAssetId);
-            if (asset && asset->localThumbnailPath) {
-                decorated.photoThumbnailUrl =
-                    THUMBNAIL_URL_PREFIX +
-                    std::filesystem::path(*asset->localThumbnailPath).filename().string();
-            }
-        } catch (const std::exception&) {
-            // A failed lookup leaves the field as it was.
-        }
-    }
-    return decorated;
 }
 
 void AppCoordinator::finishJob(const std::string& id, std::int64_t recordId) {

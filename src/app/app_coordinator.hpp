@@ -2,15 +2,17 @@
 // The one object that owns the running show: storage directories, store, show state, the
 // Resolume client, the show controller, the card renderer and the background task registries.
 // Built once through create() and owned by a shared_ptr; every callback it hands out holds it
-// weakly. Its operations may be called from any thread and hold no lock across an operation, but
-// for the end of a live item (cancel, clear, expiry), which runs under `endingLock` so that an
-// item ends once; the blocking ones (marked) belong off the window's main thread.
+// weakly, and the front ends reach it only as ShowOperations. Its operations may be called from
+// any thread and hold no lock across an operation, but for the end of a live item (cancel, clear,
+// expiry), which runs under `endingLock` so that an item ends once; the blocking ones (marked)
+// belong off the window's main thread.
 
 #include "app/job_registry.hpp"
 #include "core/records.hpp"
 #include "lan/lan_server.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_controller.hpp"
+#include "state/show_operations.hpp"
 #include "state/show_state.hpp"
 #include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
@@ -31,16 +33,8 @@ namespace ambertide {
 
 class CardRenderer;
 
-struct CardUrls {
-    std::string wallCardUrl;
-    std::string screenCardUrl;
-    std::string wallThumbUrl;
-    std::string screenThumbUrl;
-
-    bool operator==(const CardUrls&) const = default;
-};
-
-class AppCoordinator : public std::enable_shared_from_this<AppCoordinator> {
+class AppCoordinator final : public ShowOperations,
+                             public std::enable_shared_from_this<AppCoordinator> {
 public:
     struct Options {
         std::string dbPath;
@@ -73,7 +67,7 @@ public:
 
     AppCoordinator(const AppCoordinator&) = delete;
     AppCoordinator& operator=(const AppCoordinator&) = delete;
-    ~AppCoordinator();
+    ~AppCoordinator() override;
 
     // At application exit: stops polling, closes the LAN listener and its event streams (waiting
     // for deliveries already being stored), cancels expiry timers and closes the store.
@@ -84,13 +78,15 @@ public:
     // live item. Blocks until started.
     void start();
     // Runs start on a task of its own unless it has begun in this process; returns at once.
-    void startIfNeeded();
+    void startIfNeeded() override;
 
+    // Creates or edits the message through the show state, then renders and pre-stages it.
+    QueueItem saveMessage(const MessageDraft& draft) override;
     // Photo intake on its own task, then the asset is stored. Blocks.
     PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
-                           std::string_view data);
+                           std::string_view data) override;
     // Returns the item as it was before.
-    QueueItem deleteMessage(const std::string& id);
+    QueueItem deleteMessage(const std::string& id) override;
     // The item's cards for the configuration, rendered only when the stored ones do not match.
     // Blocks.
     CardPaths ensureItemCards(SQLiteStore& store, const AppConfig& config, const QueueItem& item);
@@ -98,43 +94,46 @@ public:
     void renderAndStage(const std::string& id);
     void rerenderWaitingItems();
     // Waits for the item's render job, then sends it. Blocks.
-    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id);
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override;
     // Clears the surfaces and cancels the live item. Blocks.
-    QueueItem cancelItem(const std::string& id);
+    QueueItem cancelItem(const std::string& id) override;
     // Clears the surfaces and cancels the live item, if any. Blocks.
-    void clearLive();
+    void clearLive() override;
     // Clears the item's surfaces once it expires (or after the override, in milliseconds).
     void scheduleAutoExpire(const QueueItem& item,
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);
     // Validates and stores the patch; returns the new configuration.
-    AppConfig updateSettings(const nlohmann::json& patch);
+    AppConfig updateSettings(const nlohmann::json& patch) override;
     // A LAN message with its photo: the photo is stored, then the item ("LAN"), which is rendered
     // and pre-staged in the background. Fails with the reason for the phone. Blocks.
-    DeliveryResult deliver(const DeliveryRequest& request);
+    DeliveryResult deliver(const DeliveryRequest& request) override;
+
+    ShowSnapshot snapshot() const override;
+    AppConfig config() const override;
+    ServerStatus status() const override;
+    std::optional<PhotoAsset> photoAsset(const std::string& id) const override;
+    std::optional<ItemCardFiles> itemCardFiles(const QueueItem& item) const override;
+    // Asks Resolume; any failure answers none. Blocks.
+    std::optional<std::pair<std::string, std::string>> clipThumbnail(std::int64_t clipId) override;
+    // The LAN listener's port while it listens.
+    std::optional<std::uint16_t> listeningLanPort() const override;
+    void watchChanges(Scheduler schedule, std::function<void()> changed) override;
+    std::string subscribe(EventHandler handler) override;
+    void unsubscribe(const std::string& id) override;
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
-    static CardUrls cardUrls(const std::string& key);
-    // The item with its derived URL fields; an item unchanged once the coordinator is gone.
-    QueueItem decorate(const QueueItem& item) const;
 
     // Removes the item's render-and-stage job only while it is still job `recordId`.
     void finishJob(const std::string& id, std::int64_t recordId);
 
-    SQLiteStore& store() { return *sqliteStore; }
-    ShowState& state() { return *showState; }
-    const std::shared_ptr<ShowState>& sharedState() const { return showState; }
     const StorageDirectories& storage() const { return directories; }
     bool monitorResolume() const { return monitoring; }
     std::optional<std::uint16_t> lanPortOverride() const { return lanPort; }
-    JobRegistry& deliverJobs() { return jobs; }
-    ExpiryTimers& expiryTimers() { return timers; }
-    ResolumeRestClient& rest() { return *restClient; }
-    ShowController& show() { return *showController; }
-    // The LAN listener's port while it listens.
-    std::optional<std::uint16_t> listeningLanPort() const;
 
 private:
+    // Tests look behind the operations through this, which only they define.
+    friend struct CoordinatorProbe;
     struct Passkey {};
 
 public:

@@ -1,6 +1,5 @@
-// The coordinator's LAN server: built with the show, listening from start-up to shutdown, and
-// turning each delivery into a stored photo and a new queue item. The VJ's routes call the same
-// operations as the window.
+// The coordinator's LAN server: built with the show, listening from start-up to shutdown. The
+// LAN reaches the show as its operations, held weakly, as the window does.
 #include "app/app_coordinator.hpp"
 #include "core/errors.hpp"
 
@@ -8,67 +7,12 @@
 
 namespace ambertide {
 
-namespace {
-
-// Once the coordinator is gone, a VJ's action is refused as a show shutting down.
-template <typename Result, typename Call>
-Result withCoordinator(const std::weak_ptr<AppCoordinator>& weak, Call call) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
-    }
-    return call(*coordinator);
-}
-
-} // namespace
-
 void AppCoordinator::createLanServer(const Options& options) {
     onLanListening = options.onLanListening;
     if (!options.lanEnabled) {
         return;
     }
-    const std::weak_ptr<AppCoordinator> weak = weak_from_this();
-    // The VJ hears about an item as the stream shows it, its card and photo links included.
-    LANServer::OperatorActions actions{
-        [weak](const std::string& id) {
-            return withCoordinator<QueueItem>(weak, [&](AppCoordinator& show) {
-                return show.decorate(show.sendMessage(id).first);
-            });
-        },
-        [weak](const std::string& id) {
-            return withCoordinator<QueueItem>(
-                weak, [&](AppCoordinator& show) { return show.decorate(show.cancelItem(id)); });
-        },
-        [weak](const std::string& id) {
-            return withCoordinator<QueueItem>(
-                weak, [&](AppCoordinator& show) { return show.decorate(show.deleteMessage(id)); });
-        },
-        [weak] { withCoordinator<void>(weak, [](AppCoordinator& show) { show.clearLive(); }); },
-    };
-    auto lan = LANServer::create(
-        showState, directories,
-        [weak = weak_from_this()](const DeliveryRequest& request) {
-            auto coordinator = weak.lock();
-            if (!coordinator) {
-                // Never an empty acknowledgement: nothing was stored.
-                throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
-            }
-            return coordinator->deliver(request);
-        },
-        [weak = weak_from_this()](
-            std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
-            auto coordinator = weak.lock();
-            if (!coordinator) {
-                return std::nullopt;
-            }
-            try {
-                ClipThumbnail thumbnail = coordinator->rest().getClipThumbnail(clipId);
-                return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        },
-        LANServer::systemSeconds, std::move(actions));
+    auto lan = LANServer::create(weak_from_this(), directories);
     std::lock_guard guard(lanLock);
     _lan = std::move(lan);
 }
@@ -114,21 +58,6 @@ std::optional<std::uint16_t> AppCoordinator::listeningLanPort() const {
         return std::nullopt;
     }
     return _lan->port();
-}
-
-DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
-    if (shuttingDown) {
-        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
-    }
-    if (!request.photoData) {
-        throw ShowError::badRequest("Missing file");
-    }
-    const PhotoAsset asset =
-        importPhoto(request.photoFilename.value_or("photo.jpg"),
-                    request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    const QueueItem item = showState->createItem("LAN", request.message, asset.id, request.layout);
-    renderAndStage(item.id);
-    return {item.id};
 }
 
 } // namespace ambertide

@@ -11,10 +11,6 @@ void putIfPresent(nlohmann::json& object, const char* key, const std::optional<T
     }
 }
 
-nlohmann::json textOrNull(const std::optional<std::string>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 } // namespace
 
 nlohmann::json QueueItem::json() const {
@@ -35,28 +31,7 @@ nlohmann::json QueueItem::json() const {
     putIfPresent(object, "expiresAt", expiresAt);
     putIfPresent(object, "lastError", lastError);
     putIfPresent(object, "cardKey", cardKey);
-    putIfPresent(object, "photoThumbnailUrl", photoThumbnailUrl);
-    putIfPresent(object, "wallCardUrl", wallCardUrl);
-    putIfPresent(object, "screenCardUrl", screenCardUrl);
-    putIfPresent(object, "wallThumbUrl", wallThumbUrl);
-    putIfPresent(object, "screenThumbUrl", screenThumbUrl);
     return object;
-}
-
-nlohmann::json SurfaceLiveView::json() const {
-    struct Writer {
-        nlohmann::json operator()(const None&) const { return {{"kind", "none"}}; }
-        nlohmann::json operator()(const Clear&) const { return {{"kind", "clear"}}; }
-        nlohmann::json operator()(const Card& c) const {
-            return {{"kind", "card"}, {"itemId", textOrNull(c.itemId)}, {"cardUrl", c.cardUrl}};
-        }
-        nlohmann::json operator()(const Other& o) const {
-            return {{"kind", "other"},
-                    {"clipName", o.clipName},
-                    {"thumbnailUrl", textOrNull(o.thumbnailUrl)}};
-        }
-    };
-    return std::visit(Writer{}, value);
 }
 
 ServerStatus ServerStatus::initial() {
@@ -64,20 +39,6 @@ ServerStatus ServerStatus::initial() {
     status.surfaces = {{SurfaceId::Wall, SurfaceLiveView::none()},
                        {SurfaceId::Screen, SurfaceLiveView::none()}};
     return status;
-}
-
-nlohmann::json ServerStatus::json() const {
-    auto surface = [this](SurfaceId id) {
-        auto found = surfaces.find(id);
-        return found == surfaces.end() ? SurfaceLiveView::none().json() : found->second.json();
-    };
-    return {
-        {"resolume", toText(resolume)},
-        {"message", textOrNull(message)},
-        {"version", textOrNull(version)},
-        {"lastOkAt", textOrNull(lastOkAt)},
-        {"surfaces", {{"wall", surface(SurfaceId::Wall)}, {"screen", surface(SurfaceId::Screen)}}},
-    };
 }
 
 } // namespace ambertide

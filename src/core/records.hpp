@@ -30,12 +30,6 @@ struct QueueItem {
     std::optional<std::string> expiresAt;
     std::optional<std::string> lastError;
     std::optional<std::string> cardKey;
-    // Derived by decoration each time items are handed out; never stored.
-    std::optional<std::string> photoThumbnailUrl;
-    std::optional<std::string> wallCardUrl;
-    std::optional<std::string> screenCardUrl;
-    std::optional<std::string> wallThumbUrl;
-    std::optional<std::string> screenThumbUrl;
 
     bool operator==(const QueueItem&) const = default;
     // Keys are the field names; absent optional fields are left out.
@@ -85,14 +79,16 @@ struct SurfaceLiveView {
     struct None {
         bool operator==(const None&) const = default;
     };
+    // One of the program's cards, by its file name.
     struct Card {
         std::optional<std::string> itemId;
-        std::string cardUrl;
+        std::string cardName;
         bool operator==(const Card&) const = default;
     };
+    // Another clip, with Resolume's id for its thumbnail when it has one.
     struct Other {
         std::string clipName;
-        std::optional<std::string> thumbnailUrl;
+        std::optional<std::int64_t> clipId;
         bool operator==(const Other&) const = default;
     };
     struct Clear {
@@ -103,15 +99,14 @@ struct SurfaceLiveView {
 
     static SurfaceLiveView none() { return {None{}}; }
     static SurfaceLiveView clear() { return {Clear{}}; }
-    static SurfaceLiveView card(std::optional<std::string> itemId, std::string cardUrl) {
-        return {Card{std::move(itemId), std::move(cardUrl)}};
+    static SurfaceLiveView card(std::optional<std::string> itemId, std::string cardName) {
+        return {Card{std::move(itemId), std::move(cardName)}};
     }
-    static SurfaceLiveView other(std::string clipName, std::optional<std::string> thumbnailUrl) {
-        return {Other{std::move(clipName), std::move(thumbnailUrl)}};
+    static SurfaceLiveView other(std::string clipName, std::optional<std::int64_t> clipId) {
+        return {Other{std::move(clipName), clipId}};
     }
 
     bool operator==(const SurfaceLiveView&) const = default;
-    nlohmann::json json() const;
 };
 
 // The Resolume side as seen by the poller.
@@ -126,8 +121,23 @@ struct ServerStatus {
     static ServerStatus initial();
 
     bool operator==(const ServerStatus&) const = default;
-    // A surface missing from the map is written as {"kind": "none"}.
-    nlohmann::json json() const;
+};
+
+// A message with its photo as a phone delivers it over the LAN.
+struct DeliveryRequest {
+    std::string message; // trimmed, 1 to 1000 UTF-16 code units
+    CardLayout layout = CardLayout::Auto;
+    std::optional<std::string> photoFilename;
+    std::optional<std::string> photoMimeType; // as sent, not lower-cased
+    std::optional<std::string> photoData;
+
+    bool operator==(const DeliveryRequest&) const = default;
+};
+
+struct DeliveryResult {
+    std::string id; // the new queue item's id
+
+    bool operator==(const DeliveryResult&) const = default;
 };
 
 struct CardPhoto {

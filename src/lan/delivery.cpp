@@ -4,6 +4,7 @@
 #include "core/text.hpp"
 #include "http/multipart_parser.hpp"
 #include "render/image_checks.hpp"
+#include "state/show_operations.hpp"
 
 #include <cmath>
 #include <vector>

@@ -3,7 +3,7 @@
 // for each way handing it to the show can fail. Pure functions, safe from any thread.
 
 #include "core/config.hpp"
-#include "core/enums.hpp"
+#include "core/records.hpp"
 #include "http/http_message.hpp"
 
 #include <cstdint>
@@ -13,26 +13,6 @@
 #include <variant>
 
 namespace ambertide {
-
-struct DeliveryRequest {
-    std::string message; // trimmed, 1 to 1000 UTF-16 code units
-    CardLayout layout = CardLayout::Auto;
-    std::optional<std::string> photoFilename;
-    std::optional<std::string> photoMimeType; // as sent, not lower-cased
-    std::optional<std::string> photoData;
-
-    bool operator==(const DeliveryRequest&) const = default;
-};
-
-struct DeliveryResult {
-    std::string id; // the new queue item's id
-
-    bool operator==(const DeliveryResult&) const = default;
-};
-
-// Said when a delivery arrives while the show is shutting down: nothing was stored.
-inline constexpr const char* SHOW_STOPPING_MESSAGE =
-    "The show is shutting down. Send the message again in a moment.";
 
 // Everything above a photo of the largest size is multipart framing and the other fields.
 inline constexpr std::int64_t DELIVERY_OVERHEAD_BYTES = 2097152;

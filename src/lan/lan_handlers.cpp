@@ -2,10 +2,9 @@
 #include "core/json_text.hpp"
 #include "lan/asset_paths.hpp"
 #include "lan/lan_server.hpp"
-#include "lan/prime_gate.hpp"
+#include "lan/wire_json.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <nlohmann/json.hpp>
 
 namespace ambertide {
@@ -37,7 +36,7 @@ std::optional<std::string> pinOf(const std::string& body) {
 } // namespace
 
 void LANServer::handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply) {
-    handlePinLogin(request, reply, pinLimiter, *tokens, state->config().pin);
+    handlePinLogin(request, reply, pinLimiter, *tokens, configOf(show).pin);
 }
 
 void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
@@ -69,58 +68,54 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
 void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
     // Parsing a large upload and storing its photo both take a while: neither may hold up the
     // handler queue that other phones' logins and card fetches share.
-    work.launch([config = state->config(), request = std::move(request), reply,
-                 deliver = onDelivery]() mutable {
-        try {
-            auto checked = checkDelivery(request, config);
-            request = {};
-            if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
-                reply->respond(std::move(*refusal));
-                return;
+    work.launch(
+        [config = configOf(show), request = std::move(request), reply, weak = show]() mutable {
+            try {
+                auto checked = checkDelivery(request, config);
+                request = {};
+                if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                    reply->respond(std::move(*refusal));
+                    return;
+                }
+                const DeliveryResult result =
+                    operate(weak)->deliver(std::get<DeliveryRequest>(checked));
+                reply->respond(deliveryAccepted(result));
+            } catch (...) {
+                reply->respond(deliveryFailed(std::current_exception()));
             }
-            const DeliveryResult result =
-                deliver ? deliver(std::get<DeliveryRequest>(checked)) : DeliveryResult{};
-            reply->respond(deliveryAccepted(result));
-        } catch (...) {
-            reply->respond(deliveryFailed(std::current_exception()));
-        }
-    });
+        });
 }
 
 void LANServer::startEventsStream(const HTTPRequest& request,
                                   const std::shared_ptr<HTTPReply>& reply) {
+    const auto operations = show.lock();
+    if (!operations) {
+        reply->respond(errorAnswer(503, SHOW_STOPPING_MESSAGE));
+        return;
+    }
     // The route let the token in; the stream keeps it only while it is still let in. It ends at
     // the first event after the token expired or its PIN changed, before that event is sent.
     const std::string token = bearerToken(request).value_or("");
-    auto validUntil = std::make_shared<std::atomic<double>>(tokenHold(token).validUntil);
+    const double validUntil = tokenHold(token).validUntil;
     const std::shared_ptr<SSEConnection> sse = reply->startStream("text/event-stream");
-    const auto gate = std::make_shared<PrimeGate>();
-    const std::string subscription = state->bus().subscribe(
-        [gate, sse, validUntil, token, weak = weak_from_this(),
-         clock = nowSeconds](const std::string& name, const std::string& dataJSON) {
-            if (name == "config:updated") {
-                // A new PIN or session length: asked again, in full.
-                const auto server = weak.lock();
-                validUntil->store(server ? server->tokenHold(token).validUntil
-                                         : TokenHold{}.validUntil);
-            }
-            if (clock() >= validUntil->load()) {
-                sse->end();
-                return;
-            }
-            gate->record(name, dataJSON, *sse);
-        });
+    const auto stream = streams->open(sse, token, validUntil);
     // Registered before anything is written, so that a stream closed at any moment, even while
-    // it is being primed, leaves no subscription behind.
-    sse->addCloseHandler([weakState = std::weak_ptr(state), subscription] {
-        if (auto show = weakState.lock()) {
-            show->bus().unsubscribe(subscription);
-        }
-    });
-    sse->send("queue:full_state", state->fullStateJSON());
-    sse->send("server:status", encodeJSON(state->status().json()));
-    sse->send("config:updated", encodeJSON(state->config().publicJSON()));
-    gate->release(*sse);
+    // it is being primed, is let go.
+    sse->addCloseHandler(
+        [weakStreams = std::weak_ptr(streams), weakStream = std::weak_ptr(stream)] {
+            const auto all = weakStreams.lock();
+            const auto closed = weakStream.lock();
+            if (all && closed) {
+                all->close(*closed);
+            }
+        });
+    const ShowSnapshot current = operations->snapshot();
+    const PhotoLookup photos = photosOf(*operations);
+    sse->send("queue:full_state",
+              encodeJSON(fullStateJSON({current.items, current.activeItemId}, photos)));
+    sse->send("server:status", encodeJSON(statusJSON(current.status)));
+    sse->send("config:updated", encodeJSON(current.config.publicJSON()));
+    EventStreams::release(*stream);
 }
 
 void LANServer::serveAssetFile(const std::shared_ptr<HTTPReply>& reply,
@@ -150,11 +145,13 @@ void LANServer::handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply,
         return;
     }
     // Resolume may be slow or away; the lookup waits on a thread of its own.
-    work.launch([lookup = onResolumeThumbnail, reply, id = *clipId] {
+    work.launch([weak = show, reply, id = *clipId] {
         std::optional<std::pair<std::string, std::string>> thumbnail;
         try {
-            thumbnail = lookup ? lookup(id) : std::nullopt;
+            const auto operations = weak.lock();
+            thumbnail = operations ? operations->clipThumbnail(id) : std::nullopt;
         } catch (...) {
+            // Any failure to fetch it is answered as no thumbnail.
         }
         if (!thumbnail) {
             reply->respond(errorAnswer(404, "Thumbnail unavailable"));

@@ -1,7 +1,9 @@
 #include "lan/lan_server.hpp"
 
+#include "core/errors.hpp"
 #include "http/text_rules.hpp"
 #include "lan/web_app_answer.hpp"
+#include "lan/wire_json.hpp"
 
 #include <chrono>
 
@@ -9,7 +11,7 @@ namespace ambertide {
 
 // Rows that need a token test it before they are told apart from the rows below them, so a
 // client without one learns nothing about which paths exist. The browser app's page and files
-// load before any login; the VJ's rows come before the last one.
+// load before any login; the VJ's rows come before the last one, each of its actions one row.
 const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"GET", "/", false, Access::open,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
@@ -20,39 +22,58 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
         std::string_view) { reply->respond(webAppAnswer(request.path())); }},
     {"POST", "/api/v1/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.handleAuth(request, reply); }},
-    {"", "/api/v1/auth", false, Access::open,
-     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
-         reply->respond(errorAnswer(405, "Method not allowed"));
-     }},
+        std::string_view) { server.handleAuth(request, reply); },
+     true},
     {"GET", "/api/v1/events", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.startEventsStream(request, reply); }},
     {"POST", "/api/v1/deliveries", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleDelivery(std::move(request), reply); }},
-    {"GET", "/api/v1/assets/cards/", true, Access::staffToken,
+    {"GET", CARD_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view rest) { server.serveAssetFile(reply, server.storage.cards, rest); }},
-    {"GET", "/api/v1/assets/thumbnails/", true, Access::staffToken,
+    {"GET", THUMBNAIL_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view rest) { server.serveAssetFile(reply, server.storage.thumbnails, rest); }},
-    {"GET", "/api/v1/assets/resolume-clips/", true, Access::staffToken,
+    {"GET", CLIP_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleClipThumbnail(reply, request.path()); }},
     {"POST", "/api/v1/operator/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.handleOperatorAuth(request, reply); }},
-    {"", "/api/v1/operator/auth", false, Access::open,
-     [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
-         reply->respond(errorAnswer(405, "Method not allowed"));
-     }},
+        std::string_view) { server.handleOperatorAuth(request, reply); },
+     true},
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view) { server.handleOperatorClear(reply); }},
-    {"", "/api/v1/operator/items/", true, Access::operatorToken,
-     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-        std::string_view rest) { server.handleOperatorItem(request.method, reply, rest); }},
+        std::string_view) {
+         server.answerAction(reply, [](ShowOperations& show) {
+             show.clearLive();
+             return nlohmann::json::object();
+         });
+     }},
+    {"DELETE", "/api/v1/operator/items/{id}", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.deleteMessage(id); // as it was before
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/send", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.sendMessage(id).first; // a send or a retry
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/cancel", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(
+             reply, [id = std::string(id)](ShowOperations& show) { return show.cancelItem(id); });
+     },
+     true},
     {"", "/api/v1/operator/", true, Access::operatorToken,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
          reply->respond(errorAnswer(404, "Not found"));
@@ -63,13 +84,30 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
      }},
 };
 
-std::shared_ptr<LANServer> LANServer::create(std::shared_ptr<ShowState> state,
-                                             StorageDirectories storage, OnDelivery onDelivery,
-                                             OnResolumeThumbnail onResolumeThumbnail,
-                                             Clock nowSeconds, OperatorActions operatorActions) {
-    return std::make_shared<LANServer>(Passkey{}, std::move(state), std::move(storage),
-                                       std::move(onDelivery), std::move(onResolumeThumbnail),
-                                       std::move(nowSeconds), std::move(operatorActions));
+std::shared_ptr<LANServer> LANServer::create(std::weak_ptr<ShowOperations> show,
+                                             StorageDirectories storage, Clock nowSeconds) {
+    auto server = std::make_shared<LANServer>(Passkey{}, std::move(show), std::move(storage),
+                                              std::move(nowSeconds));
+    if (const auto operations = server->show.lock()) {
+        // Holds what it uses, never the server: the last hold on it must not go on a thread
+        // that publishes.
+        server->subscription = operations->subscribe(
+            [weakShow = server->show, staff = server->tokens, vj = server->vjTokens,
+             all = server->streams](const ShowEvent& event) {
+                const auto current = weakShow.lock();
+                if (!current) {
+                    return;
+                }
+                if (event.name == "config:updated") {
+                    // Saving a new staff PIN signs every phone out; a new VJ PIN, every VJ.
+                    const AppConfig config = current->config();
+                    staff->revokeOthers(config.pin);
+                    vj->revokeOthers(config.vjPin);
+                }
+                all->forward(event, photosOf(*current));
+            });
+    }
+    return server;
 }
 
 double LANServer::systemSeconds() {
@@ -77,36 +115,25 @@ double LANServer::systemSeconds() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-LANServer::LANServer(Passkey, std::shared_ptr<ShowState> showState, StorageDirectories directories,
-                     OnDelivery delivery, OnResolumeThumbnail resolumeThumbnail, Clock timeSource,
-                     OperatorActions actions)
-    : state(std::move(showState)), storage(std::move(directories)), onDelivery(std::move(delivery)),
-      onResolumeThumbnail(std::move(resolumeThumbnail)), nowSeconds(std::move(timeSource)),
-      operatorActions(std::move(actions)),
+LANServer::LANServer(Passkey, std::weak_ptr<ShowOperations> showOperations,
+                     StorageDirectories directories, Clock timeSource)
+    : show(std::move(showOperations)), storage(std::move(directories)),
+      nowSeconds(std::move(timeSource)),
       pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                  [clock = this->nowSeconds] { return clock() * 1000.0; }),
       vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
-                   [clock = this->nowSeconds] { return clock() * 1000.0; }) {
-    // Saving a new staff PIN signs every phone out; a new VJ PIN, every VJ.
-    pinWatch = this->state->bus().subscribe(
-        [weakTokens = std::weak_ptr(tokens), weakVjTokens = std::weak_ptr(vjTokens),
-         weakState = std::weak_ptr(this->state)](const std::string& name, const std::string&) {
-            if (name != "config:updated") {
-                return;
-            }
-            auto tokenStore = weakTokens.lock();
-            auto vjTokenStore = weakVjTokens.lock();
-            auto show = weakState.lock();
-            if (tokenStore && vjTokenStore && show) {
-                const AppConfig config = show->config();
-                tokenStore->revokeOthers(config.pin);
-                vjTokenStore->revokeOthers(config.vjPin);
-            }
-        });
-}
+                   [clock = this->nowSeconds] { return clock() * 1000.0; }),
+      streams(std::make_shared<EventStreams>(
+          [weakShow = show, staff = tokens, vj = vjTokens,
+           clock = nowSeconds](const std::string& token) {
+              return holdOf(token, configOf(weakShow), clock(), *staff, *vj).validUntil;
+          },
+          nowSeconds)) {}
 
 LANServer::~LANServer() {
-    state->bus().unsubscribe(pinWatch);
+    if (const auto operations = show.lock()) {
+        operations->unsubscribe(subscription);
+    }
 }
 
 std::uint16_t LANServer::start(std::uint16_t port) {
@@ -147,34 +174,64 @@ void LANServer::stop() {
     }
 }
 
-const LANServer::Route& LANServer::routeFor(std::string_view method, std::string_view path) {
+std::optional<std::string_view> LANServer::Route::fit(std::string_view requestPath) const {
+    if (prefix) {
+        if (!requestPath.starts_with(path)) {
+            return std::nullopt;
+        }
+        return requestPath.substr(path.size());
+    }
+    const std::size_t hole = path.find(ID_SEGMENT);
+    if (hole == std::string_view::npos) {
+        return requestPath == path ? std::optional(std::string_view()) : std::nullopt;
+    }
+    const std::string_view head = path.substr(0, hole);
+    const std::string_view tail = path.substr(hole + ID_SEGMENT.size());
+    if (requestPath.size() <= head.size() + tail.size() || !requestPath.starts_with(head) ||
+        !requestPath.ends_with(tail)) {
+        return std::nullopt;
+    }
+    const std::string_view id =
+        requestPath.substr(head.size(), requestPath.size() - head.size() - tail.size());
+    if (id.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+LANServer::RouteMatch LANServer::routeFor(std::string_view method, std::string_view path) {
     for (const Route& candidate : ROUTES) {
+        const auto rest = candidate.fit(path);
+        if (!rest) {
+            continue;
+        }
         const bool methodMatches = candidate.method.empty() || candidate.method == method;
-        const bool pathMatches =
-            candidate.prefix ? path.starts_with(candidate.path) : path == candidate.path;
-        if (methodMatches && pathMatches) {
-            return candidate;
+        if (methodMatches || candidate.otherMethodsRefused) {
+            return {candidate, *rest, methodMatches};
         }
     }
-    return ROUTES.back(); // the last row takes every request
+    return {ROUTES.back(), {}, true}; // the last row takes every request
 }
 
 void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
     const std::string path = request.path();
-    const Route& candidate = routeFor(request.method, path);
-    if (candidate.access != Access::open) {
+    const RouteMatch match = routeFor(request.method, path);
+    if (match.route.access != Access::open) {
         const Holder holder = tokenHolder(request);
         if (holder == Holder::nobody) {
             reply->respond(errorAnswer(401, "wrong-token"));
             return;
         }
-        if (candidate.access == Access::operatorToken && holder != Holder::vj) {
+        if (match.route.access == Access::operatorToken && holder != Holder::vj) {
             reply->respond(errorAnswer(403, OPERATOR_ONLY_MESSAGE));
             return;
         }
     }
-    const std::string rest = path.substr(candidate.path.size());
-    candidate.action(*this, request, reply, rest);
+    if (!match.methodAllowed) {
+        reply->respond(errorAnswer(405, "Method not allowed"));
+        return;
+    }
+    match.route.action(*this, request, reply, match.rest);
 }
 
 std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
@@ -184,7 +241,7 @@ std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
         return refusal;
     }
     // The same answer the route gives once the body is in, before the body holds any room.
-    if (declaredContentLength > 0 && routeFor(head.method, path).access != Access::open &&
+    if (declaredContentLength > 0 && routeFor(head.method, path).route.access != Access::open &&
         tokenHolder(head) == Holder::nobody) {
         return errorAnswer(401, "wrong-token");
     }
@@ -195,7 +252,7 @@ std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,
                                                   const std::string& path,
                                                   std::int64_t declaredContentLength) const {
     const std::int64_t limit = method == "POST" && path == "/api/v1/deliveries"
-                                   ? state->config().maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
+                                   ? configOf(show).maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
                                    : MAX_OTHER_BODY_BYTES;
     if (declaredContentLength > limit) {
         return errorAnswer(413, "Request is too large");
@@ -222,17 +279,33 @@ LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     return token ? tokenHold(*token).holder : Holder::nobody;
 }
 
-LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {
-    const AppConfig config = state->config();
-    const double now = nowSeconds();
+LANServer::TokenHold LANServer::holdOf(std::string_view token, const AppConfig& config, double now,
+                                       TokenStore& staff, TokenStore& vj) {
     const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
-    if (const auto until = tokens->validUntil(token, config.pin, now, lifetime)) {
+    if (const auto until = staff.validUntil(token, config.pin, now, lifetime)) {
         return {Holder::staff, *until};
     }
-    if (const auto until = vjTokens->validUntil(token, config.vjPin, now, lifetime)) {
+    if (const auto until = vj.validUntil(token, config.vjPin, now, lifetime)) {
         return {Holder::vj, *until};
     }
     return {};
+}
+
+LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {
+    return holdOf(token, configOf(show), nowSeconds(), *tokens, *vjTokens);
+}
+
+AppConfig LANServer::configOf(const std::weak_ptr<ShowOperations>& show) {
+    const auto operations = show.lock();
+    return operations ? operations->config() : AppConfig::defaults();
+}
+
+std::shared_ptr<ShowOperations> LANServer::operate(const std::weak_ptr<ShowOperations>& show) {
+    auto operations = show.lock();
+    if (!operations) {
+        throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+    }
+    return operations;
 }
 
 } // namespace ambertide

@@ -3,16 +3,20 @@
 // photo, follow the queue as an event stream and fetch card images; the VJ logs in with the VJ
 // PIN and runs the show. It also serves the browser app that does all of this.
 // Owned through a shared_ptr (by the coordinator); every method is safe from any thread. Requests
-// run on the HTTP server's handler queues, and work that may wait (a delivery, a clip thumbnail)
-// on a thread of its own, where the callbacks are called; the server core holds it weakly.
+// run on the HTTP server's handler queues, and work that may wait (a delivery, a VJ action, a clip
+// thumbnail) on a thread of its own; the server core holds it weakly. It holds the show weakly in
+// turn, as its ShowOperations: once the show is gone, its operations answer as a show shutting
+// down and no PIN or token matches. The show's events reach it through one subscription, on the
+// publishing thread, and are encoded once for all its streams.
 
 #include "core/concurrency.hpp"
 #include "http/http_reply.hpp"
 #include "http/http_server.hpp"
 #include "lan/attempt_limiter.hpp"
 #include "lan/delivery.hpp"
+#include "lan/event_streams.hpp"
 #include "lan/token_store.hpp"
-#include "state/show_state.hpp"
+#include "state/show_operations.hpp"
 #include "store/storage.hpp"
 
 #include <atomic>
@@ -35,32 +39,17 @@ inline constexpr const char* OPERATOR_ONLY_MESSAGE =
 
 class LANServer : public std::enable_shared_from_this<LANServer> {
 public:
-    // Stores the photo and creates the queue item; fails with the reason to answer.
-    using OnDelivery = std::function<DeliveryResult(const DeliveryRequest&)>;
-    // A Resolume clip's thumbnail as (body bytes, content type); none when unavailable.
-    using OnResolumeThumbnail =
-        std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
     // Wall clock in seconds since 1970.
     using Clock = std::function<double()>;
-    // The operator's actions a VJ login may take, the window's own; each fails with the reason
-    // to answer. Absent ones answer as a show that is shutting down.
-    struct OperatorActions {
-        std::function<QueueItem(const std::string& id)> send; // send or retry
-        std::function<QueueItem(const std::string& id)> cancel;
-        std::function<QueueItem(const std::string& id)> remove; // the item before it was deleted
-        std::function<void()> clear;                            // both surfaces
-    };
 
     static constexpr std::int64_t MAX_PIN_FAILURES = 5;
     static constexpr double PIN_LOCKOUT_MS = 60000;
     // The largest head-declared body of any request but a delivery.
     static constexpr std::int64_t MAX_OTHER_BODY_BYTES = 262144;
 
-    static std::shared_ptr<LANServer> create(std::shared_ptr<ShowState> state,
-                                             StorageDirectories storage, OnDelivery onDelivery,
-                                             OnResolumeThumbnail onResolumeThumbnail,
-                                             Clock nowSeconds = systemSeconds,
-                                             OperatorActions operatorActions = {});
+    static std::shared_ptr<LANServer> create(std::weak_ptr<ShowOperations> show,
+                                             StorageDirectories storage,
+                                             Clock nowSeconds = systemSeconds);
     static double systemSeconds();
 
     LANServer(const LANServer&) = delete;
@@ -73,6 +62,7 @@ public:
     // Closes the listener and every connection, event streams included.
     void stop();
     std::uint16_t port() const { return boundPort.load(); }
+    std::size_t openStreams() const { return streams->size(); }
 
     // The server core's handler and head check. The check applies the size limit of
     // `refuseHead`, then refuses a body for a route that needs a token when the head carries none
@@ -90,9 +80,8 @@ private:
     struct Passkey {};
 
 public:
-    LANServer(Passkey, std::shared_ptr<ShowState> state, StorageDirectories storage,
-              OnDelivery onDelivery, OnResolumeThumbnail onResolumeThumbnail, Clock nowSeconds,
-              OperatorActions operatorActions);
+    LANServer(Passkey, std::weak_ptr<ShowOperations> show, StorageDirectories storage,
+              Clock nowSeconds);
 
 private:
     // Who may take a route: anyone, a client holding a staff or a VJ token, or only a VJ token.
@@ -100,50 +89,73 @@ private:
     enum class Holder { nobody, staff, vj };
     using Action = void (*)(LANServer& server, HTTPRequest& request,
                             const std::shared_ptr<HTTPReply>& reply, std::string_view rest);
+    // In a route's path, one non-empty path segment: the item's id, handed on as `rest`.
+    static constexpr std::string_view ID_SEGMENT = "{id}";
     struct Route {
         std::string_view method; // empty: any method
         std::string_view path;
         bool prefix; // `path` starts the request path; `rest` is what follows it
         Access access;
         Action action;
+        // The path with another method answers 405, instead of going on to the rows below.
+        bool otherMethodsRefused = false;
+
+        // What `rest` is for a request path this route's path fits.
+        std::optional<std::string_view> fit(std::string_view requestPath) const;
     };
-    // Tried in order; the first route whose method and path match takes the request.
+    struct RouteMatch {
+        const Route& route;
+        std::string_view rest;
+        bool methodAllowed;
+    };
+    // Tried in order; the first route whose path fits and whose method matches (or that refuses
+    // other methods) takes the request.
     static const std::vector<Route> ROUTES;
-    static const Route& routeFor(std::string_view method, std::string_view path);
+    static RouteMatch routeFor(std::string_view method, std::string_view path);
 
     // Who holds a token, and until when it is accepted (minus infinity for nobody).
     struct TokenHold {
         Holder holder = Holder::nobody;
         double validUntil = -std::numeric_limits<double>::infinity();
     };
+    static TokenHold holdOf(std::string_view token, const AppConfig& config, double now,
+                            TokenStore& staff, TokenStore& vj);
     TokenHold tokenHold(std::string_view token) const;
     Holder tokenHolder(const HTTPRequest& request) const;
+    // The show's configuration; without a show, the defaults, whose empty PINs match nothing.
+    static AppConfig configOf(const std::weak_ptr<ShowOperations>& show);
+    // The show for an operation, which is refused as a show shutting down once it is gone.
+    static std::shared_ptr<ShowOperations> operate(const std::weak_ptr<ShowOperations>& show);
 
     void handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void handleOperatorAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     // A PIN login against `pin`, counted by `limiter`, answered with a token of `issued`.
     void handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
                         AttemptLimiter& limiter, TokenStore& issued, const std::string& pin);
-    void handleOperatorItem(const std::string& method, const std::shared_ptr<HTTPReply>& reply,
-                            std::string_view rest);
-    void handleOperatorClear(const std::shared_ptr<HTTPReply>& reply);
+    // A VJ action, run off the handler queue since it may wait on Resolume or a render; answered
+    // with what it returns, or with the show's own status and message when it failed.
+    void answerAction(const std::shared_ptr<HTTPReply>& reply,
+                      std::function<nlohmann::json(ShowOperations&)> action);
+    // The same for an action on an item, answered with the item as the event stream shows it.
+    void answerItem(const std::shared_ptr<HTTPReply>& reply,
+                    std::function<QueueItem(ShowOperations&)> action);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     void startEventsStream(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,
                         std::string_view file) const;
     void handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply, std::string_view path);
 
-    const std::shared_ptr<ShowState> state;
+    const std::weak_ptr<ShowOperations> show;
     const StorageDirectories storage;
-    const OnDelivery onDelivery;
-    const OnResolumeThumbnail onResolumeThumbnail;
     const Clock nowSeconds;
-    const OperatorActions operatorActions;
     const std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
     const std::shared_ptr<TokenStore> vjTokens = std::make_shared<TokenStore>();
     AttemptLimiter pinLimiter;
     AttemptLimiter vjPinLimiter; // the VJ login's own count, by the staff login's rules
-    std::string pinWatch; // the event-bus subscription that revokes tokens when a PIN changes
+    const std::shared_ptr<EventStreams> streams;
+    // The one subscription to the show's events: it revokes tokens when a PIN changes and feeds
+    // the streams.
+    std::string subscription;
 
     std::atomic<std::uint16_t> boundPort{0};
     std::mutex httpLock;

@@ -218,11 +218,10 @@ SurfaceLiveView ShowController::liveViewFor(const std::optional<ClipInfo>& clip)
         } catch (...) {
             // An unknown card only leaves the item unnamed.
         }
-        return SurfaceLiveView::card(itemId, "/api/v1/assets/cards/" + name);
+        return SurfaceLiveView::card(itemId, name);
     }
     std::string clipName = !clip->name.empty() ? clip->name : !name.empty() ? name : "Unnamed clip";
-    return SurfaceLiveView::other(clipName, "/api/v1/assets/resolume-clips/" +
-                                                std::to_string(clip->id) + "/thumbnail");
+    return SurfaceLiveView::other(clipName, clip->id);
 }
 
 } // namespace ambertide

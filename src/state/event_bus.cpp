@@ -23,7 +23,7 @@ std::size_t EventBus::subscriptions() const {
     return _handlers.size();
 }
 
-void EventBus::publish(const std::string& name, const std::string& payloadJSON) const {
+void EventBus::publish(const ShowEvent& event) const {
     std::vector<Handler> handlers;
     {
         std::lock_guard guard(lock);
@@ -33,7 +33,7 @@ void EventBus::publish(const std::string& name, const std::string& payloadJSON) 
         }
     }
     for (const auto& handler : handlers) {
-        handler(name, payloadJSON);
+        handler(event);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Named events with JSON payloads, fanned out to subscribers. Safe from any thread: handlers
-// are copied under the lock and called outside it, synchronously on the publishing thread, so
-// they must return quickly.
+// The show's events, fanned out to subscribers. Safe from any thread: handlers are copied under
+// the lock and called outside it, synchronously on the publishing thread, so they must return
+// quickly.
+
+#include "state/show_event.hpp"
 
 #include <functional>
 #include <map>
@@ -12,14 +14,13 @@ namespace ambertide {
 
 class EventBus {
 public:
-    // (event name, payload JSON text)
-    using Handler = std::function<void(const std::string&, const std::string&)>;
+    using Handler = std::function<void(const ShowEvent&)>;
 
     // Returns the subscription's random UUID.
     std::string subscribe(Handler handler);
     // Unknown ids are ignored.
     void unsubscribe(const std::string& id);
-    void publish(const std::string& name, const std::string& payloadJSON) const;
+    void publish(const ShowEvent& event) const;
     // How many handlers are subscribed.
     std::size_t subscriptions() const;
 

@@ -1,21 +1,12 @@
 #include "state/show_state.hpp"
 
 #include "core/errors.hpp"
-#include "core/json_text.hpp"
 
 namespace ambertide {
 
-using nlohmann::json;
-
-ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore, Decorate decoration)
-    : store(std::move(itemStore)), decorate(std::move(decoration)) {
-    if (!decorate) {
-        decorate = [](const QueueItem& item) { return item; };
-    }
+ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore) : store(std::move(itemStore)) {
     _snapshot.config = store->getConfig();
-    for (const auto& item : store->listQueueItems(_snapshot.config.queueOrdering)) {
-        _snapshot.items.push_back(decorate(item));
-    }
+    _snapshot.items = store->listQueueItems(_snapshot.config.queueOrdering);
     if (auto live = store->getLiveItem()) {
         _snapshot.activeItemId = live->id;
     }
@@ -45,11 +36,7 @@ ServerStatus ShowState::status() const {
 
 void ShowState::refreshed() {
     try {
-        std::vector<QueueItem> items;
-        for (const auto& item : store->listQueueItems(_snapshot.config.queueOrdering)) {
-            items.push_back(decorate(item));
-        }
-        _snapshot.items = std::move(items);
+        _snapshot.items = store->listQueueItems(_snapshot.config.queueOrdering);
     } catch (const std::exception&) {
         _snapshot.items.clear();
     }
@@ -95,11 +82,11 @@ void ShowState::notify() {
 }
 
 void ShowState::publishItemEvent(const std::string& name, const QueueItem& item) const {
-    eventBus.publish(name, encodeJSON(decorate(item).json()));
+    eventBus.publish({name, item});
 }
 
 void ShowState::publishIdEvent(const std::string& name, const std::string& id) const {
-    eventBus.publish(name, encodeJSON(json{{"id", id}}));
+    eventBus.publish({name, ShowEvent::ItemId{id}});
 }
 
 QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
@@ -192,7 +179,7 @@ AppConfig ShowState::updateConfig(const nlohmann::json& patch) {
         refreshed();
     }
     notify();
-    eventBus.publish("config:updated", encodeJSON(config.publicJSON()));
+    eventBus.publish({"config:updated", config});
     publishFullState();
     return config;
 }
@@ -206,7 +193,7 @@ void ShowState::setStatus(const ServerStatus& status) {
         _snapshot.status = status;
     }
     notify();
-    eventBus.publish("server:status", encodeJSON(status.json()));
+    eventBus.publish({"server:status", status});
 }
 
 void ShowState::refresh() {
@@ -214,24 +201,13 @@ void ShowState::refresh() {
     publishFullState();
 }
 
-std::string ShowState::fullStateJSON() const {
-    std::vector<QueueItem> items;
-    std::optional<std::string> activeItemId;
-    {
-        std::lock_guard guard(lock);
-        items = _snapshot.items;
-        activeItemId = _snapshot.activeItemId;
-    }
-    json list = json::array();
-    for (const auto& item : items) {
-        list.push_back(decorate(item).json());
-    }
-    return encodeJSON(json{{"items", std::move(list)},
-                           {"activeItemId", activeItemId ? json(*activeItemId) : json(nullptr)}});
+ShowEvent::FullState ShowState::fullState() const {
+    std::lock_guard guard(lock);
+    return {_snapshot.items, _snapshot.activeItemId};
 }
 
 void ShowState::publishFullState() const {
-    eventBus.publish("queue:full_state", fullStateJSON());
+    eventBus.publish({"queue:full_state", fullState()});
 }
 
 } // namespace ambertide

@@ -1,13 +1,15 @@
 #pragma once
 // The live picture of the show and the only path by which queue items change. Safe from any
 // thread: `lock` guards the snapshot only and is held while the store is read (lock order: show
-// state before store, never the reverse); events are published and the change signal is
-// scheduled after it is released. The change signal runs wherever the installed scheduler puts
-// it (the window's main thread) and never after the state is gone.
+// state before store, never the reverse); nothing is called back under it. Events (records, not
+// wire text) are published and the change signal is scheduled after it is released. The change
+// signal runs wherever the installed scheduler puts it (the window's main thread) and never after
+// the state is gone.
 
 #include "core/config.hpp"
 #include "core/records.hpp"
 #include "state/event_bus.hpp"
+#include "state/show_snapshot.hpp"
 #include "store/sqlite_store.hpp"
 
 #include <functional>
@@ -21,22 +23,13 @@ namespace ambertide {
 
 class ShowState {
 public:
-    struct Snapshot {
-        std::vector<QueueItem> items;
-        std::optional<std::string> activeItemId;
-        ServerStatus status;
-        AppConfig config;
+    using Snapshot = ShowSnapshot;
 
-        bool operator==(const Snapshot&) const = default;
-    };
-
-    // Adds the derived URL fields to an item.
-    using Decorate = std::function<QueueItem(const QueueItem&)>;
     // Runs a task later on the thread that owns the window.
     using Scheduler = std::function<void(std::function<void()>)>;
 
     // Reads the configuration, the listed items and the live item; store failures fail it.
-    ShowState(std::shared_ptr<SQLiteStore> itemStore, Decorate decoration);
+    explicit ShowState(std::shared_ptr<SQLiteStore> itemStore);
     ShowState(const ShowState&) = delete;
     ShowState& operator=(const ShowState&) = delete;
 
@@ -50,7 +43,6 @@ public:
     ServerStatus status() const;
     EventBus& bus() { return eventBus; }
 
-    // All return the item undecorated.
     QueueItem createItem(const std::string& tableNumber, const std::string& message,
                          const std::optional<std::string>& photoAssetId, CardLayout layout);
     QueueItem updateItem(const std::string& id, const std::optional<std::string>& tableNumber,
@@ -69,8 +61,8 @@ public:
     // Re-reads the items and the live item, and publishes the full state.
     void refresh();
 
-    // The "queue:full_state" payload: {"items": [...], "activeItemId": id or null}.
-    std::string fullStateJSON() const;
+    // The "queue:full_state" payload: the listed items and the live item's id.
+    ShowEvent::FullState fullState() const;
     void publishFullState() const;
 
 private:
@@ -94,7 +86,6 @@ private:
     Snapshot _snapshot;
     EventBus eventBus;
     std::shared_ptr<SQLiteStore> store;
-    Decorate decorate;
 };
 
 } // namespace ambertide

@@ -1,21 +1,19 @@
 #include "ui/item_detail_view.hpp"
 
+#include "lan/wire_json.hpp"
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
-#include "ui/show_operations.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <string_view>
 #include <utility>
 
 namespace ambertide {
 
 namespace {
-
-constexpr std::string_view CARD_URL_PREFIX = "/api/v1/assets/cards/";
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -29,12 +27,9 @@ QLabel* iconLabel(BrandIcon icon, const QColor& color, int size, QWidget* parent
     return result;
 }
 
-// The card file behind a card URL, or nothing for a URL that is not a card's.
-std::optional<QImage> loadCard(const std::string& cardsDir, const std::optional<std::string>& url) {
-    if (!url || !url->starts_with(CARD_URL_PREFIX)) {
-        return std::nullopt;
-    }
-    QImage image(qt(cardsDir + "/" + url->substr(CARD_URL_PREFIX.size())));
+// The picture in a card file, or nothing while the file is missing or is no picture.
+std::optional<QImage> loadCard(const std::string& path) {
+    QImage image(qt(path));
     if (image.isNull()) {
         return std::nullopt;
     }
@@ -219,8 +214,10 @@ void ItemDetailView::setItem(const QueueItem& item) {
     sent->setText(item.sentAt ? QStringLiteral("Sent ") + qt(*item.sentAt) : QString());
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
-    wallPreview->setLabel(item.wallCardUrl);
-    screenPreview->setLabel(item.screenCardUrl);
+    // Under each preview, the link phones load that card by.
+    const auto files = operations.itemCardFiles(item);
+    wallPreview->setLabel(files ? std::optional(cardLink(files->wall)) : std::nullopt);
+    screenPreview->setLabel(files ? std::optional(cardLink(files->screen)) : std::nullopt);
     showButtons();
     if (!loadedKey || *loadedKey != item.cardKey) {
         loadedKey = item.cardKey;
@@ -262,12 +259,11 @@ void ItemDetailView::runAction(std::function<void(ShowOperations&, const std::st
 
 void ItemDetailView::loadThumbs() {
     const std::uint64_t generation = ++thumbsGeneration;
-    const std::string cardsDir = operations.state().snapshot().config.cardsDir;
-    const auto wallUrl = shown->wallThumbUrl;
-    const auto screenUrl = shown->screenThumbUrl;
     calls.run(
-        [cardsDir, wallUrl, screenUrl] {
-            return std::make_pair(loadCard(cardsDir, wallUrl), loadCard(cardsDir, screenUrl));
+        [&show = operations, item = *shown] {
+            const auto files = show.itemCardFiles(item);
+            return files ? std::make_pair(loadCard(files->wallThumb), loadCard(files->screenThumb))
+                         : std::make_pair(std::optional<QImage>(), std::optional<QImage>());
         },
         [this, generation](std::pair<std::optional<QImage>, std::optional<QImage>> thumbs) {
             if (generation != thumbsGeneration) {

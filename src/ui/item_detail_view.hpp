@@ -19,7 +19,7 @@ namespace ambertide {
 class BrandButton;
 class ShowOperations;
 
-// One card preview: title, size, the picture or a placeholder, and the card's URL.
+// One card preview: title, size, the picture or a placeholder, and the card's link.
 class CardPreviewSlot : public QWidget {
 public:
     CardPreviewSlot(const QString& title, const QString& size, QWidget* parent = nullptr);

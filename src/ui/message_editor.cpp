@@ -2,10 +2,10 @@
 
 #include "core/text.hpp"
 #include "render/image_checks.hpp"
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/segmented_choice.hpp"
-#include "ui/show_operations.hpp"
 
 #include <QFile>
 #include <QFileDialog>
@@ -25,8 +25,6 @@ namespace ambertide {
 namespace {
 
 constexpr qsizetype MESSAGE_LIMIT = 1000;
-constexpr std::array<CardLayout, 3> LAYOUTS{CardLayout::Auto, CardLayout::Side,
-                                            CardLayout::Stacked};
 
 // Saving trims only spaces and tabs: line breaks the operator typed stay.
 std::string trimSpacesAndTabs(const std::string& text) {
@@ -41,13 +39,16 @@ qsizetype utf16Length(const std::string& text) {
     return QString::fromStdString(text).size();
 }
 
-int layoutIndex(CardLayout layout) {
-    for (std::size_t i = 0; i < LAYOUTS.size(); ++i) {
-        if (LAYOUTS[i] == layout) {
-            return int(i);
-        }
+QString layoutLabel(CardLayout layout) {
+    switch (layout) {
+    case CardLayout::Auto:
+        return QStringLiteral("Auto");
+    case CardLayout::Side:
+        return QStringLiteral("Side by side");
+    case CardLayout::Stacked:
+        return QStringLiteral("Stacked");
     }
-    return 0;
+    return {};
 }
 
 } // namespace
@@ -98,12 +99,10 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     content()->addWidget(counter);
 
     content()->addWidget(sheetCaption(QStringLiteral("Layout"), this));
-    layoutChoice = new SegmentedChoice(
-        {QStringLiteral("Auto"), QStringLiteral("Side by side"), QStringLiteral("Stacked")}, 420,
-        this);
+    layoutChoice = new EnumChoice<CardLayout>(layoutLabel, 420, this);
     layoutChoice->setObjectName(QStringLiteral("layoutChoice"));
     layoutChoice->setAccessibleName(QStringLiteral("Layout"));
-    layoutChoice->onChanged([this](int index) { layout = LAYOUTS[std::size_t(index)]; });
+    layoutChoice->onPicked([this](CardLayout picked) { layout = picked; });
     content()->addWidget(layoutChoice);
 
     auto* photoRow = new QHBoxLayout;
@@ -132,7 +131,7 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     connect(removePhoto, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
     connect(choosePhoto, &QPushButton::clicked, this, [this] { chooseFile(); });
 
-    const auto snapshot = operations.state().snapshot();
+    const ShowSnapshot snapshot = operations.snapshot();
     const QueueItem* item = nullptr;
     if (itemId) {
         setTitle(QStringLiteral("Edit Message"));
@@ -148,7 +147,7 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
         messageField->setPlainText(QString::fromStdString(item->message));
         messageField->moveCursor(QTextCursor::End); // ready to go on typing
         layout = item->layout;
-        layoutChoice->setCurrentIndex(layoutIndex(layout));
+        layoutChoice->setCurrent(layout);
         setPhoto(item->photoAssetId);
     } else {
         setPhoto(std::nullopt);
@@ -277,7 +276,7 @@ void MessageEditor::importPhotoFile(const QString& path) {
         return;
     }
     // The size is known before reading, so an oversized file is never loaded.
-    const std::int64_t limit = operations.state().snapshot().config.maxUploadSizeBytes;
+    const std::int64_t limit = operations.config().maxUploadSizeBytes;
     if (file.size() > limit) {
         setErrorText(photoTooLargeText(limit));
         return;
@@ -304,16 +303,8 @@ void MessageEditor::importPhotoFile(const QString& path) {
 void MessageEditor::startSave() {
     const std::string table = trimSpacesAndTabs(tableField->text().toStdString());
     const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
-    saveInBackground([&show = operations, id = editingItemId, table, message, photo = photo,
-                      layout = layout] {
-        std::string savedId;
-        if (id) {
-            savedId = show.state().updateItem(*id, table, message, PhotoUpdate(photo), layout).id;
-        } else {
-            savedId = show.state().createItem(table, message, photo, layout).id;
-        }
-        show.renderAndStage(savedId);
-    });
+    const MessageDraft draft{editingItemId, table, message, photo, layout};
+    saveInBackground([&show = operations, draft] { show.saveMessage(draft); });
 }
 
 } // namespace ambertide

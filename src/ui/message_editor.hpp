@@ -17,7 +17,7 @@ class QPlainTextEdit;
 namespace ambertide {
 
 class BrandButton;
-class SegmentedChoice;
+template <class E> class EnumChoice;
 class ShowOperations;
 
 // "image/jpeg" for "photo.JPG" and so on; "application/octet-stream" for anything else.
@@ -57,7 +57,7 @@ private:
     QLineEdit* tableField;
     QPlainTextEdit* messageField;
     QLabel* counter;
-    SegmentedChoice* layoutChoice;
+    EnumChoice<CardLayout>* layoutChoice;
     QLabel* thumbnailView;
     BrandButton* removePhoto;
     BrandButton* choosePhoto;

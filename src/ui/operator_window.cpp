@@ -1,5 +1,6 @@
 #include "ui/operator_window.hpp"
 
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/item_detail_view.hpp"
@@ -7,7 +8,6 @@
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
-#include "ui/show_operations.hpp"
 #include "ui/side_views.hpp"
 
 #include <QAction>
@@ -34,7 +34,7 @@ namespace {
 
 constexpr int ID_ROLE = Qt::UserRole;
 
-const QueueItem* findItem(const ShowState::Snapshot& snapshot, const std::string& id) {
+const QueueItem* findItem(const ShowSnapshot& snapshot, const std::string& id) {
     auto found = std::find_if(snapshot.items.begin(), snapshot.items.end(),
                               [&](const QueueItem& item) { return item.id == id; });
     return found == snapshot.items.end() ? nullptr : &*found;
@@ -62,7 +62,7 @@ OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, Q
 
     // The change signal may fire on any thread; the redraw always runs on the main thread.
     QPointer<OperatorWindow> window(this);
-    this->operations->state().installChangeSignal(
+    this->operations->watchChanges(
         [](std::function<void()> task) {
             if (auto* application = QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
@@ -78,7 +78,7 @@ OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, Q
 }
 
 OperatorWindow::~OperatorWindow() {
-    operations->state().installChangeSignal({}, {});
+    operations->watchChanges({}, {});
 }
 
 QWidget* OperatorWindow::buildSidebar() {
@@ -236,7 +236,7 @@ void OperatorWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void OperatorWindow::refresh() {
-    const ShowState::Snapshot snapshot = operations->state().snapshot();
+    const ShowSnapshot snapshot = operations->snapshot();
     header->showStatus(snapshot.status);
     statusBar->showStatus(snapshot.status);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
@@ -245,7 +245,7 @@ void OperatorWindow::refresh() {
 }
 
 void OperatorWindow::rebuildQueue() {
-    const ShowState::Snapshot snapshot = operations->state().snapshot();
+    const ShowSnapshot snapshot = operations->snapshot();
     const int scrolled = queueList->verticalScrollBar()->value();
     {
         const QSignalBlocker blocker(queueList);
@@ -311,7 +311,7 @@ QString OperatorWindow::rowToolTip(const QPoint& viewportPos) const {
 }
 
 void OperatorWindow::showDetail() {
-    const ShowState::Snapshot snapshot = operations->state().snapshot();
+    const ShowSnapshot snapshot = operations->snapshot();
     const QueueItem* item = selected ? findItem(snapshot, *selected) : nullptr;
     if (item) {
         itemDetail->setItem(*item);

@@ -1,9 +1,9 @@
 #include "ui/phones_panel.hpp"
 
 #include "app/join_code.hpp"
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_sheet.hpp"
-#include "ui/show_operations.hpp"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -174,7 +174,7 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
 }
 
 void PhonesPanel::refresh() {
-    const AppConfig config = operations.state().snapshot().config;
+    const AppConfig config = operations.config();
     const auto listening = operations.listeningLanPort();
     const auto host = address();
     const auto port = listening.value_or(static_cast<std::uint16_t>(config.lanPort));

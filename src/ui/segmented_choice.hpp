@@ -1,9 +1,12 @@
 #pragma once
 // A row of exclusive choices drawn as one segmented control, used by the editor and the
-// settings. Main thread only.
+// settings, and the same over the cases of an enumeration. Main thread only.
+
+#include "core/enums.hpp"
 
 #include <QStringList>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 
 class QButtonGroup;
@@ -23,6 +26,35 @@ public:
 
 private:
     QButtonGroup* group;
+};
+
+// One segment per case of the enumeration, in the order of its own text table.
+template <class E> class EnumChoice : public SegmentedChoice {
+public:
+    EnumChoice(const std::function<QString(E)>& label, int width, QWidget* parent = nullptr)
+        : SegmentedChoice(labels(label), width, parent) {}
+
+    E current() const { return EnumTexts<E>::values.at(std::size_t(currentIndex())).first; }
+    void setCurrent(E value) {
+        for (std::size_t index = 0; index < EnumTexts<E>::values.size(); ++index) {
+            if (EnumTexts<E>::values[index].first == value) {
+                setCurrentIndex(int(index));
+            }
+        }
+    }
+    // Called with the case the operator picks.
+    void onPicked(std::function<void(E)> handler) {
+        onChanged([this, handler = std::move(handler)](int) { handler(current()); });
+    }
+
+private:
+    static QStringList labels(const std::function<QString(E)>& label) {
+        QStringList options;
+        for (const auto& [value, text] : EnumTexts<E>::values) {
+            options.append(label(value));
+        }
+        return options;
+    }
 };
 
 } // namespace ambertide

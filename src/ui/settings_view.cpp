@@ -1,8 +1,8 @@
 #include "ui/settings_view.hpp"
 
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/segmented_choice.hpp"
-#include "ui/show_operations.hpp"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,9 +20,6 @@ namespace ambertide {
 namespace {
 
 constexpr std::int64_t MEGABYTE = 1048576;
-constexpr std::array<TextOutline, 3> OUTLINES{TextOutline::Stroke, TextOutline::Shadow,
-                                              TextOutline::None};
-constexpr std::array<QueueOrdering, 2> ORDERINGS{QueueOrdering::Newest, QueueOrdering::Oldest};
 
 // A patch key, the integer field it comes from (or none for text), and its caption for input
 // errors. Listed in the order the patch is built.
@@ -66,6 +63,21 @@ std::optional<std::int64_t> parseInteger(const std::string& text) {
 
 QString number(std::int64_t value) {
     return QString::number(value);
+}
+
+QString outlineLabel(TextOutline outline) {
+    const std::string_view text = toText(outline);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString orderingLabel(QueueOrdering ordering) {
+    switch (ordering) {
+    case QueueOrdering::Newest:
+        return QStringLiteral("Newest first");
+    case QueueOrdering::Oldest:
+        return QStringLiteral("Oldest first");
+    }
+    return {};
 }
 
 } // namespace
@@ -152,8 +164,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
 
     QWidget* style = section(QStringLiteral("Card style"));
     addRow(style, QStringLiteral("Text color"), field("textColor", QStringLiteral("#FFFFFF"), 140));
-    outline = new SegmentedChoice(
-        {QStringLiteral("stroke"), QStringLiteral("shadow"), QStringLiteral("none")}, 300, style);
+    outline = new EnumChoice<TextOutline>(outlineLabel, 300, style);
     outline->setObjectName(QStringLiteral("outlineChoice"));
     outline->setAccessibleName(QStringLiteral("Outline"));
     addRow(style, QStringLiteral("Outline"), outline);
@@ -162,8 +173,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     QWidget* show = section(QStringLiteral("Show"));
     addRow(show, QStringLiteral("Fade (ms)"), field("fadeDurationMs", QString(), 110));
     addRow(show, QStringLiteral("Auto clear (ms)"), field("autoClearAfterMs", QString(), 140));
-    ordering = new SegmentedChoice({QStringLiteral("Newest first"), QStringLiteral("Oldest first")},
-                                   300, show);
+    ordering = new EnumChoice<QueueOrdering>(orderingLabel, 300, show);
     ordering->setObjectName(QStringLiteral("orderingChoice"));
     ordering->setAccessibleName(QStringLiteral("Queue order"));
     addRow(show, QStringLiteral("Queue order"), ordering);
@@ -178,7 +188,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
 
     // Before the sheet is filled the fields hold the defaults; then the stored values.
     load(AppConfig::defaults());
-    load(operations.state().snapshot().config);
+    load(operations.config());
     const int wanted = sections->sizeHint().height() + 200;
     resize(640, std::min(720, wanted));
 }
@@ -238,12 +248,8 @@ void SettingsView::load(const AppConfig& config) {
     set("pin", QString::fromStdString(config.pin));
     set("maxUploadSizeBytes", number(config.maxUploadSizeBytes / MEGABYTE));
     set("lanPort", number(config.lanPort));
-    for (std::size_t i = 0; i < OUTLINES.size(); ++i) {
-        if (OUTLINES[i] == config.textOutline) {
-            outline->setCurrentIndex(int(i));
-        }
-    }
-    ordering->setCurrentIndex(config.queueOrdering == QueueOrdering::Oldest ? 1 : 0);
+    outline->setCurrent(config.textOutline);
+    ordering->setCurrent(config.queueOrdering);
 }
 
 nlohmann::json SettingsView::patch(std::string& inputError) const {
@@ -251,11 +257,11 @@ nlohmann::json SettingsView::patch(std::string& inputError) const {
     for (const PatchKey& entry : PATCH_KEYS) {
         const std::string key = entry.key;
         if (key == "textOutline") {
-            result[key] = std::string(toText(OUTLINES[std::size_t(outline->currentIndex())]));
+            result[key] = std::string(toText(outline->current()));
             continue;
         }
         if (key == "queueOrdering") {
-            result[key] = std::string(toText(ORDERINGS[std::size_t(ordering->currentIndex())]));
+            result[key] = std::string(toText(ordering->current()));
             continue;
         }
         const std::string text = fields.at(key)->text().toStdString();

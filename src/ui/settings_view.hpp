@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace ambertide {
 
-class SegmentedChoice;
+template <class E> class EnumChoice;
 class ShowOperations;
 
 class SettingsView : public BrandSheet {
@@ -34,8 +34,8 @@ private:
 
     ShowOperations& operations;
     std::map<std::string, QLineEdit*> fields;
-    SegmentedChoice* outline;
-    SegmentedChoice* ordering;
+    EnumChoice<TextOutline>* outline;
+    EnumChoice<QueueOrdering>* ordering;
 };
 
 } // namespace ambertide

@@ -2,10 +2,9 @@
 
 #include "app/launch.hpp"
 #include "core/errors.hpp"
+#include "state/show_operations.hpp"
 #include "ui/brand.hpp"
-#include "ui/coordinator_operations.hpp"
 #include "ui/operator_window.hpp"
-#include "ui/show_operations.hpp"
 #include "ui/single_instance.hpp"
 
 #include <QApplication>
@@ -170,7 +169,7 @@ int runWindowMode(const CommandLine& line, int& argc, char** argv) {
     launch.instanceKey = root;
     launch.build = [&]() -> std::shared_ptr<ShowOperations> {
         show = openShow(line, root);
-        return std::make_shared<CoordinatorOperations>(show.coordinator);
+        return show.coordinator;
     };
     launch.shutdown = [&] { show.coordinator->shutdownSync(); };
     return runWindowApplication(argc, argv, launch);

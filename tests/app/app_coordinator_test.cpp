@@ -1,4 +1,5 @@
 #include "app/app_coordinator.hpp"
+#include "coordinator_probe.hpp"
 #include "core/errors.hpp"
 #include "core/ids.hpp"
 #include "test_support.hpp"
@@ -41,16 +42,16 @@ TEST_F(AppCoordinatorTest, BuildsOnAnEmptyRootWithPathOverrides) {
     EXPECT_EQ(coordinator->lanPortOverride(), 0);
 
     // The layout wins over whatever the database holds.
-    coordinator->store().updateConfig({{"wallLayer", 12}});
-    AppConfig config = coordinator->store().getConfig();
+    inside(coordinator).store().updateConfig({{"wallLayer", 12}});
+    AppConfig config = inside(coordinator).store().getConfig();
     EXPECT_EQ(config.uploadsDir, coordinator->storage().uploads);
     EXPECT_EQ(config.cardsDir, coordinator->storage().cards);
-    EXPECT_EQ(coordinator->state().snapshot().config.cardsDir, coordinator->storage().cards);
+    EXPECT_EQ(coordinator->snapshot().config.cardsDir, coordinator->storage().cards);
     EXPECT_EQ(config.pin.size(), 4u);
 
     // A second build on the same root keeps the data.
     coordinator.reset();
-    EXPECT_EQ(build()->store().getConfig().wallLayer, 12);
+    EXPECT_EQ(inside(build()).store().getConfig().wallLayer, 12);
 }
 
 TEST_F(AppCoordinatorTest, ConstructionFailsWithTheStoresError) {
@@ -64,54 +65,29 @@ TEST_F(AppCoordinatorTest, ConstructionFailsWithTheStoresError) {
     }
 }
 
-TEST_F(AppCoordinatorTest, DecorationAddsCardAndThumbnailUrlsAndHoldsTheCoordinatorWeakly) {
-    EXPECT_EQ(AppCoordinator::cardUrls("0123456789abcdef"),
-              (CardUrls{"/api/v1/assets/cards/card-0123456789abcdef-wall.png",
-                        "/api/v1/assets/cards/card-0123456789abcdef-screen.png",
-                        "/api/v1/assets/cards/card-0123456789abcdef-wall-thumb.png",
-                        "/api/v1/assets/cards/card-0123456789abcdef-screen-thumb.png"}));
-
+// The front ends get records as stored, and the files of an item's cards by their key.
+TEST_F(AppCoordinatorTest, ItemsAreHandedOutAsStoredWithTheirCardFilesByKey) {
     auto coordinator = build();
-    auto photo = [&](std::optional<std::string> thumbnail) {
-        PhotoAsset asset;
-        asset.id = newUUID();
-        asset.originalFilename = "guest.jpg";
-        asset.storageFilename = asset.id + ".jpg";
-        asset.mimeType = "image/jpeg";
-        asset.localOriginalPath = coordinator->storage().uploads + "/" + asset.storageFilename;
-        asset.localThumbnailPath = std::move(thumbnail);
-        asset.createdAt = nowTimestamp();
-        return coordinator->store().createPhotoAsset(asset).id;
-    };
-    const std::string withThumb = photo(coordinator->storage().thumbnails + "/abc-thumb.jpg");
-    const std::string withoutThumb = photo(std::nullopt);
-
-    ShowState& state = coordinator->state();
-    QueueItem carded = state.createItem("4", "cards", withThumb, CardLayout::Auto);
-    coordinator->store().setCardPaths(carded.id, {"0123456789abcdef", "/w.png", "/s.png"});
-    QueueItem plain = state.createItem("5", "no thumbnail", withoutThumb, CardLayout::Auto);
+    ShowState& state = inside(coordinator).state();
+    QueueItem carded = state.createItem("4", "cards", std::nullopt, CardLayout::Auto);
+    inside(coordinator).store().setCardPaths(carded.id, {"0123456789abcdef", "/w.png", "/s.png"});
+    const QueueItem plain = state.createItem("5", "plain", std::nullopt, CardLayout::Auto);
     state.refresh();
 
-    std::map<std::string, QueueItem> byId;
-    for (const auto& item : state.snapshot().items) {
-        byId[item.id] = item;
+    for (const auto& item : coordinator->snapshot().items) {
+        EXPECT_EQ(item, *inside(coordinator).store().getQueueItem(item.id));
+        if (item.id == carded.id) {
+            carded = item;
+        }
     }
-    const QueueItem& decorated = byId.at(carded.id);
-    EXPECT_EQ(decorated.wallThumbUrl, "/api/v1/assets/cards/card-0123456789abcdef-wall-thumb.png");
-    EXPECT_EQ(decorated.screenCardUrl, "/api/v1/assets/cards/card-0123456789abcdef-screen.png");
-    EXPECT_EQ(decorated.photoThumbnailUrl, "/api/v1/assets/thumbnails/abc-thumb.jpg");
-    const QueueItem& undecorated = byId.at(plain.id);
-    EXPECT_FALSE(undecorated.photoThumbnailUrl);
-    EXPECT_FALSE(undecorated.wallCardUrl);
-
-    // The state outlives the coordinator here: decoration then hands items back unchanged.
-    std::shared_ptr<ShowState> kept = coordinator->sharedState();
-    coordinator.reset();
-    kept->refresh();
-    for (const auto& item : kept->snapshot().items) {
-        EXPECT_FALSE(item.wallCardUrl);
-        EXPECT_FALSE(item.photoThumbnailUrl);
-    }
+    ASSERT_EQ(carded.cardKey, "0123456789abcdef");
+    const std::string cards = coordinator->storage().cards;
+    EXPECT_EQ(coordinator->itemCardFiles(carded),
+              (ItemCardFiles{cards + "/card-0123456789abcdef-wall.png",
+                             cards + "/card-0123456789abcdef-screen.png",
+                             cards + "/card-0123456789abcdef-wall-thumb.png",
+                             cards + "/card-0123456789abcdef-screen-thumb.png"}));
+    EXPECT_EQ(coordinator->itemCardFiles(plain), std::nullopt);
 }
 
 TEST_F(AppCoordinatorTest, FinishJobLeavesANewerJobInPlace) {
@@ -121,13 +97,13 @@ TEST_F(AppCoordinatorTest, FinishJobLeavesANewerJobInPlace) {
     EXPECT_EQ(newer, older + 1);
 
     auto job = [] { return std::make_shared<Task<void>>([] {}); };
-    coordinator->deliverJobs().put("item", {job(), older});
-    coordinator->deliverJobs().put("item", {job(), newer});
+    inside(coordinator).deliverJobs().put("item", {job(), older});
+    inside(coordinator).deliverJobs().put("item", {job(), newer});
     coordinator->finishJob("item", older);
-    ASSERT_TRUE(coordinator->deliverJobs().current("item"));
-    EXPECT_EQ(coordinator->deliverJobs().current("item")->id, newer);
+    ASSERT_TRUE(inside(coordinator).deliverJobs().current("item"));
+    EXPECT_EQ(inside(coordinator).deliverJobs().current("item")->id, newer);
     coordinator->finishJob("item", newer);
-    EXPECT_FALSE(coordinator->deliverJobs().current("item"));
+    EXPECT_FALSE(inside(coordinator).deliverJobs().current("item"));
     coordinator->finishJob("unknown", newer);
 }
 
@@ -141,19 +117,19 @@ TEST_F(AppCoordinatorTest, JobsMayFinishThemselves) {
         weak.lock()->finishJob("item", number);
         finished = true;
     });
-    coordinator->deliverJobs().put("item", {std::move(task), number});
+    inside(coordinator).deliverJobs().put("item", {std::move(task), number});
     registered.count_down();
     while (!finished) {
         std::this_thread::yield();
     }
-    EXPECT_FALSE(coordinator->deliverJobs().current("item"));
+    EXPECT_FALSE(inside(coordinator).deliverJobs().current("item"));
 }
 
 TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesTheStore) {
     auto coordinator = build();
     std::atomic<bool> cleared = false;
     std::atomic<bool> sleeping = false;
-    coordinator->expiryTimers().start("live", [&](std::uint64_t) {
+    inside(coordinator).expiryTimers().start("live", [&](std::uint64_t) {
         sleeping = true;
         if (sleepFor(10min)) {
             cleared = true;
@@ -164,9 +140,9 @@ TEST_F(AppCoordinatorTest, ShutdownCancelsExpiryTimersWithoutWaitingAndClosesThe
     }
 
     coordinator->shutdownSync();
-    EXPECT_FALSE(coordinator->expiryTimers().pending("live"));
+    EXPECT_FALSE(inside(coordinator).expiryTimers().pending("live"));
     try {
-        coordinator->store().getQueueItem(newUUID());
+        inside(coordinator).store().getQueueItem(newUUID());
         FAIL() << "expected the closed store to refuse";
     } catch (const ShowError& error) {
         EXPECT_STREQ(error.what(), "SQLite store is closed");

@@ -12,29 +12,13 @@ namespace {
 
 using nlohmann::json;
 
-TEST(ServerStatusJson, InitialAndMissingSurfaces) {
-    EXPECT_EQ(ServerStatus::initial().json(),
-              json::parse(R"({"resolume":"connecting","message":null,"version":null,
-                  "lastOkAt":null,"surfaces":{"wall":{"kind":"none"},"screen":{"kind":"none"}}})"));
-
-    ServerStatus status;
-    status.resolume = ResolumeState::Connected;
-    status.version = "7.20.1";
-    status.surfaces[SurfaceId::Wall] = SurfaceLiveView::card(std::nullopt, "/api/v1/x.png");
-    json j = status.json();
-    EXPECT_EQ(j["surfaces"]["screen"], json({{"kind", "none"}}));
-    EXPECT_EQ(j["surfaces"]["wall"],
-              json::parse(R"({"kind":"card","itemId":null,"cardUrl":"/api/v1/x.png"})"));
-    EXPECT_EQ(j["version"], "7.20.1");
-}
-
-TEST(SurfaceLiveViewJson, EveryCase) {
-    EXPECT_EQ(SurfaceLiveView::clear().json(), json({{"kind", "clear"}}));
-    EXPECT_EQ(SurfaceLiveView::other("Intro", std::nullopt).json(),
-              json::parse(R"({"kind":"other","clipName":"Intro","thumbnailUrl":null})"));
-    EXPECT_EQ(SurfaceLiveView::card("id1", "/c").json(),
-              json::parse(R"({"kind":"card","itemId":"id1","cardUrl":"/c"})"));
-    EXPECT_NE(SurfaceLiveView::card("a", "/c"), SurfaceLiveView::card("b", "/c"));
+TEST(SurfaceLiveView, ComparesEveryFieldAndStartsAsNothing) {
+    EXPECT_NE(SurfaceLiveView::card("a", "card.png"), SurfaceLiveView::card("b", "card.png"));
+    EXPECT_NE(SurfaceLiveView::other("Intro", 3), SurfaceLiveView::other("Intro", 4));
+    EXPECT_NE(SurfaceLiveView::other("Intro", 3), SurfaceLiveView::other("Intro", std::nullopt));
+    EXPECT_EQ(ServerStatus::initial().surfaces,
+              (std::map<SurfaceId, SurfaceLiveView>{{SurfaceId::Wall, SurfaceLiveView::none()},
+                                                    {SurfaceId::Screen, SurfaceLiveView::none()}}));
 }
 
 TEST(QueueItemJson, AbsentOptionalsAreLeftOut) {

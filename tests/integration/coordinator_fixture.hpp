@@ -3,6 +3,7 @@
 // the default slot mapping, short intervals, and a record of every published event.
 
 #include "app/app_coordinator.hpp"
+#include "coordinator_probe.hpp"
 #include "resolume-sim/resolume_sim.hpp"
 #include "store/storage.hpp"
 #include "test_support.hpp"
@@ -33,17 +34,17 @@ inline void expectShowError(const std::function<void()>& operation, int status,
 // Events as the bus published them, oldest first.
 struct EventLog {
     std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> _events;
+    std::vector<ShowEvent> _events;
 
-    void add(const std::string& name, const std::string& payload) {
+    void add(const ShowEvent& event) {
         std::lock_guard guard(lock);
-        _events.emplace_back(name, payload);
+        _events.push_back(event);
     }
     std::vector<std::string> names() {
         std::lock_guard guard(lock);
         std::vector<std::string> out;
         for (const auto& event : _events) {
-            out.push_back(event.first);
+            out.push_back(event.name);
         }
         return out;
     }
@@ -101,25 +102,26 @@ protected:
     void startShow(const AppCoordinator::Options& chosen) {
         coordinator = AppCoordinator::create(chosen);
         auto log = events;
-        coordinator->state().bus().subscribe(
-            [log](const std::string& name, const std::string& payload) {
-                log->add(name, payload);
-            });
+        coordinator->subscribe([log](const ShowEvent& event) { log->add(event); });
         // No fade, so clears confirm at once.
-        coordinator->state().updateConfig({{"fadeDurationMs", 0}});
+        inside(coordinator).state().updateConfig({{"fadeDurationMs", 0}});
         coordinator->start();
         ASSERT_TRUE(eventually([&] {
-            return coordinator->show().status().resolume == ResolumeState::Connected;
-        })) << coordinator->show().status().message.value_or("");
+            return inside(coordinator).show().status().resolume == ResolumeState::Connected;
+        })) << inside(coordinator).show().status().message.value_or("");
     }
 
     QueueItem create(const std::string& message) {
-        return coordinator->state().createItem("T1", message, std::nullopt, CardLayout::Auto);
+        return inside(coordinator)
+            .state()
+            .createItem("T1", message, std::nullopt, CardLayout::Auto);
     }
-    QueueItem stored(const std::string& id) { return *coordinator->store().getQueueItem(id); }
+    QueueItem stored(const std::string& id) {
+        return *inside(coordinator).store().getQueueItem(id);
+    }
     // Waits until the item has no render-and-stage job left.
     void waitForJobs(const std::string& id) {
-        ASSERT_TRUE(eventually([&] { return !coordinator->deliverJobs().current(id); }));
+        ASSERT_TRUE(eventually([&] { return !inside(coordinator).deliverJobs().current(id); }));
     }
     QueueItem rendered(const std::string& message) {
         QueueItem item = create(message);

@@ -110,7 +110,7 @@ protected:
         startShow(chosen);
     }
     std::uint16_t port() const { return coordinator->listeningLanPort().value_or(0); }
-    std::string pin() const { return coordinator->state().config().pin; }
+    std::string pin() const { return coordinator->config().pin; }
 };
 
 TEST_F(CoordinatorLan, ADeliveredPhotoIsAnnouncedAtOnceAndListedWithItsCardsOnceRendered) {
@@ -158,14 +158,13 @@ TEST_F(CoordinatorLan, ADeliveredPhotoIsAnnouncedAtOnceAndListedWithItsCardsOnce
     EXPECT_EQ(thumbnail.status, 200);
     EXPECT_NE(thumbnail.head.find("Content-Type: image/jpeg"), std::string::npos);
 
-    const auto asset = coordinator->store().getPhotoAsset(*stored(id).photoAssetId);
+    const auto asset = inside(coordinator).store().getPhotoAsset(*stored(id).photoAssetId);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->originalFilename, "party.jpg");
     EXPECT_EQ(asset->mimeType, "image/jpeg");
 
     // The VJ's send answers with the item as the stream lists it, its links included.
-    const std::string vj =
-        login(port(), coordinator->state().config().vjPin, "/api/v1/operator/auth");
+    const std::string vj = login(port(), coordinator->config().vjPin, "/api/v1/operator/auth");
     const Answer sent =
         ask(port(), "POST /api/v1/operator/items/" + id +
                         "/send HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + vj + "\r\n\r\n");
@@ -188,7 +187,7 @@ TEST_F(CoordinatorLan, DeliverNeedsAPhotoAndNamesOneThatCameWithoutNameOrType) {
         EXPECT_EQ(error.kind(), ShowError::Kind::BadRequest);
         EXPECT_STREQ(error.what(), "Missing file");
     }
-    EXPECT_TRUE(coordinator->state().snapshot().items.empty());
+    EXPECT_TRUE(coordinator->snapshot().items.empty());
 
     const DeliveryResult result = coordinator->deliver(
         {"BARE PHOTO", CardLayout::Stacked, std::nullopt, std::nullopt, realJpeg()});
@@ -196,7 +195,7 @@ TEST_F(CoordinatorLan, DeliverNeedsAPhotoAndNamesOneThatCameWithoutNameOrType) {
     EXPECT_EQ(item.tableNumber, "LAN");
     EXPECT_EQ(item.status, QueueItemStatus::Queued);
     EXPECT_EQ(item.layout, CardLayout::Stacked);
-    const auto asset = coordinator->store().getPhotoAsset(*item.photoAssetId);
+    const auto asset = inside(coordinator).store().getPhotoAsset(*item.photoAssetId);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->originalFilename, "photo.jpg");
     EXPECT_EQ(asset->mimeType, "application/octet-stream");
@@ -209,7 +208,7 @@ TEST_F(CoordinatorLan, APhotoThatCannotBeUsedIsRefusedAndNothingIsStored) {
     const Answer answer = ask(port(), delivery(token, "BROKEN", "\xff\xd8 not a picture"));
     EXPECT_EQ(answer.status, 415);
     EXPECT_EQ(json::parse(answer.body).at("error"), UnsupportedImageError::unreadable().what());
-    EXPECT_TRUE(coordinator->state().snapshot().items.empty());
+    EXPECT_TRUE(coordinator->snapshot().items.empty());
     EXPECT_TRUE(fs::is_empty(coordinator->storage().uploads));
 }
 

@@ -61,20 +61,21 @@ TEST_F(CoordinatorShow, CardsRenderOnCreateAndEditAndOnlyWhenSomethingChanged) {
     startShow();
     const QueueItem item = rendered("FIRST TEXT");
     ASSERT_TRUE(item.cardKey);
-    const auto paths = *coordinator->store().getCardPaths(item.id);
-    const auto config = coordinator->state().snapshot().config;
+    const auto paths = *inside(coordinator).store().getCardPaths(item.id);
+    const auto config = coordinator->snapshot().config;
     const auto files = cardFiles(config.cardsDir, *item.cardKey);
     ASSERT_TRUE(cardFilesExist(files));
     EXPECT_EQ(paths.wall, files.files.at(SurfaceId::Wall));
     // Pre-staged into a pair of rotating slots.
-    ASSERT_TRUE(eventually([&] { return coordinator->show().stagedFor(item.id).has_value(); }));
+    ASSERT_TRUE(
+        eventually([&] { return inside(coordinator).show().stagedFor(item.id).has_value(); }));
 
     // Saved unchanged: nothing is written again.
     const auto written = modified(paths.wall);
     coordinator->renderAndStage(item.id);
     waitForJobs(item.id);
     EXPECT_EQ(modified(paths.wall), written);
-    EXPECT_EQ(coordinator->store().getCardPaths(item.id), paths);
+    EXPECT_EQ(inside(coordinator).store().getCardPaths(item.id), paths);
 
     // One of the four files gone: the set is rendered again.
     fs::remove(files.screenThumb);
@@ -83,28 +84,33 @@ TEST_F(CoordinatorShow, CardsRenderOnCreateAndEditAndOnlyWhenSomethingChanged) {
     EXPECT_TRUE(fs::exists(files.screenThumb));
 
     // Edited: a new key and new paths.
-    coordinator->state().updateItem(item.id, std::nullopt, "SECOND TEXT", std::nullopt,
-                                    std::nullopt);
+    inside(coordinator)
+        .state()
+        .updateItem(item.id, std::nullopt, "SECOND TEXT", std::nullopt, std::nullopt);
     coordinator->renderAndStage(item.id);
     waitForJobs(item.id);
     const QueueItem edited = stored(item.id);
     ASSERT_TRUE(edited.cardKey);
     EXPECT_NE(*edited.cardKey, *item.cardKey);
     EXPECT_TRUE(cardFilesExist(cardFiles(config.cardsDir, *edited.cardKey)));
-    // The snapshot and the LAN clients see the new card URLs.
-    auto snapshot = coordinator->state().snapshot();
+    // The snapshot and the front ends see the new cards.
+    auto snapshot = coordinator->snapshot();
     ASSERT_EQ(snapshot.items.size(), 1u);
-    EXPECT_EQ(snapshot.items[0].wallCardUrl, AppCoordinator::cardUrls(*edited.cardKey).wallCardUrl);
+    EXPECT_EQ(snapshot.items[0].cardKey, edited.cardKey);
+    EXPECT_EQ(coordinator->itemCardFiles(snapshot.items[0])->wall,
+              cardFiles(config.cardsDir, *edited.cardKey).files.at(SurfaceId::Wall));
 }
 
 TEST_F(CoordinatorShow, JobsOfOneItemRunInTurnAndLeaveTheRegistryEmpty) {
     startShow();
     const QueueItem item = create("ONE");
     coordinator->renderAndStage(item.id);
-    coordinator->state().updateItem(item.id, std::nullopt, "TWO", std::nullopt, std::nullopt);
+    inside(coordinator)
+        .state()
+        .updateItem(item.id, std::nullopt, "TWO", std::nullopt, std::nullopt);
     coordinator->renderAndStage(item.id);
     waitForJobs(item.id);
-    const auto config = coordinator->state().snapshot().config;
+    const auto config = coordinator->snapshot().config;
     CardRenderInput input{"TWO",
                           std::nullopt,
                           CardLayout::Auto,
@@ -123,9 +129,9 @@ TEST_F(CoordinatorShow, ARenderFailureMarksTheItemFailedAndStillPreStages) {
     asset.mimeType = "image/jpeg";
     asset.localOriginalPath = dir.file("gone.jpg");
     asset.createdAt = nowTimestamp();
-    coordinator->store().createPhotoAsset(asset);
+    inside(coordinator).store().createPhotoAsset(asset);
     const QueueItem item =
-        coordinator->state().createItem("T2", "NO PHOTO", asset.id, CardLayout::Auto);
+        inside(coordinator).state().createItem("T2", "NO PHOTO", asset.id, CardLayout::Auto);
     coordinator->renderAndStage(item.id);
     waitForJobs(item.id);
     const QueueItem failed = stored(item.id);
@@ -138,7 +144,7 @@ TEST_F(CoordinatorShow, AnImportedPhotoIsStoredAndDrawnOnTheCards) {
     startShow();
     const std::string bytes = jpegBytes(640, 480);
     const PhotoAsset asset = coordinator->importPhoto("party.jpg", "image/jpeg", bytes);
-    EXPECT_EQ(coordinator->store().getPhotoAsset(asset.id), asset);
+    EXPECT_EQ(inside(coordinator).store().getPhotoAsset(asset.id), asset);
     EXPECT_EQ(asset.sizeBytes, static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(asset.width, 640);
     EXPECT_FALSE(asset.attachedToQueueItemId);
@@ -147,7 +153,7 @@ TEST_F(CoordinatorShow, AnImportedPhotoIsStoredAndDrawnOnTheCards) {
         EXPECT_TRUE(fs::exists(path)) << path;
     }
     const QueueItem item =
-        coordinator->state().createItem("T3", "WITH PHOTO", asset.id, CardLayout::Side);
+        inside(coordinator).state().createItem("T3", "WITH PHOTO", asset.id, CardLayout::Side);
     coordinator->renderAndStage(item.id);
     waitForJobs(item.id);
     EXPECT_EQ(stored(item.id).status, QueueItemStatus::Queued);
@@ -160,9 +166,10 @@ TEST_F(CoordinatorShow, AnImportedPhotoIsStoredAndDrawnOnTheCards) {
 TEST_F(CoordinatorShow, DeletingForgetsTheStagedSlotButALiveItemCannotBeDeleted) {
     startShow();
     const QueueItem waiting = rendered("TO DELETE");
-    ASSERT_TRUE(eventually([&] { return coordinator->show().stagedFor(waiting.id).has_value(); }));
+    ASSERT_TRUE(
+        eventually([&] { return inside(coordinator).show().stagedFor(waiting.id).has_value(); }));
     EXPECT_EQ(coordinator->deleteMessage(waiting.id).status, QueueItemStatus::Queued);
-    EXPECT_FALSE(coordinator->show().stagedFor(waiting.id));
+    EXPECT_FALSE(inside(coordinator).show().stagedFor(waiting.id));
     EXPECT_EQ(stored(waiting.id).status, QueueItemStatus::Deleted);
 
     const QueueItem onAir = live("ON AIR");
@@ -185,7 +192,7 @@ TEST_F(CoordinatorShow, ASendWaitsForTheItemsRunningRenderJob) {
         connectsWhileRendering = sim.requests("connect").size();
     });
     sim.clearRequests();
-    coordinator->deliverJobs().put(item.id, {job, jobIdCounter.next()});
+    inside(coordinator).deliverJobs().put(item.id, {job, jobIdCounter.next()});
     const long registered = job.use_count();
 
     std::thread operatorSend([&] { coordinator->sendMessage(item.id); });
@@ -234,7 +241,7 @@ TEST_F(CoordinatorShow, ExpiryInThePastOrUnreadableFiresAtOnce) {
         // Announced after it is stored.
         ASSERT_TRUE(eventually([&] { return events->contains("queue:item_expired"); }));
         EXPECT_EQ(stored(item.id).status, QueueItemStatus::Expired);
-        EXPECT_FALSE(coordinator->expiryTimers().pending(item.id));
+        EXPECT_FALSE(inside(coordinator).expiryTimers().pending(item.id));
     }
 }
 
@@ -244,8 +251,9 @@ TEST_F(CoordinatorShow, TheClearIsRetriedWhileResolumeRefusesAndSucceedsOnceItHe
     sim.refuseConnections();
     coordinator->scheduleAutoExpire(item, 0);
     // The clears fail and are tried again; the item is still live meanwhile.
-    ASSERT_TRUE(eventually(
-        [&] { return coordinator->show().status().resolume == ResolumeState::Unreachable; }));
+    ASSERT_TRUE(eventually([&] {
+        return inside(coordinator).show().status().resolume == ResolumeState::Unreachable;
+    }));
     EXPECT_EQ(stored(item.id).status, QueueItemStatus::Live);
     sim.acceptConnections();
     ASSERT_TRUE(eventually([&] { return stored(item.id).status == QueueItemStatus::Expired; }));
@@ -254,11 +262,11 @@ TEST_F(CoordinatorShow, TheClearIsRetriedWhileResolumeRefusesAndSucceedsOnceItHe
 TEST_F(CoordinatorShow, CancellingTheLiveItemNeverLetsItExpire) {
     startShow();
     const QueueItem item = live("CANCEL ME");
-    EXPECT_TRUE(coordinator->expiryTimers().pending(item.id));
+    EXPECT_TRUE(inside(coordinator).expiryTimers().pending(item.id));
     const QueueItem canceled = coordinator->cancelItem(item.id);
     EXPECT_EQ(canceled.status, QueueItemStatus::Canceled);
     EXPECT_TRUE(events->contains("queue:item_canceled"));
-    EXPECT_FALSE(coordinator->expiryTimers().pending(item.id));
+    EXPECT_FALSE(inside(coordinator).expiryTimers().pending(item.id));
     EXPECT_FALSE(events->contains("queue:item_expired"));
 
     struct Case {
@@ -297,8 +305,8 @@ TEST_F(CoordinatorShow, ClearLiveBlanksBothSurfacesAndCancelsTheLiveItem) {
     const QueueItem item = live("CLEAR ME");
     coordinator->clearLive();
     EXPECT_EQ(stored(item.id).status, QueueItemStatus::Canceled);
-    EXPECT_FALSE(coordinator->expiryTimers().pending(item.id));
-    const auto config = coordinator->state().snapshot().config;
+    EXPECT_FALSE(inside(coordinator).expiryTimers().pending(item.id));
+    const auto config = coordinator->snapshot().config;
     for (auto [layer, clip] : {std::pair{config.wallLayer, config.wallClearClip},
                                std::pair{config.screenLayer, config.screenClearClip}}) {
         EXPECT_EQ(
@@ -311,14 +319,14 @@ TEST_F(CoordinatorShow, SettingsWhileLiveRefuseMappingChangesAndReRenderOnlyWait
     startShow();
     const QueueItem waiting = rendered("WAITING");
     const QueueItem onAir = live("ON AIR");
-    const AppConfig before = coordinator->state().snapshot().config;
+    const AppConfig before = coordinator->snapshot().config;
 
     expectShowError(
         [&] {
             coordinator->updateSettings({{"wallLayer", 3}});
         },
         409, "Cancel the live message before changing Resolume layers, slots or fade.");
-    EXPECT_EQ(coordinator->store().getConfig(), before);
+    EXPECT_EQ(inside(coordinator).store().getConfig(), before);
     EXPECT_THROW(coordinator->updateSettings({{"textColor", "#FFF"}}), ConfigValidationError);
 
     const AppConfig updated = coordinator->updateSettings({{"textColor", "#FF8800"}});
@@ -330,10 +338,10 @@ TEST_F(CoordinatorShow, SettingsWhileLiveRefuseMappingChangesAndReRenderOnlyWait
     // Without a live item the mapping moves, and the composition is checked again at once.
     coordinator->cancelItem(onAir.id);
     coordinator->updateSettings({{"wallLayer", 3}});
-    EXPECT_EQ(coordinator->store().getConfig().wallLayer, 3);
+    EXPECT_EQ(inside(coordinator).store().getConfig().wallLayer, 3);
     ASSERT_TRUE(eventually([&] {
         return sim.layerJson(3)["name"]["value"] == "AMBERTIDE WALL" &&
-               coordinator->show().status().resolume == ResolumeState::Connected;
+               inside(coordinator).show().status().resolume == ResolumeState::Connected;
     }));
 }
 
@@ -347,7 +355,7 @@ TEST_F(CoordinatorShow, ARestartWithALiveItemReArmsItsExpiry) {
     coordinator = AppCoordinator::create(options());
     ASSERT_EQ(stored(item.id).status, QueueItemStatus::Live);
     coordinator->start();
-    EXPECT_TRUE(coordinator->expiryTimers().pending(item.id));
+    EXPECT_TRUE(inside(coordinator).expiryTimers().pending(item.id));
     ASSERT_TRUE(eventually([&] { return stored(item.id).status == QueueItemStatus::Expired; }));
 }
 

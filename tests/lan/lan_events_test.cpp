@@ -1,4 +1,5 @@
 #include "core/json_text.hpp"
+#include "lan/wire_json.hpp"
 #include "lan_test_support.hpp"
 
 #include <functional>
@@ -57,9 +58,9 @@ TEST_F(EventStreamTest, StartsWithTheHeadAndTheShowsStateThenForwardsEveryEvent)
     const auto initial = eventsOf(client->pending);
     ASSERT_EQ(initial.size(), 3u);
     EXPECT_EQ(initial[0].name, "queue:full_state");
-    EXPECT_EQ(initial[0].data, state->fullStateJSON());
+    EXPECT_EQ(initial[0].data, encodeJSON(fullStateJSON(state->fullState(), photosOf(*show))));
     EXPECT_EQ(initial[1].name, "server:status");
-    EXPECT_EQ(initial[1].data, encodeJSON(state->status().json()));
+    EXPECT_EQ(initial[1].data, encodeJSON(statusJSON(state->status())));
     EXPECT_EQ(initial[2].name, "config:updated");
     EXPECT_EQ(initial[2].data, encodeJSON(state->config().publicJSON()));
     EXPECT_EQ(nlohmann::json::parse(initial[2].data).count("pin"), 0u);
@@ -79,7 +80,7 @@ TEST_F(EventStreamTest, PrimesANewStreamWhileEventsArePublished) {
     std::atomic<bool> stop{false};
     std::thread publisher([&] {
         for (int n = 0; !stop; ++n) {
-            state->bus().publish("test:tick", "{\"n\":" + std::to_string(n) + "}");
+            state->bus().publish({"test:tick", ShowEvent::ItemId{std::to_string(n)}});
             std::this_thread::yield();
         }
     });
@@ -98,7 +99,8 @@ TEST_F(EventStreamTest, PrimesANewStreamWhileEventsArePublished) {
         int previous = -1;
         for (std::size_t i = 3; i < events.size(); ++i) {
             ASSERT_EQ(events[i].name, "test:tick") << i;
-            const int n = nlohmann::json::parse(events[i].data).at("n");
+            const int n =
+                std::stoi(nlohmann::json::parse(events[i].data).at("id").get<std::string>());
             if (previous >= 0) {
                 ASSERT_EQ(n, previous + 1) << "event " << i << " of stream " << stream;
             }
@@ -107,20 +109,22 @@ TEST_F(EventStreamTest, PrimesANewStreamWhileEventsArePublished) {
     }
 }
 
-TEST_F(EventStreamTest, ClosingTheConnectionRemovesItsSubscription) {
-    const std::size_t before = state->bus().subscriptions();
+// Every stream hangs on the LAN's one subscription to the show, which encodes each event once.
+TEST_F(EventStreamTest, ClosingTheConnectionLetsTheStreamGo) {
+    const std::size_t subscriptions = state->bus().subscriptions();
     auto client = openStream();
-    ASSERT_TRUE(client->readUntil("\n\n", 3));
-    EXPECT_EQ(state->bus().subscriptions(), before + 1);
+    const auto other = openStream();
+    ASSERT_TRUE(client->readUntil("\n\n", 3) && other->readUntil("\n\n", 3));
+    EXPECT_EQ(server->openStreams(), 2u);
+    EXPECT_EQ(state->bus().subscriptions(), subscriptions);
     client.reset();
-    EXPECT_TRUE(testing::waitFor([&] { return state->bus().subscriptions() == before; }));
+    EXPECT_TRUE(testing::waitFor([&] { return server->openStreams() == 1; }));
 
-    const auto kept = openStream();
-    ASSERT_TRUE(kept->readUntil("\n\n", 3));
-    kept->pending.clear();
+    other->pending.clear();
     server->stop();
-    EXPECT_TRUE(kept->closedByServer());
-    EXPECT_EQ(state->bus().subscriptions(), before);
+    EXPECT_TRUE(other->closedByServer());
+    EXPECT_EQ(server->openStreams(), 0u);
+    EXPECT_EQ(state->bus().subscriptions(), subscriptions);
 }
 
 // A signed-out phone hears nothing more: its stream ends before the next event, while streams
@@ -153,7 +157,7 @@ TEST_F(EventStreamTest, AStreamEndsOnceItsTokenNoLongerHolds) {
          },
          [&] {
              clock = start + 120;
-             state->bus().publish("test:tick", "{}");
+             state->bus().publish({"test:tick", ShowEvent::ItemId{"tick"}});
          },
          "test:tick"},
     };

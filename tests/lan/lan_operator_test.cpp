@@ -114,6 +114,10 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         {"DELETE", "/api/v1/operator/items/item-7/send", 405, ""},
         {"POST", "/api/v1/operator/items/item-7/edit", 404, ""},
         {"POST", "/api/v1/operator/items//send", 404, ""},
+        {"DELETE", "/api/v1/operator/items/item-7/", 404, ""},
+        {"DELETE", "/api/v1/operator/items/", 404, ""},
+        {"POST", "/api/v1/operator/items/item-7/send/", 404, ""},
+        {"GET", "/api/v1/operator/clear", 404, ""},
         {"GET", "/api/v1/operator/queue", 404, ""},
     };
     for (const Case& c : cases) {

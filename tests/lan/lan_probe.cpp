@@ -2,6 +2,7 @@
 // clients by hand: the staff PIN is 2468, other arguments are ignored. Prints "port N" once
 // listening and serves until its standard input closes.
 #include "lan/lan_server.hpp"
+#include "stand_in_show.hpp"
 #include "test_support.hpp"
 
 #include <iostream>
@@ -14,16 +15,15 @@ int main(int argc, char** argv) {
             : 0;
     testing::TempDir dir;
     const auto storage = Storage::makeDirectories(dir.path().string());
-    auto state =
-        std::make_shared<ShowState>(std::make_shared<SQLiteStore>(storage.dbPath), nullptr);
+    auto store = std::make_shared<SQLiteStore>(storage.dbPath);
+    auto state = std::make_shared<ShowState>(store);
     state->updateConfig({{"pin", "2468"}});
-    auto server = LANServer::create(
-        state, storage.directories(),
-        [&state](const DeliveryRequest& request) {
+    auto show = std::make_shared<testing::StandInShow>(
+        store, state, [&state](const DeliveryRequest& request) {
             return DeliveryResult{
                 state->createItem("LAN", request.message, std::nullopt, request.layout).id};
-        },
-        [](std::int64_t) { return std::nullopt; });
+        });
+    auto server = LANServer::create(show, storage.directories());
     std::cout << "port " << server->start(wanted) << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {

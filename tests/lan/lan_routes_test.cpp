@@ -196,7 +196,7 @@ TEST_F(LanServerTest, LetsAHeadAtTheLimitThroughToItsBody) {
 }
 
 TEST_F(LanServerTest, StartingOnATakenPortFailsAndLeavesTheFirstServing) {
-    auto second = LANServer::create(state, storage, nullptr, nullptr);
+    auto second = LANServer::create(show, storage);
     try {
         second->start(port);
         ADD_FAILURE() << "a second server started on a taken port";

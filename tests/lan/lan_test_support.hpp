@@ -1,9 +1,10 @@
-// A LAN server on loopback over a fresh show, with an injected clock and replaceable callbacks,
-// and a small client speaking to it over real sockets.
+// A LAN server on loopback over a fresh show, with an injected clock and replaceable answers to
+// the show's operations, and a small client speaking to it over real sockets.
 #pragma once
 
 #include "http_answer.hpp"
 #include "lan/lan_server.hpp"
+#include "stand_in_show.hpp"
 #include "test_support.hpp"
 
 #include <atomic>
@@ -54,11 +55,11 @@ class LanServerTest : public ::testing::Test {
 protected:
     LanServerTest()
         : store(std::make_shared<SQLiteStore>(dir.file("sqlite/ambertide.db"))),
-          state(std::make_shared<ShowState>(store, nullptr)) {
+          state(std::make_shared<ShowState>(store)) {
         state->updateConfig({{"pin", STAFF_PIN}, {"vjPin", VJ_PIN}});
         storage = Storage::makeDirectories(dir.path().string()).directories();
-        server = LANServer::create(
-            state, storage,
+        show = std::make_shared<StandInShow>(
+            store, state,
             [this](const DeliveryRequest& request) {
                 std::function<DeliveryResult(const DeliveryRequest&)> handler;
                 {
@@ -78,11 +79,8 @@ protected:
                 }
                 return handler ? handler(clipId) : std::nullopt;
             },
-            [this] { return clock.load(); },
-            LANServer::OperatorActions{[this](const std::string& id) { return act("send", id); },
-                                       [this](const std::string& id) { return act("cancel", id); },
-                                       [this](const std::string& id) { return act("delete", id); },
-                                       [this] { act("clear", ""); }});
+            [this](const std::string& action, const std::string& id) { return act(action, id); });
+        server = LANServer::create(show, storage, [this] { return clock.load(); });
         port = server->start(0);
     }
     ~LanServerTest() override { server->stop(); }
@@ -170,6 +168,7 @@ protected:
     std::shared_ptr<ShowState> state;
     StorageDirectories storage;
     std::atomic<double> clock{1.8e9};
+    std::shared_ptr<StandInShow> show;
     std::shared_ptr<LANServer> server;
     std::uint16_t port = 0;
 };

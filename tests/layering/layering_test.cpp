@@ -1,11 +1,13 @@
 // Every arrow between libraries points down: a file may include headers of its own library and
-// of the libraries below it, never of one above it or beside it.
+// of the libraries below it, never of one above it or beside it. And the links to the LAN's
+// assets are made by the LAN alone.
 
 #include "test_support.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -167,6 +169,28 @@ std::vector<std::string> violations(const fs::path& root) {
     return found;
 }
 
+// The files of the source tree outside src/lan that spell out a link to a LAN asset.
+std::vector<std::string> assetLinksOutsideTheLan(const fs::path& root) {
+    static const std::string LINK = "/api/v1/assets/";
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+        const fs::path where = fs::relative(entry.path(), root);
+        if (entry.is_regular_file() && *std::next(where.begin()) != "lan" &&
+            readText(entry.path()).find(LINK) != std::string::npos) {
+            found.push_back(where.string());
+        }
+    }
+    return found;
+}
+
+// Writes a file of a scratch source tree, with its folders.
+std::function<void(const std::string&, const std::string&)> writerIn(const testing::TempDir& dir) {
+    return [&dir](const std::string& path, const std::string& text) {
+        fs::create_directories((dir.path() / path).parent_path());
+        std::ofstream(dir.path() / path) << text;
+    };
+}
+
 TEST(Layering, EveryIncludePointsDown) {
     for (const auto& violation : violations(AMBERTIDE_SOURCE_DIR)) {
         ADD_FAILURE() << violation;
@@ -175,10 +199,7 @@ TEST(Layering, EveryIncludePointsDown) {
 
 TEST(Layering, TheCheckSeesIncludesThatPointUpOrSideways) {
     testing::TempDir dir;
-    auto write = [&](const std::string& path, const std::string& text) {
-        fs::create_directories((dir.path() / path).parent_path());
-        std::ofstream(dir.path() / path) << text;
-    };
+    const auto write = writerIn(dir);
     write("src/core/CMakeLists.txt", "add_library(ambertide_core\n    config.cpp\n)\n");
     write("src/core/config.cpp",
           "#include \"core/config.hpp\"\n#include \"state/show_state.hpp\"\n");
@@ -200,6 +221,28 @@ TEST(Layering, TheCheckSeesIncludesThatPointUpOrSideways) {
                          "src/http/http_server.cpp includes state/show_state.hpp of "
                          "ambertide_state, which is not below ambertide_http",
                      }));
+}
+
+TEST(Layering, OnlyTheLanMakesAssetLinks) {
+    for (const auto& file : assetLinksOutsideTheLan(AMBERTIDE_SOURCE_DIR)) {
+        ADD_FAILURE() << file << " spells out a LAN asset link; src/lan makes them";
+    }
+}
+
+TEST(Layering, TheAssetLinkCheckSeesLinksOutsideTheLan) {
+    testing::TempDir dir;
+    const auto write = writerIn(dir);
+    write("src/lan/wire_json.cpp", "const char* CARDS = \"/api/v1/assets/cards/\";\n");
+    write("src/ui/item_detail_view.cpp", "url.starts_with(\"/api/v1/assets/cards/\");\n");
+    write("src/resolume/show_polling.cpp", "\"/api/v1/assets/resolume-clips/\" + id\n");
+    write("src/app/app_coordinator.cpp", "\"/api/v1/deliveries\"\n");
+    write("src/lanterns/CMakeLists.txt", "# /api/v1/assets/ in a folder that only starts alike\n");
+
+    std::vector<std::string> found = assetLinksOutsideTheLan(dir.path());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"src/lanterns/CMakeLists.txt",
+                                               "src/resolume/show_polling.cpp",
+                                               "src/ui/item_detail_view.cpp"}));
 }
 
 } // namespace

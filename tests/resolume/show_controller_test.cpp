@@ -43,9 +43,9 @@ TEST_F(ShowControllerFrame, LogLinesGoToTheCallbackOrToStandardError) {
 TEST_F(ShowControllerFrame, TheShowDatabaseForwardsAndAnnounces) {
     std::vector<std::string> events;
     std::mutex eventsLock;
-    state->bus().subscribe([&](const std::string& name, const std::string&) {
+    state->bus().subscribe([&](const ShowEvent& event) {
         std::lock_guard guard(eventsLock);
-        events.push_back(name);
+        events.push_back(event.name);
     });
     auto item = createItem();
     auto other = createItem("OTHER");

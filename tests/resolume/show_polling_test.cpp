@@ -154,8 +154,7 @@ TEST_F(ShowPolling, IssuesLeaveTheStatusInvalidWithTheLiveViewRefreshed) {
     EXPECT_EQ(status.version, VERSION);
     EXPECT_TRUE(status.lastOkAt);
     EXPECT_EQ(status.surfaces.at(SurfaceId::Wall),
-              SurfaceLiveView::other("loop", "/api/v1/assets/resolume-clips/" +
-                                                 std::to_string(sim.clipId(1, 5)) + "/thumbnail"));
+              SurfaceLiveView::other("loop", sim.clipId(1, 5)));
 }
 
 TEST_F(ShowPolling, TheLiveViewTellsCardsClearAndOtherClipsApart) {
@@ -173,27 +172,19 @@ TEST_F(ShowPolling, TheLiveViewTellsCardsClearAndOtherClipsApart) {
     std::string cardName = std::filesystem::path(cards.wall).filename().string();
     const std::vector<Case> cases{
         {"our card", cards.wall,
-         [&](std::int64_t) {
-             return SurfaceLiveView::card(item.id, "/api/v1/assets/cards/" + cardName);
-         }},
+         [&](std::int64_t) { return SurfaceLiveView::card(item.id, cardName); }},
         {"a card no item has", dir.write("cards/card-00000000000000ff-screen.png"),
          [](std::int64_t) {
-             return SurfaceLiveView::card(std::nullopt,
-                                          "/api/v1/assets/cards/card-00000000000000ff-screen.png");
+             return SurfaceLiveView::card(std::nullopt, "card-00000000000000ff-screen.png");
          }},
         {"the clear card", cardsPath("ambertide-clear.png"),
          [](std::int64_t) { return SurfaceLiveView::clear(); }},
         {"a card name in another directory", dir.write("elsewhere/" + cardName),
          [&](std::int64_t id) {
-             return SurfaceLiveView::other(cardName.substr(0, cardName.size() - 4),
-                                           "/api/v1/assets/resolume-clips/" + std::to_string(id) +
-                                               "/thumbnail");
+             return SurfaceLiveView::other(cardName.substr(0, cardName.size() - 4), id);
          }},
         {"another file of the cards directory", dir.write("cards/notes.png"),
-         [](std::int64_t id) {
-             return SurfaceLiveView::other("notes", "/api/v1/assets/resolume-clips/" +
-                                                        std::to_string(id) + "/thumbnail");
-         }},
+         [](std::int64_t id) { return SurfaceLiveView::other("notes", id); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,7 +69,7 @@ protected:
         recorder->cardsDir = (dir.path() / "cards").string();
         store = std::make_shared<SQLiteStore>(dir.file("ambertide.db"));
         recorder->store = store;
-        state = std::make_shared<ShowState>(store, [](const QueueItem& item) { return item; });
+        state = std::make_shared<ShowState>(store);
         db = std::make_shared<StateShowDatabase>(store, state);
 
         AppConfig config = AppConfig::defaults();

@@ -10,13 +10,14 @@
 namespace ambertide {
 namespace {
 
-using nlohmann::json;
 using ::testing::ElementsAre;
+using FullState = ShowEvent::FullState;
+using ItemId = ShowEvent::ItemId;
 
-struct Event {
-    std::string name;
-    json payload;
-};
+// The payload of an event, as the case it must be.
+template <typename T> const T& payload(const ShowEvent& event) {
+    return std::get<T>(event.payload);
+}
 
 // A show state over a fresh store, with a subscriber recording every event and a scheduler
 // that keeps the change signals until the test runs them.
@@ -24,14 +25,10 @@ class ShowStateTest : public ::testing::Test {
 protected:
     ShowStateTest()
         : store(std::make_shared<SQLiteStore>(dir.file("sqlite/ambertide.db"))),
-          state(std::make_unique<ShowState>(store, [](const QueueItem& item) {
-              QueueItem decorated = item;
-              decorated.wallCardUrl = "/cards/" + item.id;
-              return decorated;
-          })) {
-        state->bus().subscribe([this](const std::string& name, const std::string& payload) {
+          state(std::make_unique<ShowState>(store)) {
+        state->bus().subscribe([this](const ShowEvent& event) {
             std::lock_guard guard(eventsLock);
-            events.push_back({name, json::parse(payload)});
+            events.push_back(event);
         });
         state->installChangeSignal(
             [this](std::function<void()> task) {
@@ -83,29 +80,28 @@ protected:
     std::shared_ptr<SQLiteStore> store;
     std::unique_ptr<ShowState> state;
     std::mutex eventsLock;
-    std::vector<Event> events;
+    std::vector<ShowEvent> events;
     std::vector<std::function<void()>> scheduled;
     int signalled = 0;
 };
 
-TEST_F(ShowStateTest, CreatePublishesTheDecoratedItemThenTheFullState) {
+TEST_F(ShowStateTest, CreatePublishesTheItemThenTheFullState) {
     QueueItem item = state->createItem("12", "Happy birthday", std::nullopt, CardLayout::Side);
-    EXPECT_FALSE(item.wallCardUrl.has_value());
     EXPECT_EQ(item.status, QueueItemStatus::Queued);
 
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].name, "queue:item_created");
-    EXPECT_EQ(events[0].payload["message"], "Happy birthday");
-    EXPECT_EQ(events[0].payload["wallCardUrl"], "/cards/" + item.id);
+    EXPECT_EQ(payload<QueueItem>(events[0]).message, "Happy birthday");
+    EXPECT_EQ(payload<QueueItem>(events[0]), item);
     EXPECT_EQ(events[1].name, "queue:full_state");
-    EXPECT_EQ(events[1].payload, json({{"items", {events[0].payload}}, {"activeItemId", nullptr}}));
-    EXPECT_EQ(json::parse(state->fullStateJSON()), events[1].payload);
+    EXPECT_EQ(payload<FullState>(events[1]), (FullState{{item}, std::nullopt}));
+    EXPECT_EQ(state->fullState(), payload<FullState>(events[1]));
 
     // The window hears of it once, when the scheduled task runs.
     EXPECT_EQ(signalled, 0);
     runScheduled();
     EXPECT_EQ(signalled, 1);
-    EXPECT_EQ(state->snapshot().items.at(0).wallCardUrl, "/cards/" + item.id);
+    EXPECT_EQ(state->snapshot().items.at(0), item);
 }
 
 TEST_F(ShowStateTest, StatusChangesPublishTheirEventBeforeTheFullState) {
@@ -128,7 +124,7 @@ TEST_F(ShowStateTest, StatusChangesPublishTheirEventBeforeTheFullState) {
         EXPECT_EQ(updated->status, c.status);
         EXPECT_EQ(events.front().name, c.names.front());
         if (c.names.size() == 2) {
-            EXPECT_EQ(events.front().payload, json({{"id", item.id}}));
+            EXPECT_EQ(payload<ItemId>(events.front()), ItemId{item.id});
         }
         EXPECT_EQ(takeNames(), c.names);
         bool listed = c.status == QueueItemStatus::Failed;
@@ -157,8 +153,8 @@ TEST_F(ShowStateTest, EditAndDeleteRefuseUnknownAndLiveItemsAndChangeNothing) {
     state->queueItemWentLive(*marked);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].name, "queue:item_live");
-    EXPECT_EQ(events[0].payload["activeSlot"], 3);
-    EXPECT_EQ(events[1].payload["activeItemId"], live.id);
+    EXPECT_EQ(payload<QueueItem>(events[0]).activeSlot, 3);
+    EXPECT_EQ(payload<FullState>(events[1]).activeItemId, live.id);
     EXPECT_EQ(state->snapshot().activeItemId, live.id);
     takeNames();
 
@@ -198,11 +194,11 @@ TEST_F(ShowStateTest, EditAndDeleteRefuseUnknownAndLiveItemsAndChangeNothing) {
     EXPECT_EQ(edited.message, "edited");
     EXPECT_EQ(edited.layout, CardLayout::Stacked);
     EXPECT_EQ(events.at(0).name, "queue:item_updated");
-    EXPECT_EQ(events.at(0).payload["message"], "edited");
+    EXPECT_EQ(payload<QueueItem>(events.at(0)).message, "edited");
     EXPECT_EQ(takeNames(), (std::vector<std::string>{"queue:item_updated", "queue:full_state"}));
 
     EXPECT_EQ(state->deleteItem(waiting.id), edited);
-    EXPECT_EQ(events.at(0).payload, json({{"id", waiting.id}}));
+    EXPECT_EQ(payload<ItemId>(events.at(0)), ItemId{waiting.id});
     EXPECT_EQ(takeNames(), (std::vector<std::string>{"queue:item_deleted", "queue:full_state"}));
     EXPECT_THAT(itemIds(), ElementsAre(live.id));
 }
@@ -213,8 +209,8 @@ TEST_F(ShowStateTest, ConfigUpdateReordersBeforePublishingAndRejectsBadPatches) 
     EXPECT_THAT(itemIds(), ElementsAre(second.id, first.id));
 
     std::vector<std::string> orderWhenPublished;
-    state->bus().subscribe([&](const std::string& name, const std::string&) {
-        if (name == "config:updated") {
+    state->bus().subscribe([&](const ShowEvent& event) {
+        if (event.name == "config:updated") {
             for (const auto& item : state->snapshot().items) {
                 orderWhenPublished.push_back(item.id);
             }
@@ -225,8 +221,8 @@ TEST_F(ShowStateTest, ConfigUpdateReordersBeforePublishingAndRejectsBadPatches) 
     EXPECT_EQ(config.queueOrdering, QueueOrdering::Oldest);
     EXPECT_THAT(orderWhenPublished, ElementsAre(first.id, second.id));
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].payload, config.publicJSON());
-    EXPECT_EQ(events[1].payload["items"][0]["id"], first.id);
+    EXPECT_EQ(payload<AppConfig>(events[0]), config);
+    EXPECT_EQ(payload<FullState>(events[1]).items.at(0).id, first.id);
     EXPECT_EQ(takeNames(), (std::vector<std::string>{"config:updated", "queue:full_state"}));
     EXPECT_EQ(state->snapshot().config, config);
 
@@ -251,7 +247,7 @@ TEST_F(ShowStateTest, EqualStatusesAreSuppressed) {
     EXPECT_EQ(signalled, 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "server:status");
-    EXPECT_EQ(events[0].payload, connected.json());
+    EXPECT_EQ(payload<ServerStatus>(events[0]), connected);
     EXPECT_EQ(state->snapshot().status, connected);
 }
 
@@ -262,10 +258,10 @@ TEST_F(ShowStateTest, StoreFailuresFailConstructionButRefreshingEmptiesTheList) 
     state->refresh();
     EXPECT_TRUE(state->snapshot().items.empty());
     EXPECT_EQ(takeNames(), (std::vector<std::string>{"queue:full_state"}));
-    EXPECT_EQ(state->fullStateJSON(), R"({"activeItemId":null,"items":[]})");
+    EXPECT_EQ(state->fullState(), FullState{});
 
     try {
-        ShowState broken(store, nullptr);
+        ShowState broken(store);
         FAIL() << "expected construction to fail";
     } catch (const ShowError& error) {
         EXPECT_STREQ(error.what(), "SQLite store is closed");
@@ -297,7 +293,8 @@ TEST_F(ShowStateTest, ConcurrentOperationsLeaveSnapshotAndStoreAgreeing) {
                 ServerStatus status = ServerStatus::initial();
                 status.message = std::to_string(i % 2);
                 state->setStatus(status);
-                EXPECT_TRUE(json::accept(state->fullStateJSON()));
+                const FullState listed = state->fullState();
+                EXPECT_LE(listed.items.size(), std::size_t(THREADS * ITEMS));
             }
         });
     }
@@ -316,30 +313,26 @@ TEST_F(ShowStateTest, ConcurrentOperationsLeaveSnapshotAndStoreAgreeing) {
     EXPECT_EQ(itemIds(), stored);
     EXPECT_EQ(stored.size(), static_cast<std::size_t>(THREADS * (ITEMS - ITEMS / 3)));
     for (const auto& item : snapshot.items) {
-        EXPECT_EQ(item, [&] {
-            QueueItem decorated = *store->getQueueItem(item.id);
-            decorated.wallCardUrl = "/cards/" + item.id;
-            return decorated;
-        }());
+        EXPECT_EQ(item, *store->getQueueItem(item.id));
     }
     EXPECT_EQ(snapshot.config, store->getConfig());
 }
 
 TEST(EventBus, UnsubscribedHandlersHearNothingMore) {
     EventBus bus;
-    bus.publish("queue:full_state", "{}");
+    bus.publish({"queue:full_state", FullState{}});
     std::vector<std::string> heard;
-    std::string first = bus.subscribe([&](const std::string& name, const std::string& payload) {
-        heard.push_back("first " + name + " " + payload);
+    std::string first = bus.subscribe([&](const ShowEvent& event) {
+        heard.push_back("first " + event.name + " " +
+                        std::string(toText(payload<ServerStatus>(event).resolume)));
     });
-    bus.subscribe(
-        [&](const std::string& name, const std::string&) { heard.push_back("second " + name); });
-    bus.publish("server:status", "null");
+    bus.subscribe([&](const ShowEvent& event) { heard.push_back("second " + event.name); });
+    bus.publish({"server:status", ServerStatus::initial()});
     bus.unsubscribe(first);
     bus.unsubscribe("not-a-subscription");
-    bus.publish("config:updated", "{}");
+    bus.publish({"config:updated", AppConfig::defaults()});
     std::sort(heard.begin(), heard.end());
-    EXPECT_THAT(heard, ElementsAre("first server:status null", "second config:updated",
+    EXPECT_THAT(heard, ElementsAre("first server:status connecting", "second config:updated",
                                    "second server:status"));
 }
 
@@ -347,12 +340,12 @@ TEST(EventBus, HandlersMayUnsubscribeWhilePublishing) {
     EventBus bus;
     int calls = 0;
     std::string id;
-    id = bus.subscribe([&](const std::string&, const std::string&) {
+    id = bus.subscribe([&](const ShowEvent&) {
         ++calls;
         bus.unsubscribe(id);
     });
-    bus.publish("a", "1");
-    bus.publish("b", "2");
+    bus.publish({"a", ItemId{"1"}});
+    bus.publish({"b", ItemId{"2"}});
     EXPECT_EQ(calls, 1);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A stand-in for the coordinator behind the window: a real store and show state in a scratch
-// directory, with the operations that would reach Resolume answered by handlers a test sets.
-// Handlers are set before the window calls them; calls are recorded under a lock.
+// A stand-in for the coordinator behind the window: a real coordinator's store, show state and
+// queries in a scratch directory, with the operations that would render or reach Resolume
+// answered by handlers a test sets. Handlers are set before the window calls them; calls are
+// recorded under a lock.
 
 #include "app/app_coordinator.hpp"
+#include "coordinator_probe.hpp"
 #include "core/ids.hpp"
+#include "state/show_operations.hpp"
 #include "test_support.hpp"
-#include "ui/show_operations.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -27,13 +29,24 @@ public:
         coordinator = AppCoordinator::create(options);
     }
 
-    ShowState& state() override { return coordinator->state(); }
-    SQLiteStore& store() { return coordinator->store(); }
+    ShowState& state() { return inside(coordinator).state(); }
+    SQLiteStore& store() { return inside(coordinator).store(); }
     const StorageDirectories& storage() const { return coordinator->storage(); }
 
     void startIfNeeded() override { record("start"); }
-    std::optional<PhotoAsset> photoAsset(const std::string& id) override {
-        return store().getPhotoAsset(id);
+    // Stored as the coordinator stores it; the render is only recorded.
+    QueueItem saveMessage(const MessageDraft& draft) override {
+        const QueueItem saved =
+            draft.id ? state().updateItem(*draft.id, draft.tableNumber, draft.message,
+                                          PhotoUpdate(draft.photoAssetId), draft.layout)
+                     : state().createItem(draft.tableNumber, draft.message, draft.photoAssetId,
+                                          draft.layout);
+        record("render " + saved.id);
+        return saved;
+    }
+    DeliveryResult deliver(const DeliveryRequest& request) override {
+        record("deliver " + request.message);
+        return {};
     }
     PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
                            std::string_view data) override {
@@ -53,7 +66,6 @@ public:
         record("delete " + id);
         return state().deleteItem(id);
     }
-    void renderAndStage(const std::string& id) override { record("render " + id); }
     std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override {
         record("send " + id);
         if (onSend) {
@@ -80,7 +92,27 @@ public:
         return state().updateConfig(patch);
     }
 
-    std::optional<std::uint16_t> listeningLanPort() override {
+    ShowSnapshot snapshot() const override { return coordinator->snapshot(); }
+    AppConfig config() const override { return coordinator->config(); }
+    ServerStatus status() const override { return coordinator->status(); }
+    std::optional<PhotoAsset> photoAsset(const std::string& id) const override {
+        return coordinator->photoAsset(id);
+    }
+    std::optional<ItemCardFiles> itemCardFiles(const QueueItem& item) const override {
+        return coordinator->itemCardFiles(item);
+    }
+    std::optional<std::pair<std::string, std::string>> clipThumbnail(std::int64_t) override {
+        return std::nullopt;
+    }
+    void watchChanges(Scheduler schedule, std::function<void()> changed) override {
+        coordinator->watchChanges(std::move(schedule), std::move(changed));
+    }
+    std::string subscribe(EventHandler handler) override {
+        return coordinator->subscribe(std::move(handler));
+    }
+    void unsubscribe(const std::string& id) override { coordinator->unsubscribe(id); }
+
+    std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);
         return _listeningPort;
     }
@@ -120,7 +152,7 @@ private:
 
     TempDir dir;
     std::shared_ptr<AppCoordinator> coordinator;
-    std::mutex lock;
+    mutable std::mutex lock;
     std::vector<std::string> _recorded;
     std::vector<nlohmann::json> _patches;
     std::optional<std::uint16_t> _listeningPort;

@@ -297,7 +297,7 @@ TEST(StatusTextsTest, ResolumeAndSurfaceWords) {
     }
 
     ServerStatus status;
-    status.surfaces[SurfaceId::Wall] = SurfaceLiveView::card("id", "/api/v1/assets/cards/x.png");
+    status.surfaces[SurfaceId::Wall] = SurfaceLiveView::card("id", "x.png");
     status.surfaces[SurfaceId::Screen] = SurfaceLiveView::none();
     EXPECT_EQ(surfaceText(status, SurfaceId::Wall), "card");
     EXPECT_EQ(surfaceText(status, SurfaceId::Screen), "nothing");
@@ -313,25 +313,27 @@ TEST_F(OperatorWindowTest, PreviewsShowCardsOnceTheirFilesExist) {
     window->select(item.id);
     auto* wall = find<CardPreviewSlot>("wallPreview");
     auto* screen = find<CardPreviewSlot>("screenPreview");
-    ASSERT_TRUE(settled(
-        [&] { return wall->findChild<QLabel*>(QLatin1String("previewUrl"))->isVisible(); }));
+    auto* link = wall->findChild<QLabel*>(QLatin1String("previewUrl"));
+    ASSERT_TRUE(settled([&] { return link->isVisible(); }));
+    EXPECT_EQ(link->text(), QStringLiteral("/api/v1/assets/cards/card-0123456789abcdef-wall.png"));
     // No card files yet: both keep their placeholder.
     EXPECT_FALSE(wall->hasImage());
     EXPECT_FALSE(screen->hasImage());
     EXPECT_EQ(wall->findChild<QLabel*>(QLatin1String("previewArea"))->text(),
               QStringLiteral("Card renders when the message is sent or previewed"));
 
-    const CardUrls urls = AppCoordinator::cardUrls(key);
-    const std::string prefix = "/api/v1/assets/cards/";
+    // The wall thumbnail's file of a card key, where the show keeps its cards.
+    auto wallThumb = [&](const std::string& cardKey) {
+        QueueItem carded = item;
+        carded.cardKey = cardKey;
+        return QString::fromStdString(show->itemCardFiles(carded)->wallThumb);
+    };
     QImage card(64, 16, QImage::Format_ARGB32);
     card.fill(Qt::white);
-    ASSERT_TRUE(card.save(QString::fromStdString(show->storage().cards + "/" +
-                                                 urls.wallThumbUrl.substr(prefix.size()))));
+    ASSERT_TRUE(card.save(wallThumb(key)));
     // A new key loads the previews again.
     show->store().setCardPaths(item.id, CardPaths{"fedcba9876543210", "w.png", "s.png"});
-    const CardUrls next = AppCoordinator::cardUrls("fedcba9876543210");
-    ASSERT_TRUE(card.save(QString::fromStdString(show->storage().cards + "/" +
-                                                 next.wallThumbUrl.substr(prefix.size()))));
+    ASSERT_TRUE(card.save(wallThumb("fedcba9876543210")));
     show->state().refresh();
     EXPECT_TRUE(settled([&] { return wall->hasImage(); }));
     EXPECT_FALSE(screen->hasImage());

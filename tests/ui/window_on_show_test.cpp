@@ -1,6 +1,5 @@
 // The window on a real coordinator driving the Resolume stand-in.
 #include "coordinator_fixture.hpp"
-#include "ui/coordinator_operations.hpp"
 #include "ui/item_detail_view.hpp"
 #include "ui/message_editor.hpp"
 #include "ui/operator_window.hpp"
@@ -21,8 +20,7 @@ using testing::child;
 class WindowOnShowTest : public testing::CoordinatorFixture {
 protected:
     void open() {
-        window =
-            std::make_unique<OperatorWindow>(std::make_shared<CoordinatorOperations>(coordinator));
+        window = std::make_unique<OperatorWindow>(coordinator);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -1,0 +1,92 @@
+#pragma once
+// A show behind the LAN for tests, benchmarks and the probe: a real store and show state, with the
+// operations that would render, import or reach Resolume answered by handlers the caller gives.
+// Handlers are given at construction and called on the LAN's threads.
+
+#include "core/errors.hpp"
+#include "state/show_operations.hpp"
+#include "state/show_state.hpp"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace ambertide::testing {
+
+class StandInShow final : public ShowOperations {
+public:
+    using Deliver = std::function<DeliveryResult(const DeliveryRequest&)>;
+    using Thumbnail =
+        std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
+    // A queue action: "send", "cancel" or "delete" with the item's id, "clear" with "".
+    using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
+
+    // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
+    // there is none; without an action handler every action is refused as a show shutting down.
+    StandInShow(std::shared_ptr<SQLiteStore> showStore, std::shared_ptr<ShowState> showState,
+                Deliver deliverWith = {}, Thumbnail thumbnailWith = {}, Act actWith = {})
+        : store(std::move(showStore)), state(std::move(showState)),
+          onDeliver(std::move(deliverWith)), onThumbnail(std::move(thumbnailWith)),
+          onAct(std::move(actWith)) {}
+
+    void startIfNeeded() override {}
+    QueueItem saveMessage(const MessageDraft& draft) override {
+        return draft.id ? state->updateItem(*draft.id, draft.tableNumber, draft.message,
+                                            PhotoUpdate(draft.photoAssetId), draft.layout)
+                        : state->createItem(draft.tableNumber, draft.message, draft.photoAssetId,
+                                            draft.layout);
+    }
+    DeliveryResult deliver(const DeliveryRequest& request) override {
+        return onDeliver ? onDeliver(request) : DeliveryResult{};
+    }
+    PhotoAsset importPhoto(const std::string&, const std::string&, std::string_view) override {
+        throw ShowError::internalError("This stand-in takes no photos");
+    }
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override {
+        return {act("send", id), SendTimings{}};
+    }
+    QueueItem cancelItem(const std::string& id) override { return act("cancel", id); }
+    QueueItem deleteMessage(const std::string& id) override { return act("delete", id); }
+    void clearLive() override { act("clear", ""); }
+    AppConfig updateSettings(const nlohmann::json& patch) override {
+        validateConfigLikePatch(patch);
+        return state->updateConfig(patch);
+    }
+
+    ShowSnapshot snapshot() const override { return state->snapshot(); }
+    AppConfig config() const override { return state->config(); }
+    ServerStatus status() const override { return state->status(); }
+    std::optional<PhotoAsset> photoAsset(const std::string& id) const override {
+        return store->getPhotoAsset(id);
+    }
+    std::optional<ItemCardFiles> itemCardFiles(const QueueItem&) const override {
+        return std::nullopt;
+    }
+    std::optional<std::pair<std::string, std::string>> clipThumbnail(std::int64_t id) override {
+        return onThumbnail ? onThumbnail(id) : std::nullopt;
+    }
+    std::optional<std::uint16_t> listeningLanPort() const override { return std::nullopt; }
+    void watchChanges(Scheduler schedule, std::function<void()> changed) override {
+        state->installChangeSignal(std::move(schedule), std::move(changed));
+    }
+    std::string subscribe(EventHandler handler) override {
+        return state->bus().subscribe(std::move(handler));
+    }
+    void unsubscribe(const std::string& id) override { state->bus().unsubscribe(id); }
+
+private:
+    QueueItem act(const std::string& action, const std::string& id) {
+        if (!onAct) {
+            throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
+        }
+        return onAct(action, id);
+    }
+
+    const std::shared_ptr<SQLiteStore> store;
+    const std::shared_ptr<ShowState> state;
+    const Deliver onDeliver;
+    const Thumbnail onThumbnail;
+    const Act onAct;
+};
+
+} // namespace ambertide::testing
