@@ -67,7 +67,7 @@ class SlotRotationOverStore : public ::testing::Test {
 protected:
     SlotRotationOverStore()
         : store(std::make_shared<SQLiteStore>(dir.file("ambertide.db"))),
-          state(std::make_shared<ShowState>(store, [](const QueueItem& item) { return item; })),
+          state(std::make_shared<ShowState>(store)),
           db(std::make_shared<StateShowDatabase>(store, state)) {}
 
     std::string createItem(const std::string& message) {
