@@ -154,7 +154,7 @@ bool ServerCore::reserveBody(const std::shared_ptr<Connection>& connection, Pars
     }
     const auto needed = static_cast<std::uint64_t>(*awaited);
     if (needed > limits.maxBufferedBodyBytes) {
-        refuse(connection, HTTPResponse::json(413, {{"error", "Request is too large"}}));
+        refuse(connection, errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE));
         return false;
     }
     if (bodiesWaiting.empty() && bodyBytesReserved + needed <= limits.maxBufferedBodyBytes) {

@@ -368,10 +368,10 @@ void ServerCore::handOut(const std::weak_ptr<ServerCore>& weak,
             (*handler)(std::move(request), reply);
         } catch (const std::exception& error) {
             std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+            reply->respond(errorAnswer(500, error.what()));
         } catch (...) {
             std::cerr << "[LAN] request handler failed\n";
-            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+            reply->respond(errorAnswer(500, "Internal error"));
         }
     });
 }
