@@ -81,14 +81,29 @@ bool Parser::headCanStillEnd() const {
     return false;
 }
 
+std::optional<std::int64_t> Parser::awaitedBody() const {
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return accepted->bodyLength;
+}
+
 void Parser::reserveAwaitedBody() {
-    if (awaitingBody) {
-        buffer.reserve(awaitingBodyStart + static_cast<std::size_t>(*awaitingBody));
+    if (accepted) {
+        buffer.reserve(accepted->bodyStart + static_cast<std::size_t>(accepted->bodyLength));
     }
 }
 
 Parser::Outcome Parser::next() {
-    awaitingBody.reset();
+    if (!accepted) {
+        if (auto refusedOrWaiting = readHead()) {
+            return std::move(*refusedOrWaiting);
+        }
+    }
+    return takeRequest();
+}
+
+std::optional<Parser::Outcome> Parser::readHead() {
     const std::size_t headEnd = buffer.find(HEAD_END);
     if (headEnd == std::string::npos) {
         if (buffer.size() > MAX_HEAD_BYTES && !headCanStillEnd()) {
@@ -98,7 +113,7 @@ Parser::Outcome Parser::next() {
             outcome.response = errorAnswer(431, "Request header is too large");
             return outcome;
         }
-        return {};
+        return Outcome{};
     }
     if (headEnd > MAX_HEAD_BYTES) {
         return refuseDroppingHead(headEnd, errorAnswer(431, "Request header is too large"));
@@ -173,13 +188,21 @@ Parser::Outcome Parser::next() {
         return refuseDroppingHead(headEnd, std::move(*refusal));
     }
 
-    const std::size_t bodyStart = headEnd + HEAD_END.size();
+    accepted = AcceptedHead{std::move(request), length, headEnd + HEAD_END.size()};
+    return std::nullopt;
+}
+
+Parser::Outcome Parser::takeRequest() {
+    const std::size_t bodyStart = accepted->bodyStart;
+    const std::int64_t length = accepted->bodyLength;
     if (static_cast<std::uint64_t>(buffer.size() - bodyStart) <
         static_cast<std::uint64_t>(length)) {
-        awaitingBody = length;
-        awaitingBodyStart = bodyStart;
         return {};
     }
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::request;
+    outcome.request = std::move(accepted->request);
+    accepted.reset();
     const std::size_t requestEnd = bodyStart + static_cast<std::size_t>(length);
     if (length == 0) {
         // The buffer stays with the connection for the next request, unless a burst made it large.
@@ -193,13 +216,9 @@ Parser::Outcome Parser::next() {
         std::string following = buffer.substr(requestEnd);
         buffer.resize(requestEnd);
         buffer.erase(0, bodyStart);
-        request.body = std::move(buffer);
+        outcome.request.body = std::move(buffer);
         buffer = std::move(following);
     }
-
-    Outcome outcome;
-    outcome.kind = Outcome::Kind::request;
-    outcome.request = std::move(request);
     return outcome;
 }
 
