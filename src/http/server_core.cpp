@@ -167,19 +167,10 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     if (!admit(connection)) {
         return;
     }
-    {
-        std::lock_guard hold(stateLock);
-        _openConnections.push_back(connection);
-    }
-    {
-        std::lock_guard hold(connectionLock);
-        _connections.emplace(connection.get(),
-                             ConnectedState{connection,
-                                            std::make_shared<Parser>(headRefusal),
-                                            std::make_shared<HandlerQueue>(
-                                                asio::make_strand(runtime.pool.get_executor())),
-                                            {}});
-    }
+    connections.add({connection,
+                     std::make_shared<Parser>(headRefusal),
+                     std::make_shared<HandlerQueue>(asio::make_strand(runtime.pool.get_executor())),
+                     {}});
     armDeadline(connection);
     awaitReadable(connection);
 }
@@ -197,14 +188,9 @@ void ServerCore::awaitReadable(const std::shared_ptr<Connection>& connection) {
 
 void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
                              asio::error_code error) {
-    std::shared_ptr<Parser> parser;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return;
-        }
-        parser = found->second.parser;
+    const auto state = connections.find(*connection);
+    if (!state) {
+        return;
     }
     if (error) {
         drop(connection);
@@ -219,37 +205,29 @@ void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
         drop(connection);
         return;
     }
-    parser->append(std::string_view(readBuffer.data(), received));
-    if (!drain(connection, *parser)) {
+    Parser& parser = *state->parser;
+    parser.append(std::string_view(readBuffer.data(), received));
+    if (!drain(connection, *state)) {
         return;
     }
-    if (!reserveBody(connection, *parser)) {
+    if (!reserveBody(connection, parser)) {
         return;
     }
     // A body in progress may take its time as long as it keeps coming; a head may not.
-    if (parser->awaitedBody()) {
+    if (parser.awaitedBody()) {
         armDeadline(connection);
     }
     awaitReadable(connection);
 }
 
-bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& parser) {
-    std::shared_ptr<HandlerQueue> handlerQueue;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return false;
-        }
-        handlerQueue = found->second.handlerQueue;
-    }
+bool ServerCore::drain(const std::shared_ptr<Connection>& connection, const ConnectedState& state) {
     while (true) {
-        Parser::Outcome outcome = parser.next();
+        Parser::Outcome outcome = state.parser->next();
         switch (outcome.kind) {
         case Parser::Outcome::Kind::request:
             releaseBody(connection);
             outcome.request.remoteAddressDescription = connection->remote;
-            dispatch(connection, std::move(outcome.request), handlerQueue);
+            dispatch(connection, std::move(outcome.request), state.handlerQueue);
             break;
         case Parser::Outcome::Kind::refused:
             releaseBody(connection);
@@ -263,11 +241,8 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 
 // The refusal goes out after the answers of the requests before it, then the connection closes.
 void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response) {
-    {
-        std::lock_guard hold(connectionLock);
-        if (!_connections.contains(connection.get())) {
-            return;
-        }
+    if (!connections.find(*connection)) {
+        return;
     }
     std::string head = serializeHead(response, false);
     auto refusal = connection->holdRefusal(
@@ -387,17 +362,8 @@ std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>
     auto registerSSE = [weak, weakConnection](std::shared_ptr<SSEConnection> sse) {
         auto self = weak.lock();
         auto target = weakConnection.lock();
-        bool registered = false;
-        if (self && target) {
-            std::lock_guard hold(self->connectionLock);
-            const auto found = self->_connections.find(target.get());
-            if (found != self->_connections.end()) {
-                found->second.streams.push_back(sse);
-                registered = true;
-            }
-        }
         // A stream whose connection is already gone is closed at once.
-        if (!registered) {
+        if (!self || !target || !self->connections.addStream(*target, sse)) {
             sse->close();
         }
     };
@@ -420,27 +386,16 @@ void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
 }
 
 void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
-    {
-        std::lock_guard hold(stateLock);
-        std::erase(_openConnections, connection);
+    if (auto state = connections.remove(*connection)) {
+        endConnection(std::move(*state), afterAnswer);
     }
-    std::vector<std::shared_ptr<SSEConnection>> streams;
-    bool wasConnected = false;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found != _connections.end()) {
-            wasConnected = true;
-            streams = std::move(found->second.streams);
-            _connections.erase(found);
-        }
-    }
-    for (const auto& stream : streams) {
+}
+
+void ServerCore::endConnection(ConnectedState state, bool afterAnswer) {
+    for (const auto& stream : state.streams) {
         stream->close();
     }
-    if (!wasConnected) {
-        return;
-    }
+    const std::shared_ptr<Connection>& connection = state.connection;
     connection->deadline->cancel();
     releaseBody(connection);
     connection->shutDown([weak = weak_from_this(), connection, afterAnswer] {
@@ -501,13 +456,8 @@ void ServerCore::finishLinger(const std::shared_ptr<Connection>& connection) {
 void ServerCore::stop() {
     runOnReceiveThread([this] {
         stopped = true;
-        std::vector<std::shared_ptr<Connection>> open;
-        {
-            std::lock_guard hold(stateLock);
-            open.swap(_openConnections);
-        }
-        for (const auto& connection : open) {
-            drop(connection);
+        for (auto& state : connections.takeAll()) {
+            endConnection(std::move(state), false);
         }
         for (auto lingered = lingering; const auto& connection : lingered) {
             finishLinger(connection);

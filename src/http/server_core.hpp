@@ -3,6 +3,7 @@
 // touched from other threads say which lock guards them.
 #pragma once
 
+#include "http/connection_registry.hpp"
 #include "http/dns_sd_advertiser.hpp"
 #include "http/http_server.hpp"
 #include "http/server_connection.hpp"
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace ambertide::detail {
-
-using HandlerQueue = asio::strand<asio::thread_pool::executor_type>;
-
-struct ConnectedState {
-    std::shared_ptr<Connection> connection;
-    std::shared_ptr<Parser> parser;
-    std::shared_ptr<HandlerQueue> handlerQueue;
-    // Usually one; a client may ask for a stream again on the same connection, and each one must
-    // close with it.
-    std::vector<std::shared_ptr<SSEConnection>> streams;
-};
 
 // A parsed request on its way to its connection's handler queue.
 struct PendingCall {
@@ -90,7 +80,7 @@ private:
     void accept(asio::ip::tcp::socket socket);
     void awaitReadable(const std::shared_ptr<Connection>& connection);
     void receiveMore(const std::shared_ptr<Connection>& connection, asio::error_code error);
-    bool drain(const std::shared_ptr<Connection>& connection, Parser& parser);
+    bool drain(const std::shared_ptr<Connection>& connection, const ConnectedState& state);
     void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
@@ -104,6 +94,8 @@ private:
     static void answered(const std::weak_ptr<ServerCore>& server,
                          const std::weak_ptr<Connection>& connection);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
+    // What dropping does once the connection has left the registry.
+    void endConnection(ConnectedState state, bool afterAnswer);
     static void dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
                                 const std::shared_ptr<Connection>& connection);
     void discardUntilClosed(const std::shared_ptr<Connection>& connection);
@@ -159,10 +151,7 @@ private:
     std::atomic<std::size_t> batchesInFlight{0};
 
     std::atomic<std::uint16_t> listeningPort{0};
-    std::mutex stateLock;
-    std::vector<std::shared_ptr<Connection>> _openConnections;
-    std::mutex connectionLock;
-    std::unordered_map<const Connection*, ConnectedState> _connections;
+    ConnectionRegistry connections;
 };
 
 template <typename Work> void ServerCore::runOnReceiveThread(Work work) {
