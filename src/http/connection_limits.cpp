@@ -49,7 +49,7 @@ bool ServerCore::admit(const std::shared_ptr<Connection>& connection) {
     ++fromAddress;
     ++socketsOpen;
     connection->counted = true;
-    connection->deadline = std::make_unique<asio::steady_timer>(runtime.delegateQueue);
+    connection->deadline = std::make_unique<asio::steady_timer>(runtime->delegateQueue);
     return true;
 }
 

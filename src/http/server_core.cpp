@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <pthread.h>
 
 namespace ambertide::detail {
 
@@ -15,10 +14,6 @@ constexpr std::size_t READ_SIZE = 262144;
 // photo behind a refused head). Closing at once would reset the connection and could destroy the
 // answer before the client reads it, so its bytes are discarded for a short while first.
 constexpr auto LINGER_TIME = std::chrono::seconds(2);
-
-// Handler pool size. Measured on loopback: four threads answer several times faster than one per
-// core, whose idle threads mostly contend for the pool's queue and wake each other.
-constexpr std::size_t HANDLER_THREADS = 4;
 
 // Marks a request answered once the first message of its answer (the response, or a stream's
 // head) has been written, or once its reply is gone without answering.
@@ -46,52 +41,26 @@ private:
 
 } // namespace
 
-SigpipeBlocked::SigpipeBlocked() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-}
-
-void SigpipeBlocked::restore() {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
-ServerRuntime::ServerRuntime()
-    : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS),
-      writesFromOutside(pool, HANDLER_THREADS) {
-    receiveThread = std::thread([this] { delegateQueue.run(); });
-    whileStarting.restore();
-}
-
-void ServerRuntime::halt() {
-    work.reset();
-    delegateQueue.stop();
-    pool.stop();
-    if (receiveThread.joinable()) {
-        receiveThread.join();
-    }
-    pool.join();
-}
-
-ServerCore::ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
+ServerCore::ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16_t port,
                        NWHTTPServer::Handler requestHandler, std::optional<std::string> type,
                        std::optional<std::string> name, std::map<std::string, std::string> txt,
                        HeadRefusal refusal, ServerLimits serverLimits)
-    : runtime(serverRuntime), requestedPort(port),
+    : runtime(std::move(serverRuntime)), requestedPort(port),
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(serverRuntime.delegateQueue),
-      batchQueue(asio::make_strand(serverRuntime.pool.get_executor())) {}
+      acceptTimer(runtime->delegateQueue),
+      batchQueue(asio::make_strand(runtime->pool.get_executor())) {}
 
 std::uint16_t ServerCore::start() {
-    runOnReceiveThread([this] { listen(); });
+    if (!runOnReceiveThread([this] { listen(); })) {
+        throw std::system_error(asio::error::operation_aborted, "The server was stopped");
+    }
     return listeningPort.load();
 }
 
 void ServerCore::openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack) {
-    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(runtime.delegateQueue);
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(runtime->delegateQueue);
     acceptor->open(endpoint.protocol());
     if (dualStack) {
         acceptor->set_option(asio::ip::v6_only(false));
@@ -162,15 +131,16 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
-    auto connection = std::make_shared<Connection>(std::move(socket), runtime.writesFromOutside);
+    auto connection = std::make_shared<Connection>(std::move(socket), runtime->writesFromOutside);
     connection->remote = describeEndpoint(connection->socket);
     if (!admit(connection)) {
         return;
     }
-    connections.add({connection,
-                     std::make_shared<Parser>(headRefusal),
-                     std::make_shared<HandlerQueue>(asio::make_strand(runtime.pool.get_executor())),
-                     {}});
+    connections.add(
+        {connection,
+         std::make_shared<Parser>(headRefusal),
+         std::make_shared<HandlerQueue>(asio::make_strand(runtime->pool.get_executor())),
+         {}});
     armDeadline(connection);
     awaitReadable(connection);
 }
@@ -272,7 +242,7 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
                 done();
                 mark->set();
             },
-            self->runtime.onOwnThread());
+            self->runtime->onOwnThread());
     };
 }
 
@@ -287,7 +257,7 @@ void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
     if (auto refusal = target->answerWritten()) {
         target->write(
             std::move(*refusal), [server, target] { dropAfterAnswer(server, target); },
-            self->runtime.onOwnThread());
+            self->runtime->onOwnThread());
     }
 }
 
@@ -296,7 +266,7 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     connection->expectAnswer();
     if (dispatchBatch.empty()) {
         // Runs once the ready connections of this turn of the receive loop have been read.
-        asio::post(runtime.delegateQueue, [weak = weak_from_this()] {
+        asio::post(runtime->delegateQueue, [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->handOutBatch();
             }
@@ -377,7 +347,7 @@ std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>
 void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
                                  const std::shared_ptr<Connection>& connection) {
     if (auto self = server.lock()) {
-        asio::dispatch(self->runtime.delegateQueue, [server, connection] {
+        asio::dispatch(self->runtime->delegateQueue, [server, connection] {
             if (auto core = server.lock()) {
                 core->drop(connection, true);
             }
@@ -416,7 +386,7 @@ void ServerCore::closeSocket(const std::shared_ptr<Connection>& connection, bool
     asio::error_code ignored;
     connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
     lingering.push_back(connection);
-    connection->linger = std::make_unique<asio::steady_timer>(runtime.delegateQueue, LINGER_TIME);
+    connection->linger = std::make_unique<asio::steady_timer>(runtime->delegateQueue, LINGER_TIME);
     connection->linger->async_wait([weak = weak_from_this(), connection](asio::error_code) {
         if (auto self = weak.lock()) {
             self->finishLinger(connection);
@@ -454,21 +424,28 @@ void ServerCore::finishLinger(const std::shared_ptr<Connection>& connection) {
 }
 
 void ServerCore::stop() {
-    runOnReceiveThread([this] {
-        stopped = true;
-        for (auto& state : connections.takeAll()) {
-            endConnection(std::move(state), false);
-        }
-        for (auto lingered = lingering; const auto& connection : lingered) {
-            finishLinger(connection);
-        }
-        acceptTimer.cancel();
-        for (auto& acceptor : acceptors) {
-            asio::error_code ignored;
-            acceptor->close(ignored);
-        }
-        advertiser.reset();
-    });
+    // Closing ran already when the threads were told to end.
+    runOnReceiveThread([this] { closeAll(); });
+    runtime->halt();
+}
+
+void ServerCore::closeAll() {
+    if (stopped) {
+        return; // a close handler that stops the server again
+    }
+    stopped = true;
+    for (auto& state : connections.takeAll()) {
+        endConnection(std::move(state), false);
+    }
+    for (auto lingered = lingering; const auto& connection : lingered) {
+        finishLinger(connection);
+    }
+    acceptTimer.cancel();
+    for (auto& acceptor : acceptors) {
+        asio::error_code ignored;
+        acceptor->close(ignored);
+    }
+    advertiser.reset();
 }
 
 } // namespace ambertide::detail
