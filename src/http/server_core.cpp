@@ -424,7 +424,7 @@ void ServerCore::finishLinger(const std::shared_ptr<Connection>& connection) {
 }
 
 void ServerCore::stop() {
-    // Closing ran already when the threads were told to end.
+    // Refused only once the threads were told to end, which follows a closing.
     runOnReceiveThread([this] { closeAll(); });
     runtime->halt();
 }
@@ -435,6 +435,10 @@ void ServerCore::closeAll() {
     }
     stopped = true;
     for (auto& state : connections.takeAll()) {
+        // Ended at once: the closing of a socket that a handler thread is still writing to waits
+        // for that write, and the threads that would finish it are about to end.
+        asio::error_code ignored;
+        state.connection->socket.shutdown(asio::socket_base::shutdown_both, ignored);
         endConnection(std::move(state), false);
     }
     for (auto lingered = lingering; const auto& connection : lingered) {
