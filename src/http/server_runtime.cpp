@@ -115,6 +115,7 @@ void ServerRuntime::halt() {
     std::lock_guard hold(joinLock);
     if (receiveThread.joinable()) {
         receiveThread.join();
+        receiveThreadId = std::thread::id();
     }
     pool.join();
 }

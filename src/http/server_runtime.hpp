@@ -9,6 +9,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ public:
     // Tells both threads to end once the receive thread has run what was posted before, then
     // joins them unless called on one of them. Later calls only join.
     void halt();
-    bool onReceiveThread() const { return receiveThreadId == std::this_thread::get_id(); }
+    bool onReceiveThread() const { return receiveThreadId.load() == std::this_thread::get_id(); }
     bool onOwnThread() { return onReceiveThread() || pool.get_executor().running_in_this_thread(); }
 
     // Halts and joins the runtime on a thread that lives until the process ends, then lets go of
@@ -59,7 +60,8 @@ public:
 private:
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
     std::thread receiveThread;
-    std::thread::id receiveThreadId; // set before any other thread sees the runtime
+    // Cleared once joined: a later thread may be given the same id.
+    std::atomic<std::thread::id> receiveThreadId;
     std::mutex lifecycleLock;
     bool _ending = false;
     std::mutex joinLock; // held while joining, so that two callers do not join at once
