@@ -49,7 +49,7 @@ bool ServerCore::admit(const std::shared_ptr<Connection>& connection) {
     ++fromAddress;
     ++socketsOpen;
     connection->counted = true;
-    connection->deadline = std::make_unique<asio::steady_timer>(runtime.delegateQueue);
+    connection->deadline = std::make_unique<asio::steady_timer>(runtime->delegateQueue);
     return true;
 }
 
@@ -123,12 +123,9 @@ void ServerCore::awaitDeadline(const std::shared_ptr<Connection>& connection,
 // Only a connection that owes the next move is closed: one whose answer is still being made, or
 // that carries an event stream, or whose body waits for room, is not idle.
 void ServerCore::onDeadline(const std::shared_ptr<Connection>& connection) {
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end() || !found->second.streams.empty()) {
-            return;
-        }
+    const auto state = connections.find(*connection);
+    if (!state || !state->streams.empty()) {
+        return;
     }
     // Admitting its body arms the clock again.
     if (connection->waitingForBody) {
@@ -154,7 +151,7 @@ bool ServerCore::reserveBody(const std::shared_ptr<Connection>& connection, Pars
     }
     const auto needed = static_cast<std::uint64_t>(*awaited);
     if (needed > limits.maxBufferedBodyBytes) {
-        refuse(connection, HTTPResponse::json(413, {{"error", "Request is too large"}}));
+        refuse(connection, errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE));
         return false;
     }
     if (bodiesWaiting.empty() && bodyBytesReserved + needed <= limits.maxBufferedBodyBytes) {
@@ -184,14 +181,8 @@ void ServerCore::releaseBody(const std::shared_ptr<Connection>& connection) {
 void ServerCore::admitWaitingBodies() {
     while (!bodiesWaiting.empty()) {
         const std::shared_ptr<Connection> next = bodiesWaiting.front();
-        std::shared_ptr<Parser> parser;
-        {
-            std::lock_guard hold(connectionLock);
-            const auto found = _connections.find(next.get());
-            if (found != _connections.end()) {
-                parser = found->second.parser;
-            }
-        }
+        const auto state = connections.find(*next);
+        const std::shared_ptr<Parser> parser = state ? state->parser : nullptr;
         const auto needed = parser && parser->awaitedBody()
                                 ? static_cast<std::uint64_t>(*parser->awaitedBody())
                                 : 0;

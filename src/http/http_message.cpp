@@ -32,6 +32,10 @@ HTTPResponse HTTPResponse::json(int status, const nlohmann::json& object, Header
     return response;
 }
 
+HTTPResponse errorAnswer(int status, const std::string& message, HeaderList extraHeaders) {
+    return HTTPResponse::json(status, {{"error", message}}, std::move(extraHeaders));
+}
+
 std::string statusText(int status) {
     switch (status) {
     case 200:

@@ -49,6 +49,12 @@ struct HTTPResponse {
     bool operator==(const HTTPResponse&) const = default;
 };
 
+// Every refusal and error answer: JSON {"error": message}, then `extraHeaders`.
+HTTPResponse errorAnswer(int status, const std::string& message, HeaderList extraHeaders = {});
+
+// A declared body larger than the server or the route takes.
+inline constexpr const char* REQUEST_TOO_LARGE_MESSAGE = "Request is too large";
+
 // Reason phrase; "Status N" for codes outside the table.
 std::string statusText(int status);
 

@@ -11,13 +11,9 @@ namespace {
 constexpr std::string_view HEAD_END = "\r\n\r\n";
 constexpr std::size_t KEPT_BUFFER_BYTES = 65536;
 
-HTTPResponse errorResponse(int status, const char* message) {
-    return HTTPResponse::json(status, {{"error", message}});
-}
-
 std::optional<HTTPResponse> builtInRefusal(std::int64_t declaredLength) {
     if (declaredLength > Parser::MAX_DEFAULT_BODY_BYTES) {
-        return errorResponse(413, "Request is too large");
+        return errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE);
     }
     return std::nullopt;
 }
@@ -85,42 +81,57 @@ bool Parser::headCanStillEnd() const {
     return false;
 }
 
+std::optional<std::int64_t> Parser::awaitedBody() const {
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return accepted->bodyLength;
+}
+
 void Parser::reserveAwaitedBody() {
-    if (awaitingBody) {
-        buffer.reserve(awaitingBodyStart + static_cast<std::size_t>(*awaitingBody));
+    if (accepted) {
+        buffer.reserve(accepted->bodyStart + static_cast<std::size_t>(accepted->bodyLength));
     }
 }
 
 Parser::Outcome Parser::next() {
-    awaitingBody.reset();
+    if (!accepted) {
+        if (auto refusedOrWaiting = readHead()) {
+            return std::move(*refusedOrWaiting);
+        }
+    }
+    return takeRequest();
+}
+
+std::optional<Parser::Outcome> Parser::readHead() {
     const std::size_t headEnd = buffer.find(HEAD_END);
     if (headEnd == std::string::npos) {
         if (buffer.size() > MAX_HEAD_BYTES && !headCanStillEnd()) {
             buffer.clear();
             Outcome outcome;
             outcome.kind = Outcome::Kind::refused;
-            outcome.response = errorResponse(431, "Request header is too large");
+            outcome.response = errorAnswer(431, "Request header is too large");
             return outcome;
         }
-        return {};
+        return Outcome{};
     }
     if (headEnd > MAX_HEAD_BYTES) {
-        return refuseDroppingHead(headEnd, errorResponse(431, "Request header is too large"));
+        return refuseDroppingHead(headEnd, errorAnswer(431, "Request header is too large"));
     }
     const std::string_view head = std::string_view(buffer).substr(0, headEnd);
     if (!detail::isValidUTF8(head)) {
-        return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+        return refuseDroppingHead(headEnd, errorAnswer(400, "Malformed request"));
     }
 
     splitLines(head, lines);
     for (const std::string_view line : lines) {
         if (hasStrayControl(line)) {
-            return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+            return refuseDroppingHead(headEnd, errorAnswer(400, "Malformed request"));
         }
     }
     splitAtSpaces(lines.front(), requestLine);
     if (requestLine.size() < 2) {
-        return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+        return refuseDroppingHead(headEnd, errorAnswer(400, "Malformed request"));
     }
     HTTPRequest request;
     request.method = detail::asciiUpper(requestLine[0]);
@@ -133,7 +144,7 @@ Parser::Outcome Parser::next() {
             continue;
         }
         if (nameEndsInSpace(lines[i].substr(0, colon))) {
-            return refuseDroppingHead(headEnd, errorResponse(400, "Malformed request"));
+            return refuseDroppingHead(headEnd, errorAnswer(400, "Malformed request"));
         }
         std::string name =
             detail::asciiLower(detail::trimHorizontalSpace(lines[i].substr(0, colon)));
@@ -149,16 +160,16 @@ Parser::Outcome Parser::next() {
         detail::asciiLower(transferEncoding->second) != "identity") {
         return refuseDroppingHead(
             headEnd,
-            errorResponse(411,
-                          "Chunked upload is not supported. Send the body with a Content-Length."));
+            errorAnswer(411,
+                        "Chunked upload is not supported. Send the body with a Content-Length."));
     }
 
     std::optional<std::int64_t> declared;
     for (const std::string_view text : contentLengths) {
         if (!decimalContentLength(text)) {
             return refuseDroppingHead(
-                headEnd, errorResponse(400, "Invalid Content-Length. Send the body length as a "
-                                            "non-negative decimal."));
+                headEnd, errorAnswer(400, "Invalid Content-Length. Send the body length as a "
+                                          "non-negative decimal."));
         }
     }
     for (const std::string_view text : contentLengths) {
@@ -166,7 +177,7 @@ Parser::Outcome Parser::next() {
         if (declared && *declared != value) {
             return refuseDroppingHead(
                 headEnd,
-                errorResponse(400, "Invalid Content-Length. Conflicting Content-Length values."));
+                errorAnswer(400, "Invalid Content-Length. Conflicting Content-Length values."));
         }
         declared = value;
     }
@@ -177,13 +188,21 @@ Parser::Outcome Parser::next() {
         return refuseDroppingHead(headEnd, std::move(*refusal));
     }
 
-    const std::size_t bodyStart = headEnd + HEAD_END.size();
+    accepted = AcceptedHead{std::move(request), length, headEnd + HEAD_END.size()};
+    return std::nullopt;
+}
+
+Parser::Outcome Parser::takeRequest() {
+    const std::size_t bodyStart = accepted->bodyStart;
+    const std::int64_t length = accepted->bodyLength;
     if (static_cast<std::uint64_t>(buffer.size() - bodyStart) <
         static_cast<std::uint64_t>(length)) {
-        awaitingBody = length;
-        awaitingBodyStart = bodyStart;
         return {};
     }
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::request;
+    outcome.request = std::move(accepted->request);
+    accepted.reset();
     const std::size_t requestEnd = bodyStart + static_cast<std::size_t>(length);
     if (length == 0) {
         // The buffer stays with the connection for the next request, unless a burst made it large.
@@ -197,13 +216,9 @@ Parser::Outcome Parser::next() {
         std::string following = buffer.substr(requestEnd);
         buffer.resize(requestEnd);
         buffer.erase(0, bodyStart);
-        request.body = std::move(buffer);
+        outcome.request.body = std::move(buffer);
         buffer = std::move(following);
     }
-
-    Outcome outcome;
-    outcome.kind = Outcome::Kind::request;
-    outcome.request = std::move(request);
     return outcome;
 }
 

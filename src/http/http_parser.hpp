@@ -40,18 +40,29 @@ public:
     const std::string& buffered() const { return buffer; }
     // The declared length of the body being awaited: set while an accepted head waits for the
     // rest of its body, so the server can bound what unfinished bodies hold.
-    std::optional<std::int64_t> awaitedBody() const { return awaitingBody; }
+    std::optional<std::int64_t> awaitedBody() const;
     // Makes room for the awaited body at once, so the buffer does not grow by doubling on the way.
     void reserveAwaitedBody();
 
 private:
+    // A head that was parsed and accepted, kept while its body arrives: the head is read and
+    // checked once per request, however many pieces the body comes in.
+    struct AcceptedHead {
+        HTTPRequest request; // its body still empty
+        std::int64_t bodyLength = 0;
+        std::size_t bodyStart = 0; // offset in the buffer, just after the blank line
+    };
+
+    // The refusal, or that no whole head has arrived yet; none once a head was accepted.
+    std::optional<Outcome> readHead();
+    // The request once its body is in the buffer; incomplete until then.
+    Outcome takeRequest();
     Outcome refuseDroppingHead(std::size_t headEnd, HTTPResponse response);
     bool headCanStillEnd() const;
 
     std::string buffer;
     HeadRefusal headRefusal;
-    std::optional<std::int64_t> awaitingBody;
-    std::size_t awaitingBodyStart = 0;
+    std::optional<AcceptedHead> accepted;
     // Pieces of the head being parsed, kept so that parsing a request allocates nothing for them.
     std::vector<std::string_view> lines;
     std::vector<std::string_view> requestLine;

@@ -2,23 +2,7 @@
 
 #include "http/server_core.hpp"
 
-#include <thread>
-
 namespace ambertide {
-
-namespace {
-
-// A thread outside the server may still be in the middle of a write, holding the server for a
-// moment; its sockets must be gone before the receive queue they belong to.
-void releaseBeforeRuntime(std::shared_ptr<detail::ServerCore>& core) {
-    const std::weak_ptr<detail::ServerCore> watch = core;
-    core.reset();
-    while (!watch.expired()) {
-        std::this_thread::yield();
-    }
-}
-
-} // namespace
 
 NWHTTPServer::NWHTTPServer(std::uint16_t port, Handler handler,
                            std::optional<std::string> serviceType,
@@ -27,28 +11,21 @@ NWHTTPServer::NWHTTPServer(std::uint16_t port, Handler handler,
                            ServerLimits limits)
     : runtime(std::make_shared<detail::ServerRuntime>()),
       core(std::make_shared<detail::ServerCore>(
-          *runtime, port, std::move(handler), std::move(serviceType), std::move(serviceName),
+          runtime, port, std::move(handler), std::move(serviceType), std::move(serviceName),
           std::move(txtRecord), std::move(headRefusal), limits)) {}
 
 NWHTTPServer::~NWHTTPServer() {
     try {
-        core->stop();
+        stop();
     } catch (...) {
-        // The receive thread is gone already; nothing is left to close.
+        // A close handler failed; the threads are told to end all the same.
+        runtime->halt();
     }
     if (runtime->onOwnThread()) {
-        // Destroyed from one of its own threads (a handler let go of the last owner): those
-        // threads cannot be joined from here, so a short-lived thread finishes the shutdown.
-        std::thread([runtime = std::move(runtime), core = std::move(core)]() mutable {
-            runtime->halt();
-            releaseBeforeRuntime(core);
-            runtime.reset();
-        }).detach();
-        return;
+        // Let go from a handler or a close handler: those threads cannot be joined from here, and
+        // the sockets wait for them.
+        detail::ServerRuntime::finishElsewhere(runtime, std::move(core));
     }
-    runtime->halt();
-    releaseBeforeRuntime(core);
-    runtime.reset();
 }
 
 std::uint16_t NWHTTPServer::start() {

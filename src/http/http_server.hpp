@@ -22,7 +22,7 @@ namespace ambertide {
 
 namespace detail {
 class ServerCore;
-struct ServerRuntime;
+class ServerRuntime;
 } // namespace detail
 
 // What one server lets its clients hold. The defaults suit the venue LAN; tests shorten the times.
@@ -60,7 +60,8 @@ public:
     // std::system_error when the port cannot be bound. Advertisement never delays it.
     std::uint16_t start();
     // Closes every connection (event streams run their close handlers before this returns) and the
-    // listener. A stopped server is not started again.
+    // listener, then ends the server's threads and joins them. Called from a handler, it does not
+    // wait for those threads; the destructor does. A stopped server is not started again.
     void stop();
 
     std::uint16_t port() const;

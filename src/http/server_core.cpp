@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <pthread.h>
 
 namespace ambertide::detail {
 
@@ -15,10 +14,6 @@ constexpr std::size_t READ_SIZE = 262144;
 // photo behind a refused head). Closing at once would reset the connection and could destroy the
 // answer before the client reads it, so its bytes are discarded for a short while first.
 constexpr auto LINGER_TIME = std::chrono::seconds(2);
-
-// Handler pool size. Measured on loopback: four threads answer several times faster than one per
-// core, whose idle threads mostly contend for the pool's queue and wake each other.
-constexpr std::size_t HANDLER_THREADS = 4;
 
 // Marks a request answered once the first message of its answer (the response, or a stream's
 // head) has been written, or once its reply is gone without answering.
@@ -46,52 +41,26 @@ private:
 
 } // namespace
 
-SigpipeBlocked::SigpipeBlocked() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-}
-
-void SigpipeBlocked::restore() {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
-ServerRuntime::ServerRuntime()
-    : work(asio::make_work_guard(delegateQueue)), pool(HANDLER_THREADS),
-      writesFromOutside(pool, HANDLER_THREADS) {
-    receiveThread = std::thread([this] { delegateQueue.run(); });
-    whileStarting.restore();
-}
-
-void ServerRuntime::halt() {
-    work.reset();
-    delegateQueue.stop();
-    pool.stop();
-    if (receiveThread.joinable()) {
-        receiveThread.join();
-    }
-    pool.join();
-}
-
-ServerCore::ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
+ServerCore::ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16_t port,
                        NWHTTPServer::Handler requestHandler, std::optional<std::string> type,
                        std::optional<std::string> name, std::map<std::string, std::string> txt,
                        HeadRefusal refusal, ServerLimits serverLimits)
-    : runtime(serverRuntime), requestedPort(port),
+    : runtime(std::move(serverRuntime)), requestedPort(port),
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(serverRuntime.delegateQueue),
-      batchQueue(asio::make_strand(serverRuntime.pool.get_executor())) {}
+      acceptTimer(runtime->delegateQueue),
+      batchQueue(asio::make_strand(runtime->pool.get_executor())) {}
 
 std::uint16_t ServerCore::start() {
-    runOnReceiveThread([this] { listen(); });
+    if (!runOnReceiveThread([this] { listen(); })) {
+        throw std::system_error(asio::error::operation_aborted, "The server was stopped");
+    }
     return listeningPort.load();
 }
 
 void ServerCore::openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack) {
-    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(runtime.delegateQueue);
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(runtime->delegateQueue);
     acceptor->open(endpoint.protocol());
     if (dualStack) {
         acceptor->set_option(asio::ip::v6_only(false));
@@ -162,24 +131,16 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
-    auto connection = std::make_shared<Connection>(std::move(socket), runtime.writesFromOutside);
+    auto connection = std::make_shared<Connection>(std::move(socket), runtime->writesFromOutside);
     connection->remote = describeEndpoint(connection->socket);
     if (!admit(connection)) {
         return;
     }
-    {
-        std::lock_guard hold(stateLock);
-        _openConnections.push_back(connection);
-    }
-    {
-        std::lock_guard hold(connectionLock);
-        _connections.emplace(connection.get(),
-                             ConnectedState{connection,
-                                            std::make_shared<Parser>(headRefusal),
-                                            std::make_shared<HandlerQueue>(
-                                                asio::make_strand(runtime.pool.get_executor())),
-                                            {}});
-    }
+    connections.add(
+        {connection,
+         std::make_shared<Parser>(headRefusal),
+         std::make_shared<HandlerQueue>(asio::make_strand(runtime->pool.get_executor())),
+         {}});
     armDeadline(connection);
     awaitReadable(connection);
 }
@@ -197,14 +158,9 @@ void ServerCore::awaitReadable(const std::shared_ptr<Connection>& connection) {
 
 void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
                              asio::error_code error) {
-    std::shared_ptr<Parser> parser;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return;
-        }
-        parser = found->second.parser;
+    const auto state = connections.find(*connection);
+    if (!state) {
+        return;
     }
     if (error) {
         drop(connection);
@@ -219,37 +175,29 @@ void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
         drop(connection);
         return;
     }
-    parser->append(std::string_view(readBuffer.data(), received));
-    if (!drain(connection, *parser)) {
+    Parser& parser = *state->parser;
+    parser.append(std::string_view(readBuffer.data(), received));
+    if (!drain(connection, *state)) {
         return;
     }
-    if (!reserveBody(connection, *parser)) {
+    if (!reserveBody(connection, parser)) {
         return;
     }
     // A body in progress may take its time as long as it keeps coming; a head may not.
-    if (parser->awaitedBody()) {
+    if (parser.awaitedBody()) {
         armDeadline(connection);
     }
     awaitReadable(connection);
 }
 
-bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& parser) {
-    std::shared_ptr<HandlerQueue> handlerQueue;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found == _connections.end()) {
-            return false;
-        }
-        handlerQueue = found->second.handlerQueue;
-    }
+bool ServerCore::drain(const std::shared_ptr<Connection>& connection, const ConnectedState& state) {
     while (true) {
-        Parser::Outcome outcome = parser.next();
+        Parser::Outcome outcome = state.parser->next();
         switch (outcome.kind) {
         case Parser::Outcome::Kind::request:
             releaseBody(connection);
             outcome.request.remoteAddressDescription = connection->remote;
-            dispatch(connection, std::move(outcome.request), handlerQueue);
+            dispatch(connection, std::move(outcome.request), state.handlerQueue);
             break;
         case Parser::Outcome::Kind::refused:
             releaseBody(connection);
@@ -263,11 +211,8 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, Parser& pa
 
 // The refusal goes out after the answers of the requests before it, then the connection closes.
 void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response) {
-    {
-        std::lock_guard hold(connectionLock);
-        if (!_connections.contains(connection.get())) {
-            return;
-        }
+    if (!connections.find(*connection)) {
+        return;
     }
     std::string head = serializeHead(response, false);
     auto refusal = connection->holdRefusal(
@@ -297,7 +242,7 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
                 done();
                 mark->set();
             },
-            self->runtime.onOwnThread());
+            self->runtime->onOwnThread());
     };
 }
 
@@ -312,7 +257,7 @@ void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
     if (auto refusal = target->answerWritten()) {
         target->write(
             std::move(*refusal), [server, target] { dropAfterAnswer(server, target); },
-            self->runtime.onOwnThread());
+            self->runtime->onOwnThread());
     }
 }
 
@@ -321,7 +266,7 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
     connection->expectAnswer();
     if (dispatchBatch.empty()) {
         // Runs once the ready connections of this turn of the receive loop have been read.
-        asio::post(runtime.delegateQueue, [weak = weak_from_this()] {
+        asio::post(runtime->delegateQueue, [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->handOutBatch();
             }
@@ -368,10 +313,10 @@ void ServerCore::handOut(const std::weak_ptr<ServerCore>& weak,
             (*handler)(std::move(request), reply);
         } catch (const std::exception& error) {
             std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-            reply->respond(HTTPResponse::json(500, {{"error", error.what()}}));
+            reply->respond(errorAnswer(500, error.what()));
         } catch (...) {
             std::cerr << "[LAN] request handler failed\n";
-            reply->respond(HTTPResponse::json(500, {{"error", "Internal error"}}));
+            reply->respond(errorAnswer(500, "Internal error"));
         }
     });
 }
@@ -387,17 +332,8 @@ std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>
     auto registerSSE = [weak, weakConnection](std::shared_ptr<SSEConnection> sse) {
         auto self = weak.lock();
         auto target = weakConnection.lock();
-        bool registered = false;
-        if (self && target) {
-            std::lock_guard hold(self->connectionLock);
-            const auto found = self->_connections.find(target.get());
-            if (found != self->_connections.end()) {
-                found->second.streams.push_back(sse);
-                registered = true;
-            }
-        }
         // A stream whose connection is already gone is closed at once.
-        if (!registered) {
+        if (!self || !target || !self->connections.addStream(*target, sse)) {
             sse->close();
         }
     };
@@ -411,7 +347,7 @@ std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>
 void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
                                  const std::shared_ptr<Connection>& connection) {
     if (auto self = server.lock()) {
-        asio::dispatch(self->runtime.delegateQueue, [server, connection] {
+        asio::dispatch(self->runtime->delegateQueue, [server, connection] {
             if (auto core = server.lock()) {
                 core->drop(connection, true);
             }
@@ -420,27 +356,16 @@ void ServerCore::dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
 }
 
 void ServerCore::drop(const std::shared_ptr<Connection>& connection, bool afterAnswer) {
-    {
-        std::lock_guard hold(stateLock);
-        std::erase(_openConnections, connection);
+    if (auto state = connections.remove(*connection)) {
+        endConnection(std::move(*state), afterAnswer);
     }
-    std::vector<std::shared_ptr<SSEConnection>> streams;
-    bool wasConnected = false;
-    {
-        std::lock_guard hold(connectionLock);
-        const auto found = _connections.find(connection.get());
-        if (found != _connections.end()) {
-            wasConnected = true;
-            streams = std::move(found->second.streams);
-            _connections.erase(found);
-        }
-    }
-    for (const auto& stream : streams) {
+}
+
+void ServerCore::endConnection(ConnectedState state, bool afterAnswer) {
+    for (const auto& stream : state.streams) {
         stream->close();
     }
-    if (!wasConnected) {
-        return;
-    }
+    const std::shared_ptr<Connection>& connection = state.connection;
     connection->deadline->cancel();
     releaseBody(connection);
     connection->shutDown([weak = weak_from_this(), connection, afterAnswer] {
@@ -461,7 +386,7 @@ void ServerCore::closeSocket(const std::shared_ptr<Connection>& connection, bool
     asio::error_code ignored;
     connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
     lingering.push_back(connection);
-    connection->linger = std::make_unique<asio::steady_timer>(runtime.delegateQueue, LINGER_TIME);
+    connection->linger = std::make_unique<asio::steady_timer>(runtime->delegateQueue, LINGER_TIME);
     connection->linger->async_wait([weak = weak_from_this(), connection](asio::error_code) {
         if (auto self = weak.lock()) {
             self->finishLinger(connection);
@@ -499,26 +424,32 @@ void ServerCore::finishLinger(const std::shared_ptr<Connection>& connection) {
 }
 
 void ServerCore::stop() {
-    runOnReceiveThread([this] {
-        stopped = true;
-        std::vector<std::shared_ptr<Connection>> open;
-        {
-            std::lock_guard hold(stateLock);
-            open.swap(_openConnections);
-        }
-        for (const auto& connection : open) {
-            drop(connection);
-        }
-        for (auto lingered = lingering; const auto& connection : lingered) {
-            finishLinger(connection);
-        }
-        acceptTimer.cancel();
-        for (auto& acceptor : acceptors) {
-            asio::error_code ignored;
-            acceptor->close(ignored);
-        }
-        advertiser.reset();
-    });
+    // Refused only once the threads were told to end, which follows a closing.
+    runOnReceiveThread([this] { closeAll(); });
+    runtime->halt();
+}
+
+void ServerCore::closeAll() {
+    if (stopped) {
+        return; // a close handler that stops the server again
+    }
+    stopped = true;
+    for (auto& state : connections.takeAll()) {
+        // Ended at once: the closing of a socket that a handler thread is still writing to waits
+        // for that write, and the threads that would finish it are about to end.
+        asio::error_code ignored;
+        state.connection->socket.shutdown(asio::socket_base::shutdown_both, ignored);
+        endConnection(std::move(state), false);
+    }
+    for (auto lingered = lingering; const auto& connection : lingered) {
+        finishLinger(connection);
+    }
+    acceptTimer.cancel();
+    for (auto& acceptor : acceptors) {
+        asio::error_code ignored;
+        acceptor->close(ignored);
+    }
+    advertiser.reset();
 }
 
 } // namespace ambertide::detail

@@ -3,35 +3,22 @@
 // touched from other threads say which lock guards them.
 #pragma once
 
+#include "http/connection_registry.hpp"
 #include "http/dns_sd_advertiser.hpp"
 #include "http/http_server.hpp"
 #include "http/server_connection.hpp"
-#include "http/write_queue.hpp"
+#include "http/server_runtime.hpp"
 
 #include <asio.hpp>
 #include <atomic>
-#include <csignal>
 #include <deque>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace ambertide::detail {
-
-using HandlerQueue = asio::strand<asio::thread_pool::executor_type>;
-
-struct ConnectedState {
-    std::shared_ptr<Connection> connection;
-    std::shared_ptr<Parser> parser;
-    std::shared_ptr<HandlerQueue> handlerQueue;
-    // Usually one; a client may ask for a stream again on the same connection, and each one must
-    // close with it.
-    std::vector<std::shared_ptr<SSEConnection>> streams;
-};
 
 // A parsed request on its way to its connection's handler queue.
 struct PendingCall {
@@ -40,57 +27,32 @@ struct PendingCall {
     HTTPRequest request;
 };
 
-// sendfile has no MSG_NOSIGNAL: a peer gone mid-answer would raise SIGPIPE. The server's threads
-// are started with it blocked (they inherit the mask); the caller's own mask is restored.
-class SigpipeBlocked {
-public:
-    SigpipeBlocked();
-    void restore();
-
-private:
-    sigset_t previous{};
-};
-
-// The threads behind one server: the receive thread (`delegateQueue`) and the handler pool.
-// Every write of a file body happens on them.
-struct ServerRuntime {
-    ServerRuntime();
-    ~ServerRuntime() { halt(); }
-
-    void halt();
-    bool onReceiveThread() const { return receiveThread.get_id() == std::this_thread::get_id(); }
-    bool onOwnThread() { return onReceiveThread() || pool.get_executor().running_in_this_thread(); }
-
-    SigpipeBlocked whileStarting;
-    asio::io_context delegateQueue{1};
-    asio::executor_work_guard<asio::io_context::executor_type> work;
-    asio::thread_pool pool;
-    WriteQueue writesFromOutside;
-    std::thread receiveThread;
-};
-
 class ServerCore : public std::enable_shared_from_this<ServerCore> {
 public:
-    ServerCore(ServerRuntime& serverRuntime, std::uint16_t port,
+    ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16_t port,
                NWHTTPServer::Handler requestHandler, std::optional<std::string> type,
                std::optional<std::string> name, std::map<std::string, std::string> txt,
                HeadRefusal refusal, ServerLimits serverLimits);
 
     std::uint16_t start();
+    // Closes everything once, then halts the runtime (joining its threads unless called on one).
     void stop();
     std::uint16_t boundPort() const { return listeningPort.load(); }
 
 private:
-    template <typename Work> void runOnReceiveThread(Work work);
+    // Runs the work on the receive thread and waits for it; false once the threads were told to
+    // end, when the work does not run.
+    template <typename Work> bool runOnReceiveThread(Work work);
 
     // Listening and reading (server_core.cpp).
     void listen();
+    void closeAll();
     void openAcceptor(const asio::ip::tcp::endpoint& endpoint, bool dualStack);
     void acceptNext(asio::ip::tcp::acceptor& acceptor);
     void accept(asio::ip::tcp::socket socket);
     void awaitReadable(const std::shared_ptr<Connection>& connection);
     void receiveMore(const std::shared_ptr<Connection>& connection, asio::error_code error);
-    bool drain(const std::shared_ptr<Connection>& connection, Parser& parser);
+    bool drain(const std::shared_ptr<Connection>& connection, const ConnectedState& state);
     void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                   const std::shared_ptr<HandlerQueue>& handlerQueue);
@@ -104,6 +66,8 @@ private:
     static void answered(const std::weak_ptr<ServerCore>& server,
                          const std::weak_ptr<Connection>& connection);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
+    // What dropping does once the connection has left the registry.
+    void endConnection(ConnectedState state, bool afterAnswer);
     static void dropAfterAnswer(const std::weak_ptr<ServerCore>& server,
                                 const std::shared_ptr<Connection>& connection);
     void discardUntilClosed(const std::shared_ptr<Connection>& connection);
@@ -129,7 +93,8 @@ private:
     void releaseBody(const std::shared_ptr<Connection>& connection);
     void admitWaitingBodies();
 
-    ServerRuntime& runtime;
+    // First, so that the threads and the receive queue outlive every socket and timer below.
+    const std::shared_ptr<ServerRuntime> runtime;
     const std::uint16_t requestedPort;
     const std::shared_ptr<const NWHTTPServer::Handler> handler;
     const HeadRefusal headRefusal;
@@ -159,21 +124,21 @@ private:
     std::atomic<std::size_t> batchesInFlight{0};
 
     std::atomic<std::uint16_t> listeningPort{0};
-    std::mutex stateLock;
-    std::vector<std::shared_ptr<Connection>> _openConnections;
-    std::mutex connectionLock;
-    std::unordered_map<const Connection*, ConnectedState> _connections;
+    ConnectionRegistry connections;
 };
 
-template <typename Work> void ServerCore::runOnReceiveThread(Work work) {
-    if (runtime.onReceiveThread()) {
+template <typename Work> bool ServerCore::runOnReceiveThread(Work work) {
+    if (runtime->onReceiveThread()) {
         work();
-        return;
+        return true;
     }
     std::packaged_task<void()> task(std::move(work));
     auto result = task.get_future();
-    asio::post(runtime.delegateQueue, [&task] { task(); });
+    if (!runtime->post([&task] { task(); })) {
+        return false;
+    }
     result.get();
+    return true;
 }
 
 } // namespace ambertide::detail

@@ -26,16 +26,12 @@ MultipartPart* firstNamed(std::vector<MultipartPart>& parts, std::string_view na
 
 } // namespace
 
-HTTPResponse errorAnswer(int status, const std::string& message) {
-    return HTTPResponse::json(status, {{"error", message}});
-}
-
 std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& request,
                                                           const AppConfig& config) {
     const std::int64_t photoLimit = config.maxUploadSizeBytes;
     if (static_cast<std::uint64_t>(request.body.size()) >
         static_cast<std::uint64_t>(photoLimit + DELIVERY_OVERHEAD_BYTES)) {
-        return errorAnswer(413, "Request is too large");
+        return errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE);
     }
     std::vector<MultipartPart> parts;
     try {

@@ -17,9 +17,6 @@ namespace ambertide {
 // Everything above a photo of the largest size is multipart framing and the other fields.
 inline constexpr std::int64_t DELIVERY_OVERHEAD_BYTES = 2097152;
 
-// An error answer: {"error": message}.
-HTTPResponse errorAnswer(int status, const std::string& message);
-
 // The delivery to hand to the show, or the refusal to answer with.
 std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& request,
                                                           const AppConfig& config);

@@ -255,7 +255,7 @@ std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,
                                    ? configOf(show).maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
                                    : MAX_OTHER_BODY_BYTES;
     if (declaredContentLength > limit) {
-        return errorAnswer(413, "Request is too large");
+        return errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE);
     }
     return std::nullopt;
 }

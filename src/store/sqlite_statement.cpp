@@ -53,6 +53,34 @@ void execBatch(sqlite3* db, const std::string& sql) {
     }
 }
 
+DatabaseHandle openDatabase(const std::string& path) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // SQLite hands back a handle to close even when opening fails.
+    DatabaseHandle handle(db);
+    if (result != SQLITE_OK) {
+        throw messages::openFailed(path);
+    }
+    return handle;
+}
+
+Transaction::Transaction(sqlite3* connection) : db(connection) {
+    execBatch(db, "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    // A failure SQLite answers by rolling back itself leaves no transaction to end.
+    if (!committed && sqlite3_get_autocommit(db) == 0) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    execBatch(db, "COMMIT");
+    committed = true;
+}
+
 Statement::Statement(sqlite3* connection, const std::string& sql) : db(connection) {
     if (db == nullptr) {
         throw messages::closed();

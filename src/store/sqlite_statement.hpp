@@ -1,10 +1,12 @@
 #pragma once
-// RAII wrappers around the SQLite C interface: one compiled statement, its parameter binding and
-// row stepping, and the texts of every store failure. Used only by SQLiteStore, under its locks.
+// RAII wrappers around the SQLite C interface: the connection, a transaction, one compiled
+// statement with its parameter binding and row stepping, and the texts of every store failure.
+// Used only by SQLiteStore, under its locks.
 
 #include "core/errors.hpp"
 
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sqlite3.h>
@@ -30,6 +32,31 @@ ShowError bindUnsupported(const std::string& name);
 
 // Runs a batch without parameters.
 void execBatch(sqlite3* db, const std::string& sql);
+
+struct CloseDatabase {
+    // Deferred: SQLite closes once statements still running elsewhere are finalised.
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
+
+// Opens or creates the file, one connection in serialized threading mode.
+DatabaseHandle openDatabase(const std::string& path);
+
+// The statements of one write land together or not at all: rolled back unless committed.
+class Transaction {
+public:
+    // Takes the write lock at once, so the statements never wait for it half way.
+    explicit Transaction(sqlite3* connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    sqlite3* db;
+    bool committed = false;
+};
 
 class Statement {
 public:

@@ -58,6 +58,7 @@ CREATE TABLE IF NOT EXISTS queue_items (
 constexpr const char* UPSERT_CONFIG = R"SQL(INSERT INTO app_config(key, value) VALUES(@k, @v)
 ON CONFLICT(key) DO UPDATE SET value = excluded.value)SQL";
 
+// With a NULL item id it detaches the photo.
 constexpr const char* ATTACH_PHOTO =
     "UPDATE photo_assets SET attached_to_queue_item_id = @qid WHERE id = @pid";
 
@@ -76,28 +77,19 @@ SQLiteStore::SQLiteStore(const std::string& path) : dbPath(path) {
     if (!parent.empty()) {
         std::filesystem::create_directories(parent);
     }
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        throw detail::messages::openFailed(path);
+    // A failure below closes the connection again with the handle.
+    _db = detail::openDatabase(path);
+    // The wait comes first: switching to WAL needs the file to itself, and another tool may be
+    // reading it at that moment.
+    for (const char* pragma :
+         {"PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON"}) {
+        detail::execBatch(_db.get(), pragma);
     }
-    _db = db;
-    try {
-        // The wait comes first: switching to WAL needs the file to itself, and another
-        // tool may be reading it at that moment.
-        for (const char* pragma : {"PRAGMA busy_timeout = 5000", "PRAGMA journal_mode = WAL",
-                                   "PRAGMA foreign_keys = ON"}) {
-            detail::execBatch(_db, pragma);
-        }
-        detail::execBatch(_db, SCHEMA);
-        std::lock_guard guard(lock);
-        ensureBaseConfig();
-    } catch (...) {
-        sqlite3_close_v2(_db);
-        _db = nullptr;
-        throw;
-    }
+    std::lock_guard guard(lock);
+    detail::Transaction opening(_db.get());
+    detail::execBatch(_db.get(), SCHEMA);
+    ensureBaseConfig();
+    opening.commit();
 }
 
 SQLiteStore::~SQLiteStore() {
@@ -107,10 +99,7 @@ SQLiteStore::~SQLiteStore() {
 void SQLiteStore::close() {
     std::lock_guard guard(lock);
     std::unique_lock handle(handleLock);
-    if (_db != nullptr) {
-        sqlite3_close_v2(_db);
-        _db = nullptr;
-    }
+    _db.reset();
 }
 
 void SQLiteStore::ensureBaseConfig() {
@@ -126,7 +115,7 @@ void SQLiteStore::ensureBaseConfig() {
 }
 
 std::vector<SqlRow> SQLiteStore::rows(const std::string& sql, const SqlParams& params) {
-    Statement statement(_db, sql);
+    Statement statement(_db.get(), sql);
     statement.bind(params);
     std::vector<SqlRow> result;
     while (statement.next()) {
@@ -136,16 +125,21 @@ std::vector<SqlRow> SQLiteStore::rows(const std::string& sql, const SqlParams& p
 }
 
 std::int64_t SQLiteStore::run(const std::string& sql, const SqlParams& params) {
-    Statement statement(_db, sql);
+    Statement statement(_db.get(), sql);
     statement.bind(params);
     if (statement.step() != SQLITE_DONE) {
-        throw detail::messages::stepFailed(_db);
+        throw detail::messages::stepFailed(_db.get());
     }
-    return sqlite3_changes64(_db);
+    return sqlite3_changes64(_db.get());
+}
+
+void SQLiteStore::attachPhoto(const std::string& photoId,
+                              const std::optional<std::string>& itemId) {
+    run(ATTACH_PHOTO, {{"pid", photoId}, {"qid", normalize(itemId)}});
 }
 
 std::optional<json> SQLiteStore::scalar(const std::string& sql, const SqlParams& params) {
-    Statement statement(_db, sql);
+    Statement statement(_db.get(), sql);
     statement.bind(params);
     if (!statement.next()) {
         return std::nullopt;
@@ -184,12 +178,14 @@ AppConfig SQLiteStore::updateConfig(const json& patch) {
     validateConfigLikePatch(patch);
     std::lock_guard guard(lock);
     if (patch.is_object()) {
+        detail::Transaction write(_db.get());
         for (auto it = patch.begin(); it != patch.end(); ++it) {
             if (it.key() == "uploadsDir" || it.key() == "cardsDir") {
                 continue;
             }
             run(UPSERT_CONFIG, {{"k", it.key()}, {"v", jsonScalar(it.value())}});
         }
+        write.commit();
     }
     return readConfig();
 }
@@ -232,6 +228,7 @@ QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std
     item.photoAssetId = photoAssetId;
     item.layout = layout;
     item.createdAt = item.updatedAt = nowTimestamp();
+    detail::Transaction write(_db.get());
     run(R"SQL(INSERT INTO queue_items (
   id, table_number, message, status, photo_asset_id, layout, created_at, updated_at
 ) VALUES (
@@ -246,8 +243,9 @@ QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std
          {"created_at", item.createdAt},
          {"updated_at", item.updatedAt}});
     if (photoAssetId) {
-        run(ATTACH_PHOTO, {{"pid", *photoAssetId}, {"qid", item.id}});
+        attachPhoto(*photoAssetId, item.id);
     }
+    write.commit();
     return item;
 }
 
@@ -296,6 +294,7 @@ std::optional<QueueItem> SQLiteStore::updateQueueItem(const std::string& id,
                                                       const PhotoUpdate& photoAssetId,
                                                       const std::optional<CardLayout>& layout) {
     std::lock_guard guard(lock);
+    detail::Transaction write(_db.get());
     auto stored = readQueueItem(id);
     if (!stored) {
         return std::nullopt;
@@ -312,13 +311,12 @@ WHERE id = @id)SQL",
          {"updated_at", nowTimestamp()},
          {"id", id}});
     if (stored->photoAssetId && newPhoto != stored->photoAssetId) {
-        run("UPDATE photo_assets SET attached_to_queue_item_id = NULL WHERE id = @pid",
-            {{"pid", *stored->photoAssetId}});
+        attachPhoto(*stored->photoAssetId, std::nullopt);
     }
     if (newPhoto) {
-        run("UPDATE photo_assets SET attached_to_queue_item_id = @qid WHERE id = @pnew",
-            {{"pnew", *newPhoto}, {"qid", id}});
+        attachPhoto(*newPhoto, id);
     }
+    write.commit();
     auto reread = readQueueItem(id);
     return reread ? reread : stored;
 }

@@ -2,7 +2,8 @@
 // The one SQLite database of the show: queue items, photo assets, configuration and the last
 // slot offset. Owned by the coordinator; safe from any thread: every operation but
 // listQueueItems holds the store lock for its whole duration, and the store never calls out
-// while holding it (lock order: show state before store).
+// while holding it (lock order: show state before store). An operation that writes several
+// statements lands whole or not at all.
 
 #include "core/config.hpp"
 #include "core/records.hpp"
@@ -74,11 +75,13 @@ private:
     std::vector<detail::SqlRow> rows(const std::string& sql, const detail::SqlParams& params);
     std::int64_t run(const std::string& sql, const detail::SqlParams& params);
     std::optional<nlohmann::json> scalar(const std::string& sql, const detail::SqlParams& params);
+    // Attaches the photo to the item, or detaches it without one.
+    void attachPhoto(const std::string& photoId, const std::optional<std::string>& itemId);
 
     std::mutex lock;
     // Guards the handle itself, so that listing without the store lock never races close.
     std::shared_mutex handleLock;
-    sqlite3* _db = nullptr;
+    detail::DatabaseHandle _db;
     std::string dbPath;
     std::map<std::string, std::string> _pathOverrides;
 };

@@ -3,6 +3,7 @@
 // standard input closes.
 #include "http/http_server.hpp"
 
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <string>
@@ -24,7 +25,10 @@ int main(int argc, char** argv) {
             reply->respond(ambertide::HTTPResponse{200, {}, "served"});
         },
         argv[1], argv[2], txt);
-    std::cout << "port " << server.start() << std::endl;
+    // Bound before anything is printed: the server's log line on standard error flushes standard
+    // output first, which must not hand the script "port " without its number.
+    const std::uint16_t port = server.start();
+    std::cout << "port " << port << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {
     }

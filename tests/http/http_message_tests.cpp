@@ -79,6 +79,16 @@ TEST(HTTPMessageTest, JSONAnswerIsCompactWithContentTypeFirst) {
     EXPECT_EQ(HTTPResponse::json(200, {{"bad", "\xff"}}).body, "null");
 }
 
+TEST(HTTPMessageTest, ErrorAnswerCarriesTheMessageAndItsExtraHeaders) {
+    const auto answer = errorAnswer(429, "Try again in 5 s.", {{"Retry-After", "5"}});
+    EXPECT_EQ(answer.status, 429);
+    EXPECT_EQ(answer.headers,
+              (HeaderList{{"Content-Type", "application/json"}, {"Retry-After", "5"}}));
+    EXPECT_EQ(answer.body, R"({"error":"Try again in 5 s."})");
+    EXPECT_EQ(errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE).body,
+              R"({"error":"Request is too large"})");
+}
+
 TEST(HTTPMessageTest, DecimalContentLength) {
     EXPECT_EQ(decimalContentLength("0"), 0);
     EXPECT_EQ(decimalContentLength("007"), 7);

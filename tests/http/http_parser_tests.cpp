@@ -1,5 +1,6 @@
 #include "http/http_parser.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -76,15 +77,24 @@ std::vector<std::string_view> bytewise(std::string_view input) {
     return chunks;
 }
 
+// Calls `run` with the input whole, byte by byte, and split in two at every `splitStep` offset.
+void forEverySplit(std::string_view input, std::size_t splitStep,
+                   const std::function<void(const std::vector<std::string_view>& chunks,
+                                            const std::string& how)>& run) {
+    run({input}, "whole");
+    run(bytewise(input), "byte by byte");
+    for (std::size_t at = 0; at <= input.size() && !::testing::Test::HasFatalFailure();
+         at += splitStep) {
+        run({input.substr(0, at), input.substr(at)}, "split at " + std::to_string(at));
+    }
+}
+
 // The same outcomes whatever way the bytes are cut in transit.
 void expectEverySplit(std::string_view input, const std::vector<Seen>& expected,
                       const HeadRefusal& check = {}, std::size_t splitStep = 1) {
-    EXPECT_EQ(feed({input}, check), expected) << "whole";
-    EXPECT_EQ(feed(bytewise(input), check), expected) << "byte by byte";
-    for (std::size_t at = 0; at <= input.size(); at += splitStep) {
-        ASSERT_EQ(feed({input.substr(0, at), input.substr(at)}, check), expected)
-            << "split at " << at;
-    }
+    forEverySplit(input, splitStep, [&](const auto& chunks, const std::string& how) {
+        ASSERT_EQ(feed(chunks, check), expected) << how;
+    });
 }
 
 struct Case {
@@ -242,6 +252,27 @@ TEST(ParserTest, HeadRefusalSeesDeclaredLengthBeforeAnyBodyByte) {
     EXPECT_EQ(feed({"POST / HTTP/1.1\r\nContent-Length: 268435457\r\n\r\n"},
                    [](const HTTPRequest&, std::int64_t) { return std::optional<HTTPResponse>(); }),
               waiting);
+}
+
+// A body arriving in many pieces costs no second reading of its head.
+TEST(ParserTest, EachHeadIsCheckedOnceHoweverItsBodyIsCut) {
+    const std::string body(40, 'a');
+    const std::string input =
+        "POST /a HTTP/1.1\r\nContent-Length: 40\r\n\r\n" + body +
+        "GET /b HTTP/1.1\r\n\r\nPUT /c HTTP/1.1\r\nContent-Length: 3\r\n\r\nxyz";
+    const std::vector<Seen> expected = {request("POST", "/a", {{"content-length", "40"}}, body),
+                                        request("GET", "/b", {}),
+                                        request("PUT", "/c", {{"content-length", "3"}}, "xyz")};
+    std::vector<std::string> checked;
+    const HeadRefusal check = [&](const HTTPRequest& head, std::int64_t) {
+        checked.push_back(head.target);
+        return std::optional<HTTPResponse>();
+    };
+    forEverySplit(input, 1, [&](const auto& chunks, const std::string& how) {
+        checked.clear();
+        ASSERT_EQ(feed(chunks, check), expected) << how;
+        ASSERT_EQ(checked, (std::vector<std::string>{"/a", "/b", "/c"})) << how;
+    });
 }
 
 TEST(ParserTest, BodyInManySmallPiecesIsDispatchedOnlyWithItsLastByte) {

@@ -42,20 +42,23 @@ struct Signal {
     }
 };
 
+// A test holds the server it is given after everything the server's handlers touch, so that the
+// server and its threads are gone before any of that is.
 struct ServerFixture : ::testing::Test {
-    std::unique_ptr<NWHTTPServer> server;
     std::uint16_t port = 0;
 
-    void serve(NWHTTPServer::Handler handler, HeadRefusal refusal = {}) {
-        server = std::make_unique<NWHTTPServer>(0, std::move(handler), std::nullopt, std::nullopt,
-                                                std::map<std::string, std::string>{},
-                                                std::move(refusal));
+    [[nodiscard]] std::unique_ptr<NWHTTPServer> serve(NWHTTPServer::Handler handler,
+                                                      HeadRefusal refusal = {}) {
+        auto server = std::make_unique<NWHTTPServer>(
+            0, std::move(handler), std::nullopt, std::nullopt, std::map<std::string, std::string>{},
+            std::move(refusal));
         port = server->start();
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(server->port(), port);
+        EXPECT_NE(port, 0);
+        EXPECT_EQ(server->port(), port);
+        return server;
     }
-    void serveEcho() {
-        serve([](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    [[nodiscard]] std::unique_ptr<NWHTTPServer> serveEcho() {
+        return serve([](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
             reply->respond(HTTPResponse{200,
                                         {},
                                         request.method + " " + request.target + " " +
@@ -65,7 +68,7 @@ struct ServerFixture : ::testing::Test {
 };
 
 TEST_F(ServerFixture, KeepsTheConnectionAcrossRequestsAndNamesTheClient) {
-    serveEcho();
+    const auto server = serveEcho();
     LoopbackClient client(port);
     client.send(get("/one"));
     const auto first = client.readResponse();
@@ -82,7 +85,7 @@ TEST_F(ServerFixture, KeepsTheConnectionAcrossRequestsAndNamesTheClient) {
 // A HEAD answer says how long the body would be but carries none, so the next answer on the
 // connection starts right after its head.
 TEST_F(ServerFixture, AHeadAnswerCarriesNoBody) {
-    serveEcho();
+    const auto server = serveEcho();
     LoopbackClient client(port);
     client.send("HEAD /one HTTP/1.1\r\n\r\n" + get("/two"));
     ASSERT_TRUE(client.readUntil("HTTP/1.1 200 OK", 2));
@@ -102,7 +105,7 @@ TEST_F(ServerFixture, AnswerLargerThanTheSocketTakesArrivesWholeThenTheNextOne) 
     }
     Signal signal;
     int answered = 0;
-    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
         reply->respond(HTTPResponse{200, {}, request.path() == "/large" ? large : "small"});
         signal.update([&] { ++answered; });
     });
@@ -125,10 +128,7 @@ struct FileFixture : ServerFixture {
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void SetUp() override { std::filesystem::create_directories(directory); }
-    void TearDown() override {
-        server.reset();
-        std::filesystem::remove_all(directory);
-    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
     std::string write(const std::string& name, const std::string& bytes) {
         const auto path = (directory / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
@@ -145,7 +145,7 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
     const std::string emptyPath = write("empty.png", "");
     Signal signal;
     int answered = 0;
-    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
         HTTPResponse response{200, {{"Content-Type", "image/png"}}, "small"};
         if (request.path() != "/small") {
             response.body.clear();
@@ -187,7 +187,7 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
 
 TEST_F(FileFixture, FileCutShortEndsTheConnectionInsteadOfLeavingTheClientWaiting) {
     const std::string path = write("card.png", std::string(1 << 20, 'c'));
-    serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
         HTTPResponse response{200, {}, ""};
         response.file = BodyFile::open(path);
         std::filesystem::resize_file(path, 100);
@@ -199,7 +199,7 @@ TEST_F(FileFixture, FileCutShortEndsTheConnectionInsteadOfLeavingTheClientWaitin
 }
 
 TEST_F(ServerFixture, ListensOnIPv6Too) {
-    serveEcho();
+    const auto server = serveEcho();
     std::unique_ptr<LoopbackClient> client;
     try {
         client = std::make_unique<LoopbackClient>(port, true);
@@ -213,7 +213,7 @@ TEST_F(ServerFixture, ListensOnIPv6Too) {
 }
 
 TEST_F(ServerFixture, ConnectionCloseIsAnsweredThenDropped) {
-    serveEcho();
+    const auto server = serveEcho();
     LoopbackClient client(port);
     client.send(get("/bye", "Connection: Close\r\n"));
     const auto response = client.readResponse();
@@ -224,7 +224,7 @@ TEST_F(ServerFixture, ConnectionCloseIsAnsweredThenDropped) {
 
 TEST_F(ServerFixture, RefusalsAreAnsweredThenTheConnectionCloses) {
     std::atomic<int> handled{0};
-    serve(
+    const auto server = serve(
         [&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
             ++handled;
             reply->respond(HTTPResponse{200, {}, "ok"});
@@ -265,7 +265,7 @@ TEST_F(ServerFixture, RefusalsAreAnsweredThenTheConnectionCloses) {
 }
 
 TEST_F(ServerFixture, TwoRequestsInOnePacketAreAnsweredInOrder) {
-    serveEcho();
+    const auto server = serveEcho();
     LoopbackClient client(port);
     client.send(get("/first") + "POST /second HTTP/1.1\r\nContent-Length: 1\r\n\r\n!");
     const auto first = client.readResponse();
@@ -279,7 +279,7 @@ TEST_F(ServerFixture, TwoRequestsInOnePacketAreAnsweredInOrder) {
 TEST_F(ServerFixture, AnswersOfParsedRequestsPrecedeTheRefusalThatFollowedThem) {
     Signal signal;
     std::vector<std::shared_ptr<HTTPReply>> replies;
-    serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
         signal.update([&] { replies.push_back(std::move(reply)); });
     });
     LoopbackClient client(port);
@@ -306,7 +306,7 @@ TEST_F(ServerFixture, HandlersRunInParallelAcrossConnectionsAndSeriallyWithinOne
     std::atomic<int> overlapOnOneConnection{0};
     std::mutex perConnectionLock;
     std::set<std::string> busyConnections;
-    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
         const std::string connection = request.header("x-connection").value_or("");
         {
             std::lock_guard hold(perConnectionLock);
@@ -343,7 +343,7 @@ TEST_F(ServerFixture, HandlersRunInParallelAcrossConnectionsAndSeriallyWithinOne
 TEST_F(ServerFixture, AnswerFromAnotherThreadLaterAndAThrowingHandlerGets500) {
     std::vector<std::thread> later;
     std::mutex laterLock;
-    serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
         if (request.path() == "/throw") {
             throw std::runtime_error("Card renderer is gone");
         }
@@ -369,12 +369,11 @@ struct StreamFixture : ServerFixture {
     Signal signal;
     std::vector<std::shared_ptr<SSEConnection>> streams;
     int closed = 0;
-
-    // Close handlers touch the fixture, so the server goes first.
-    ~StreamFixture() override { server.reset(); }
+    // Last, so that it goes first: close handlers touch the members above.
+    std::unique_ptr<NWHTTPServer> server;
 
     void serveStreams() {
-        serve([this](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+        server = serve([this](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
             auto stream = reply->startStream("text/event-stream");
             stream->addCloseHandler([this] { signal.update([this] { ++closed; }); });
             signal.update([&] { streams.push_back(stream); });
@@ -541,6 +540,87 @@ TEST_F(StreamFixture, EveryStreamOfOneConnectionClosesWhenItLeaves) {
     EXPECT_TRUE(signal.waitFor([&] { return closed == 2; }));
     EXPECT_FALSE(streams[0]->isOpen());
     EXPECT_FALSE(streams[1]->isOpen());
+}
+
+// A handler still running when stop() begins (it waits for stop to close a stream) has returned
+// by the time stop() does.
+TEST(ServerStopTest, StopReturnsOnceTheHandlersStillRunningHaveReturned) {
+    Signal signal;
+    int streams = 0;
+    int closed = 0;
+    bool working = false;
+    bool finished = false;
+    NWHTTPServer server(0, [&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        if (request.path() == "/events") {
+            reply->startStream("text/event-stream")->addCloseHandler([&] {
+                signal.update([&] { ++closed; });
+            });
+            signal.update([&] { ++streams; });
+            return;
+        }
+        signal.update([&] { working = true; });
+        signal.waitFor([&] { return closed == 1; });
+        signal.update([&] { finished = true; });
+        reply->respond(HTTPResponse{200, {}, "late"});
+    });
+    const std::uint16_t port = server.start();
+    LoopbackClient events(port);
+    events.send(get("/events"));
+    ASSERT_TRUE(signal.waitFor([&] { return streams == 1; }));
+    LoopbackClient work(port);
+    work.send(get("/work"));
+    ASSERT_TRUE(signal.waitFor([&] { return working; }));
+    server.stop();
+    // Read without the lock: only the joining of the handler's thread orders this after its write.
+    EXPECT_TRUE(finished);
+}
+
+// The last owner may let go of the server on one of the server's own threads: the server still
+// closes everything before the owner's call returns, and its threads end on their own.
+TEST(ServerStopTest, AServerLetGoOnItsOwnThreadClosesEverything) {
+    struct Owner {
+        Signal signal;
+        std::unique_ptr<NWHTTPServer> server;
+        bool released = false;
+
+        void release() {
+            std::unique_ptr<NWHTTPServer> last;
+            signal.update([&] { last = std::move(server); });
+            last.reset();
+            signal.update([&] { released = true; });
+        }
+    };
+    struct Case {
+        const char* name;
+        bool inHeadCheck; // else in the handler
+    };
+    for (const Case& c : {Case{"in the handler", false}, Case{"in the head check", true}}) {
+        SCOPED_TRACE(c.name);
+        // Owned by the server's callbacks too, so that it outlives the threads that touch it.
+        auto owner = std::make_shared<Owner>();
+        auto server = std::make_unique<NWHTTPServer>(
+            0,
+            [owner](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+                reply->respond(HTTPResponse{200, {}, "bye"});
+                owner->release();
+            },
+            std::nullopt, std::nullopt, std::map<std::string, std::string>{},
+            [owner, inHeadCheck = c.inHeadCheck](const HTTPRequest& head, std::int64_t) {
+                if (inHeadCheck && head.path() == "/bye") {
+                    owner->release();
+                }
+                return std::optional<HTTPResponse>();
+            });
+        const std::uint16_t port = server->start();
+        owner->signal.update([&] { owner->server = std::move(server); });
+        LoopbackClient idle(port);
+        idle.send("GET /partial HTTP/1.1\r\n");
+        LoopbackClient client(port);
+        client.send(get("/bye"));
+        ASSERT_TRUE(owner->signal.waitFor([&] { return owner->released; }));
+        EXPECT_TRUE(idle.closedByServer());
+        EXPECT_FALSE(testing::acceptsConnections(port));
+    }
 }
 
 TEST(ServerPortTest, FixedPortIsReusableAndABusyPortFailsStart) {

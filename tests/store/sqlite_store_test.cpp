@@ -208,6 +208,78 @@ TEST_F(StoreTest, UpdateQueueItemAndPhotoAttachment) {
     EXPECT_EQ(store.getPhotoAsset("missing"), std::nullopt);
 }
 
+// Every row of the store's tables, in a fixed order, as one text.
+std::string everyRow(RawDb& raw) {
+    return raw.text("SELECT group_concat(row, char(10)) FROM (SELECT row FROM ("
+                    "SELECT 'item ' || id || ' ' || table_number || ' ' || message || ' ' || "
+                    "ifnull(photo_asset_id, '-') || ' ' || layout || ' ' || updated_at AS row "
+                    "FROM queue_items UNION ALL "
+                    "SELECT 'photo ' || id || ' ' || ifnull(attached_to_queue_item_id, '-') "
+                    "FROM photo_assets UNION ALL "
+                    "SELECT 'config ' || key || ' ' || value FROM app_config) ORDER BY row)");
+}
+
+// A trigger refuses one statement of the write, as a full disk or a broken row would.
+std::string refusing(const std::string& name, const std::string& when, const std::string& why) {
+    return "CREATE TRIGGER " + name + " " + when + " BEGIN SELECT RAISE(ABORT, '" + why + "'); END";
+}
+
+TEST_F(StoreTest, AWriteThatFailsPartWayLeavesNothingBehind) {
+    SQLiteStore store(dbPath);
+    PhotoAsset kept = store.createPhotoAsset(photo(newUUID()));
+    PhotoAsset locked = store.createPhotoAsset(photo(newUUID()));
+    QueueItem item = store.createQueueItem("3", "Hi", kept.id, CardLayout::Auto);
+    RawDb raw(dbPath);
+    raw.exec(refusing("photo_locked",
+                      "BEFORE UPDATE ON photo_assets WHEN NEW.id = '" + locked.id + "'",
+                      "photo is locked"));
+    raw.exec(refusing("key_locked", "BEFORE UPDATE ON app_config WHEN NEW.key = 'wallLayer'",
+                      "key is locked"));
+    const std::string before = everyRow(raw);
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a new item whose photo cannot be attached",
+         [&] { store.createQueueItem("4", "Hello", locked.id, CardLayout::Side); },
+         "SQLite step: photo is locked"},
+        {"an edit whose new photo cannot be attached after the old one was detached",
+         [&] {
+             store.updateQueueItem(item.id, "9", "Changed", PhotoUpdate(locked.id),
+                                   CardLayout::Stacked);
+         },
+         "SQLite step: photo is locked"},
+        {"settings whose last key cannot be written",
+         [&] {
+             store.updateConfig({{"screenLayer", 4}, {"wallLayer", 3}});
+         },
+         "SQLite step: key is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf(c.write), c.error);
+        EXPECT_EQ(everyRow(raw), before);
+    }
+    // The connection goes on: the next write lands whole.
+    auto edited = store.updateQueueItem(item.id, "9", std::nullopt,
+                                        PhotoUpdate(std::optional<std::string>()), std::nullopt);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(store.getQueueItem(item.id), edited);
+    EXPECT_EQ(store.getPhotoAsset(kept.id)->attachedToQueueItemId, std::nullopt);
+
+    // Opening lays out the tables and seeds the settings together, or leaves the file as it was.
+    const std::string fresh = temp.file("sqlite/fresh.db");
+    RawDb other(fresh);
+    other.exec("CREATE TABLE app_config (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    other.exec(refusing("seed_locked", "BEFORE INSERT ON app_config WHEN NEW.key = 'wallLayer'",
+                        "key is locked"));
+    EXPECT_EQ(errorOf([&] { SQLiteStore failing(fresh); }), "SQLite step: key is locked");
+    EXPECT_EQ(other.text("SELECT COUNT(*) FROM app_config"), "0");
+    EXPECT_EQ(other.text("SELECT COUNT(*) FROM sqlite_master WHERE name = 'queue_items'"), "0");
+}
+
 TEST_F(StoreTest, CardPathsAndLookupByKey) {
     SQLiteStore store(dbPath);
     QueueItem older = store.createQueueItem("1", "Same", std::nullopt, CardLayout::Auto);
