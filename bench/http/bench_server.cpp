@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
                 reply->respond(ambertide::HTTPResponse::json(404, {{"error", "Not found"}}));
             }
         });
-    std::cout << "port " << server.start() << std::endl;
+    // The port before any output: a log line of the start flushes standard output first.
+    const auto port = server.start();
+    std::cout << "port " << port << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {
     }

@@ -45,9 +45,8 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
     const std::string& client = request.remoteAddressDescription;
     if (const std::int64_t wait = limiter.retryAfterSeconds(client); wait >= 1) {
         const std::string seconds = std::to_string(wait);
-        reply->respond(HTTPResponse::json(
-            429, {{"error", "Too many wrong PINs. Try again in " + seconds + " s."}},
-            {{"Retry-After", seconds}}));
+        reply->respond(errorAnswer(429, "Too many wrong PINs. Try again in " + seconds + " s.",
+                                   {{"Retry-After", seconds}}));
         return;
     }
     const auto typed = pinOf(request.body);

@@ -164,24 +164,12 @@ TEST_F(LanServerTest, FetchesClipThumbnailsThroughTheResolumeClient) {
 }
 
 TEST_F(LanServerTest, WaitingThumbnailLookupsLeaveOtherRequestsAnswered) {
-    std::mutex lock;
-    std::condition_variable changed;
-    int waiting = 0;
-    bool released = false;
-    onThumbnail([&](std::int64_t) -> std::optional<std::pair<std::string, std::string>> {
-        std::unique_lock hold(lock);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(hold, [&] { return released; });
+    const auto gate = std::make_shared<testing::CallGate>();
+    onThumbnail([gate](std::int64_t) -> std::optional<std::pair<std::string, std::string>> {
+        gate->enter();
         return std::pair(std::string("png"), std::string("image/png"));
     });
-    const std::shared_ptr<void> release(nullptr, [&](void*) {
-        {
-            std::lock_guard hold(lock);
-            released = true;
-        }
-        changed.notify_all();
-    });
+    const auto release = testing::releaseAtEnd(gate);
     const std::string token = login();
     writeFile(storage.cards, "card.png", "card");
     std::vector<std::unique_ptr<LoopbackClient>> phones;
@@ -190,17 +178,10 @@ TEST_F(LanServerTest, WaitingThumbnailLookupsLeaveOtherRequestsAnswered) {
         phones.back()->send(testing::requestBytes(
             "GET", "/api/v1/assets/resolume-clips/" + std::to_string(phone), token));
     }
-    EXPECT_TRUE(testing::waitFor([&] {
-        std::lock_guard hold(lock);
-        return waiting == 6;
-    }));
+    EXPECT_TRUE(gate->waitForHeld(6));
     EXPECT_EQ(call("GET", "/api/v1/assets/cards/card.png", token).body, "card");
     EXPECT_EQ(loginWith(std::string(R"({"pin":")") + testing::STAFF_PIN + "\"}").status, 200);
-    {
-        std::lock_guard hold(lock);
-        released = true;
-    }
-    changed.notify_all();
+    gate->release();
     for (auto& phone : phones) {
         EXPECT_EQ(testing::readAnswer(*phone).body, "png");
     }

@@ -192,25 +192,13 @@ TEST_F(LanServerTest, AnswersAFailedDeliveryByItsKind) {
 // Deliveries held up in the show never hold up other phones: more of them wait at once than
 // the HTTP server has handler threads, and a login and an asset fetch still get their answers.
 TEST_F(LanServerTest, WaitingDeliveriesLeaveOtherRequestsAnswered) {
-    std::mutex lock;
-    std::condition_variable changed;
-    int waiting = 0;
-    bool released = false;
-    onDelivery([&](const DeliveryRequest&) {
-        std::unique_lock hold(lock);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(hold, [&] { return released; });
+    const auto gate = std::make_shared<testing::CallGate>();
+    onDelivery([gate](const DeliveryRequest&) {
+        gate->enter();
         return DeliveryResult{"item"};
     });
     // Whatever happens below, the held deliveries end before the server goes.
-    const std::shared_ptr<void> release(nullptr, [&](void*) {
-        {
-            std::lock_guard hold(lock);
-            released = true;
-        }
-        changed.notify_all();
-    });
+    const auto release = testing::releaseAtEnd(gate);
     const std::string token = login();
     std::vector<std::unique_ptr<LoopbackClient>> phones;
     for (int phone = 0; phone < 6; ++phone) {
@@ -221,17 +209,10 @@ TEST_F(LanServerTest, WaitingDeliveriesLeaveOtherRequestsAnswered) {
                 {message("hi"), {"photo", "image/jpeg", std::string(2000000, 'j'), "a.jpg"}}),
             testing::formHeader()));
     }
-    EXPECT_TRUE(testing::waitFor([&] {
-        std::lock_guard hold(lock);
-        return waiting == 6;
-    }));
+    EXPECT_TRUE(gate->waitForHeld(6));
     EXPECT_EQ(loginWith(std::string(R"({"pin":")") + testing::STAFF_PIN + "\"}").status, 200);
     EXPECT_EQ(call("GET", "/api/v1/assets/cards/none.png", token).status, 404);
-    {
-        std::lock_guard hold(lock);
-        released = true;
-    }
-    changed.notify_all();
+    gate->release();
     for (auto& phone : phones) {
         EXPECT_EQ(testing::readAnswer(*phone).status, 202);
     }

@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
                 state->createItem("LAN", request.message, std::nullopt, request.layout).id};
         });
     auto server = LANServer::create(show, storage.directories());
-    std::cout << "port " << server->start(wanted) << std::endl;
+    // The port before any output: a log line of the start flushes standard output first.
+    const std::uint16_t port = server->start(wanted);
+    std::cout << "port " << port << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {
     }

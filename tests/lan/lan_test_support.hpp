@@ -8,8 +8,10 @@
 #include "test_support.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,6 +51,43 @@ inline std::string formBody(const std::vector<FormPart>& parts) {
 
 inline std::string formHeader() {
     return std::string("Content-Type: multipart/form-data; boundary=") + FORM_BOUNDARY + "\r\n";
+}
+
+// Holds the show's calls until released. Shared with the calls it holds, so a call the server's
+// threads are still in never outlives it, whichever way the test ends.
+class CallGate {
+public:
+    // Called by a held call: counts it, then waits for the release.
+    void enter() {
+        std::unique_lock hold(lock);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(hold, [&] { return released; });
+    }
+    bool waitForHeld(int calls) {
+        return waitFor([&] {
+            std::lock_guard hold(lock);
+            return waiting == calls;
+        });
+    }
+    void release() {
+        {
+            std::lock_guard hold(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+};
+
+// Releases the gate when the test's scope ends, also when an assertion fails on the way.
+inline std::shared_ptr<void> releaseAtEnd(const std::shared_ptr<CallGate>& gate) {
+    return {nullptr, [gate](void*) { gate->release(); }};
 }
 
 class LanServerTest : public ::testing::Test {
