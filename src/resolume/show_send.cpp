@@ -61,6 +61,16 @@ std::optional<SlotRotation::Allocation> ShowController::intactStagedPair(const s
 std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
                                                        Clock::time_point received) {
     ShowLockScope holding(showLock);
+    try {
+        return sendLocked(itemId, received);
+    } catch (...) {
+        log("Send " + itemId.substr(0, 8) + " failed: " + describe(std::current_exception()));
+        throw;
+    }
+}
+
+std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
+                                                             Clock::time_point received) {
     auto item = options.db->getQueueItem(itemId);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -97,7 +107,15 @@ std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId
     HeldOffset held(rotation, *pair);
     std::int64_t offset = pair->offset;
     if (!reused) {
-        stageInto(config, cards, offset);
+        try {
+            stageInto(config, cards, offset);
+        } catch (const ShowError& error) {
+            // A load that never showed fails the item; the operator can send it again.
+            if (error.kind() != ShowError::Kind::Upstream) {
+                throw;
+            }
+            throw ShowError::upstream(std::string(error.what()) + " Tap Retry.");
+        }
     }
     double stageMs = millisecondsBetween(stageStart, Clock::now());
     rotation.forgetStaged(itemId);
@@ -175,17 +193,22 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
     };
     while (elapsedMs() < static_cast<double>(timeoutMs)) {
         std::vector<std::optional<ClipInfo>> answers(targets.size());
+        std::vector<bool> playing(targets.size(), false);
         std::vector<std::function<void()>> children;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (result.confirmed[i]) {
                 continue;
             }
-            children.emplace_back([this, &answers, &targets, i] {
+            children.emplace_back([this, &answers, &playing, &targets, i] {
+                int layer = resolumeNumber(targets[i].layer);
                 try {
-                    answers[i] = rest->getClip(resolumeNumber(targets[i].layer),
-                                               resolumeNumber(targets[i].clip), 1500);
+                    answers[i] = rest->getClip(layer, resolumeNumber(targets[i].clip), 1500);
+                    // The outgoing clip of a fade still reads connected: a clip counts only
+                    // once it is the one its layer plays.
+                    auto active = answers[i] ? rest->getActiveClip(layer) : std::nullopt;
+                    playing[i] = active && active->id == answers[i]->id;
                 } catch (...) {
-                    // Counts as no clip; the next pass asks again.
+                    // The next pass asks again.
                 }
             });
         }
@@ -193,7 +216,7 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
         bool all = true;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (answers[i]) {
-                result.confirmed[i] = answers[i]->connected.starts_with("Connected");
+                result.confirmed[i] = playing[i] && answers[i]->connected.starts_with("Connected");
                 result.infos[i] = std::move(answers[i]);
             }
             all = all && result.confirmed[i];
@@ -248,6 +271,34 @@ void ShowController::followUpPoll() {
 
 void ShowController::clearSurfaces() {
     ShowLockScope holding(showLock);
+    std::optional<std::string> liveId;
+    try {
+        if (auto live = options.db->getLiveItem()) {
+            liveId = live->id;
+        }
+    } catch (...) {
+        // Only the log line goes without the item.
+    }
+    try {
+        clearLocked(liveId);
+    } catch (...) {
+        auto error = std::current_exception();
+        {
+            // The item stays live: whether it is still shown is the poll's to find out.
+            std::lock_guard guard(stateLock);
+            _clearing.reset();
+        }
+        log("Clearing " + (liveId ? liveId->substr(0, 8) + " " : std::string()) +
+            "failed: " + describe(error));
+        throw;
+    }
+}
+
+void ShowController::clearLocked(const std::optional<std::string>& liveId) {
+    {
+        std::lock_guard guard(stateLock);
+        _clearing = liveId;
+    }
     AppConfig config = options.getConfig();
     std::vector<Target> targets;
     for (const auto& surface : surfacesFor(config)) {
