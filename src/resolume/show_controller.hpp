@@ -75,6 +75,10 @@ public:
     // `received` is when the send was asked for; the total time is measured from it.
     std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received);
     void clearSurfaces();
+    // Puts the live item's cards back on both surfaces, in its own pair, for the rest of its
+    // time (as after an Arena restart). The item stays live whatever happens; fails like a send
+    // before its trigger, or with ShowError::upstream when Resolume doesn't confirm.
+    void showLiveAgain(const std::string& itemId);
 
     // The last published status.
     ServerStatus status() const;
@@ -138,6 +142,13 @@ private:
     // neither is connected.
     std::optional<SlotRotation::Allocation>
     intactStagedPair(const std::string& itemId, const AppConfig& config, const CardPaths& cards);
+    // Both clips of the pair hold the cards (and, when `idle`, neither is connected).
+    bool pairHolds(const AppConfig& config, const CardPaths& cards, std::int64_t offset, bool idle);
+    // Fails with the status message unless the composition is validated and connected.
+    void requireConnected() const;
+    // "Wide Wall", "4K" or both, for the targets (wall first) that were not confirmed.
+    static std::string unconfirmedSurfaces(const Confirmation& confirmation);
+    void showAgainLocked(const std::string& itemId);
 
     // Starts a poll unless one is running; returns the one running.
     std::shared_ptr<PollFlight> joinPoll();

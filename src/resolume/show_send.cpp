@@ -22,45 +22,53 @@ std::string oneDecimal(double value) {
     return text;
 }
 
-// Holds showLock for one send or clear, on every way out.
-class ShowLockScope {
-public:
-    explicit ShowLockScope(FifoMutex& showLock) : mutex(showLock) { mutex.lock(); }
-    ~ShowLockScope() { mutex.unlock(); }
-    ShowLockScope(const ShowLockScope&) = delete;
-    ShowLockScope& operator=(const ShowLockScope&) = delete;
-
-private:
-    FifoMutex& mutex;
-};
-
 } // namespace
 
 std::optional<SlotRotation::Allocation> ShowController::intactStagedPair(const std::string& itemId,
                                                                          const AppConfig& config,
                                                                          const CardPaths& cards) {
     auto staged = rotation.stagedFor(itemId);
-    if (!staged || staged->key != cards.key) {
-        return std::nullopt;
-    }
-    bool intact = true;
-    for (const auto& surface : surfacesFor(config)) {
-        auto clip = rest->getClip(resolumeNumber(surface.layer),
-                                  resolumeNumber(surface.startSlot + staged->offset), 1500);
-        const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
-        intact = intact && clip && samePath(clip->filePath, path) &&
-                 !clip->connected.starts_with("Connected");
-    }
-    if (!intact) {
+    if (!staged || staged->key != cards.key || !pairHolds(config, cards, staged->offset, true)) {
         return std::nullopt;
     }
     // Absent when the pair changed hands while its clips were read.
     return rotation.holdStaged(itemId, *staged);
 }
 
+bool ShowController::pairHolds(const AppConfig& config, const CardPaths& cards, std::int64_t offset,
+                               bool idle) {
+    bool holds = true;
+    for (const auto& surface : surfacesFor(config)) {
+        auto clip = rest->getClip(resolumeNumber(surface.layer),
+                                  resolumeNumber(surface.startSlot + offset), 1500);
+        const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
+        holds = holds && clip && samePath(clip->filePath, path) &&
+                !(idle && clip->connected.starts_with("Connected"));
+    }
+    return holds;
+}
+
+void ShowController::requireConnected() const {
+    std::lock_guard guard(stateLock);
+    if (!_validated || _status.resolume != ResolumeState::Connected) {
+        throw ShowError::unavailable(_status.message.value_or("Resolume isn't connected yet"));
+    }
+}
+
+std::string ShowController::unconfirmedSurfaces(const Confirmation& confirmation) {
+    std::vector<std::string> names;
+    if (!confirmation.confirmed[0]) {
+        names.emplace_back("Wide Wall");
+    }
+    if (!confirmation.confirmed[1]) {
+        names.emplace_back("4K");
+    }
+    return names.size() == 2 ? "Wide Wall and 4K" : names.empty() ? "" : names.front();
+}
+
 std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
                                                        Clock::time_point received) {
-    ShowLockScope holding(showLock);
+    std::lock_guard holding(showLock); // for the whole send or clear, on every way out
     try {
         return sendLocked(itemId, received);
     } catch (...) {
@@ -81,12 +89,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     if (options.db->getLiveItem()) {
         throw ShowError::conflict("Another item is already live");
     }
-    {
-        std::lock_guard guard(stateLock);
-        if (!_validated || _status.resolume != ResolumeState::Connected) {
-            throw ShowError::unavailable(_status.message.value_or("Resolume isn't connected yet"));
-        }
-    }
+    requireConnected();
     AppConfig config = options.getConfig();
     CardPaths cards = options.ensureCards(*item);
 
@@ -135,15 +138,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     }
     auto confirmation = confirmConnected(targets, 4000);
     auto confirmedAt = Clock::now();
-    std::vector<std::string> unconfirmed;
-    if (!confirmation.confirmed[0]) {
-        unconfirmed.emplace_back("Wide Wall");
-    }
-    if (!confirmation.confirmed[1]) {
-        unconfirmed.emplace_back("4K");
-    }
-    if (!unconfirmed.empty()) {
-        std::string names = unconfirmed.size() == 2 ? "Wide Wall and 4K" : unconfirmed.front();
+    if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
         rollback(config);
         std::string message = "Resolume didn't confirm the " + names +
                               " card; both surfaces were cleared. Tap Retry.";
@@ -270,7 +265,7 @@ void ShowController::followUpPoll() {
 }
 
 void ShowController::clearSurfaces() {
-    ShowLockScope holding(showLock);
+    std::lock_guard holding(showLock); // for the whole send or clear, on every way out
     std::optional<std::string> liveId;
     try {
         if (auto live = options.db->getLiveItem()) {

@@ -42,6 +42,7 @@ public:
     using ShowFixture::createItem;
     using ShowFixture::logLines;
     using ShowFixture::lostItems;
+    using ShowFixture::playing;
     using ShowFixture::sim;
     using ShowFixture::slotFile;
     using ShowFixture::slotState;
@@ -62,11 +63,6 @@ public:
     }
     std::string clearFailure() {
         return failureOf([&] { controller->clearSurfaces(); });
-    }
-    // The id of the clip the layer plays, 0 when none.
-    std::int64_t playing(int layer) const {
-        auto active = sim.layerJson(layer)["active_clip"];
-        return active.is_object() ? active["id"].get<std::int64_t>() : 0;
     }
     void pollTimes(int count) {
         for (int i = 0; i < count; ++i) {
@@ -243,6 +239,94 @@ TEST_P(ShowFaults, TheAnswerTheLogAndTheSurfacesTellTheTruth) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, ShowFaults, ::testing::ValuesIn(RUNS),
                          [](const auto& run) { return std::string(run.param.name); });
+
+class ShowAgain : public testing::ShowFixture {
+protected:
+    QueueItem sendNow(const std::string& id) {
+        return controller->send(id, ShowController::Clock::now()).first;
+    }
+    // Waits for the controller to report the item as on neither surface.
+    void waitUntilLost(const std::string& id) {
+        ASSERT_TRUE(waitFor([&] {
+            controller->pollOnce();
+            auto lost = lostItems();
+            return std::find(lost.begin(), lost.end(), id) != lost.end() &&
+                   controller->status().resolume == ResolumeState::Connected;
+        }));
+    }
+};
+
+TEST_F(ShowAgain, ALostLiveItemComesBackInItsOwnPair) {
+    struct Case {
+        const char* name;
+        std::function<void()> loseIt;
+    };
+    const std::vector<Case> cases{
+        {"Arena restarted", [this] { sim.restart(); }},
+        {"another composition was opened", [this] { sim.loadNewComposition(); }},
+    };
+    connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = createItem(c.name);
+        auto live = sendNow(item.id);
+        c.loseIt();
+        waitUntilLost(item.id);
+
+        controller->showLiveAgain(item.id);
+        auto slot = 1 + static_cast<int>(*live.activeSlot);
+        auto cards = recorder->cardsFor(item);
+        EXPECT_EQ(playing(1), sim.clipId(1, slot));
+        EXPECT_EQ(playing(2), sim.clipId(2, slot));
+        EXPECT_EQ(slotFile(1, slot), cards.wall);
+        EXPECT_EQ(slotFile(2, slot), cards.screen);
+        auto after = storedItem(item.id);
+        EXPECT_EQ(after.status, QueueItemStatus::Live);
+        EXPECT_EQ(after.expiresAt, live.expiresAt); // for the rest of its time
+        EXPECT_EQ(logged("Showed " + item.id.substr(0, 8) + " again in slot offset " +
+                         std::to_string(*live.activeSlot)),
+                  1);
+        controller->pollOnce();
+        auto status = controller->status();
+        auto wall = std::get_if<SurfaceLiveView::Card>(&status.surfaces.at(SurfaceId::Wall).value);
+        ASSERT_TRUE(wall);
+        EXPECT_EQ(wall->itemId, item.id);
+        state->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
+    }
+}
+
+TEST_F(ShowAgain, RefusedOrUnconfirmedTheItemStaysAsItWas) {
+    connect();
+    auto waiting = createItem("WAITING");
+    auto item = createItem("LIVE");
+    sendNow(item.id);
+    sim.restart();
+    waitUntilLost(item.id);
+    sim.setConnectIgnored(true);
+    struct Case {
+        std::string id;
+        std::string failure;
+        QueueItemStatus status;
+    };
+    const std::vector<Case> cases{
+        {waiting.id, "Only live items can be shown again", QueueItemStatus::Queued},
+        {item.id, "Resolume didn't confirm the Wide Wall and 4K card.", QueueItemStatus::Live},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        try {
+            controller->showLiveAgain(c.id);
+            ADD_FAILURE() << "shown again";
+        } catch (const ShowError& error) {
+            EXPECT_EQ(error.what(), c.failure);
+        }
+        EXPECT_EQ(storedItem(c.id).status, c.status);
+        EXPECT_EQ(logged("Showing " + c.id.substr(0, 8) + " again failed: " + c.failure), 1);
+    }
+    // Nothing plays since the restart, and the ignored connects changed nothing.
+    EXPECT_EQ(playing(1), 0);
+    EXPECT_EQ(playing(2), 0);
+}
 
 } // namespace
 } // namespace ambertide

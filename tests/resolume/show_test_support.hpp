@@ -201,6 +201,11 @@ protected:
         }
         return video["fileinfo"].value("path", std::string());
     }
+    // The id of the clip the layer plays, 0 when none.
+    std::int64_t playing(int layer) const {
+        auto active = sim.layerJson(layer)["active_clip"];
+        return active.is_object() ? active["id"].get<std::int64_t>() : 0;
+    }
     std::string slotState(int layer, int clip) const {
         return sim.clipJson(layer, clip)["connected"]["value"].get<std::string>();
     }
