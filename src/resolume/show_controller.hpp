@@ -43,7 +43,8 @@ struct ShowControllerOptions {
     // Absent: lines go to standard error.
     std::function<void(const std::string&)> log;
     // The live item's card has been on neither surface for two polls in a row (as after an
-    // Arena restart); called once per item, from the polling task.
+    // Arena restart); called once per item, from inside a poll, so it must not wait for one
+    // (run showLiveAgain or the expiry as a task of its own).
     std::function<void(const std::string& itemId)> onLiveLost;
 };
 

@@ -23,8 +23,7 @@ void ShowController::watchLiveItem(const std::optional<QueueItem>& live,
         if (_liveWatch.itemId != live->id) {
             _liveWatch = {live->id, 0, false};
         }
-        // One poll may fall between a send's trigger and its confirmation; two in a row
-        // cannot.
+        // One poll may catch the surfaces in the middle of a change; two in a row do not.
         if (++_liveWatch.missedPolls >= 2 && !_liveWatch.reported) {
             _liveWatch.reported = true;
             lost = live->id;

@@ -42,6 +42,7 @@ public:
     using ShowFixture::createItem;
     using ShowFixture::logLines;
     using ShowFixture::lostItems;
+    using ShowFixture::makeController;
     using ShowFixture::playing;
     using ShowFixture::sim;
     using ShowFixture::slotFile;
@@ -217,6 +218,19 @@ const std::vector<FaultRun> RUNS{
              EXPECT_THAT(line, ::testing::Not(::testing::StartsWith("[RESOLUME] Unreachable")));
          }
      }},
+    {"RequestsGoElsewhereThanTheConfiguredAddress",
+     [](ShowFaults& f) {
+         // As in demo mode, where the stand-in's address overrides the configured one.
+         f.controller = f.makeController(std::make_shared<ResolumeRestClient>([] {
+             return ResolumeTarget{"127.0.0.1", 9};
+         }));
+         f.controller->pollOnce();
+         return Outcome{{}, f.controller->status().message.value_or("")};
+     },
+     "Resolume unreachable at 127\\.0\\.0\\.1:9\\. Is Arena running with Preferences > Webserver "
+     "enabled\\?",
+     "Unreachable: Resolume webserver refused or unreachable \\(http://127\\.0\\.0\\.1:9/api/v1\\)",
+     [](ShowFaults&, const Outcome&) {}},
 };
 
 TEST_P(ShowFaults, TheAnswerTheLogAndTheSurfacesTellTheTruth) {
