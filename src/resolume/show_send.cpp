@@ -187,21 +187,25 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
             .count();
     };
     while (elapsedMs() < static_cast<double>(timeoutMs)) {
-        std::vector<std::optional<ClipInfo>> answers(targets.size());
-        std::vector<bool> playing(targets.size(), false);
+        // One answer per target, each written by its own child only.
+        struct Answer {
+            std::optional<ClipInfo> clip;
+            bool playing = false;
+        };
+        std::vector<Answer> answers(targets.size());
         std::vector<std::function<void()>> children;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (result.confirmed[i]) {
                 continue;
             }
-            children.emplace_back([this, &answers, &playing, &targets, i] {
-                int layer = resolumeNumber(targets[i].layer);
+            children.emplace_back([this, &answer = answers[i], &target = targets[i]] {
+                int layer = resolumeNumber(target.layer);
                 try {
-                    answers[i] = rest->getClip(layer, resolumeNumber(targets[i].clip), 1500);
+                    answer.clip = rest->getClip(layer, resolumeNumber(target.clip), 1500);
                     // The outgoing clip of a fade still reads connected: a clip counts only
                     // once it is the one its layer plays.
-                    auto active = answers[i] ? rest->getActiveClip(layer) : std::nullopt;
-                    playing[i] = active && active->id == answers[i]->id;
+                    auto active = answer.clip ? rest->getActiveClip(layer) : std::nullopt;
+                    answer.playing = active && active->id == answer.clip->id;
                 } catch (...) {
                     // The next pass asks again.
                 }
@@ -210,9 +214,10 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
         runParallel(std::move(children));
         bool all = true;
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            if (answers[i]) {
-                result.confirmed[i] = playing[i] && answers[i]->connected.starts_with("Connected");
-                result.infos[i] = std::move(answers[i]);
+            if (auto& clip = answers[i].clip) {
+                result.confirmed[i] =
+                    answers[i].playing && clip->connected.starts_with("Connected");
+                result.infos[i] = std::move(clip);
             }
             all = all && result.confirmed[i];
         }
