@@ -52,6 +52,8 @@ public:
                              const std::optional<std::string>& body,
                              const std::optional<std::string>& contentType, int timeoutMs);
     std::string url(const std::string& path) const;
+    // Where requests go right now.
+    ResolumeTarget target() const { return targetSource(); }
 
     static ClipInfo mapClip(const nlohmann::json& clip);
 

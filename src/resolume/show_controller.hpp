@@ -42,6 +42,10 @@ struct ShowControllerOptions {
     std::int64_t pollIntervalMs = 2000;
     // Absent: lines go to standard error.
     std::function<void(const std::string&)> log;
+    // The live item's card has been on neither surface for two polls in a row (as after an
+    // Arena restart); called once per item, from inside a poll, so it must not wait for one
+    // (run showLiveAgain or the expiry as a task of its own).
+    std::function<void(const std::string& itemId)> onLiveLost;
 };
 
 class ShowController : public std::enable_shared_from_this<ShowController> {
@@ -72,6 +76,10 @@ public:
     // `received` is when the send was asked for; the total time is measured from it.
     std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received);
     void clearSurfaces();
+    // Puts the live item's cards back on both surfaces, in its own pair, for the rest of its
+    // time (as after an Arena restart). The item stays live whatever happens; fails like a send
+    // before its trigger, or with ShowError::upstream when Resolume doesn't confirm.
+    void showLiveAgain(const std::string& itemId);
 
     // The last published status.
     ServerStatus status() const;
@@ -102,6 +110,12 @@ private:
         std::vector<bool> confirmed;
         std::vector<std::optional<ClipInfo>> infos;
     };
+    // How long the live item has been missing from both surfaces.
+    struct LiveWatch {
+        std::string itemId;
+        int missedPolls = 0;
+        bool reported = false;
+    };
 
     void log(const std::string& line) const;
     // Replaces fields of the status under stateLock and calls onStatus when it changed.
@@ -111,9 +125,15 @@ private:
     void stagingJob(std::shared_ptr<Task<void>> previous, const std::string& itemId,
                     const std::string& recordId);
     void stageInto(const AppConfig& config, const CardPaths& cards, std::int64_t offset);
+    // Opens the file into the slot and waits until Resolume shows it there; false when it did
+    // not within the load deadline.
+    bool loadAndWait(int layer, int clip, const std::string& path);
     void restageAll();
     void finishStagingJob(const std::string& itemId, const std::string& recordId);
 
+    std::pair<QueueItem, SendTimings> sendLocked(const std::string& itemId,
+                                                 Clock::time_point received);
+    void clearLocked(const std::optional<std::string>& liveId);
     void trigger(const std::vector<Target>& targets);
     Confirmation confirmConnected(const std::vector<Target>& targets, std::int64_t timeoutMs);
     std::optional<double> positionSkew(const std::vector<Target>& targets);
@@ -123,11 +143,21 @@ private:
     // neither is connected.
     std::optional<SlotRotation::Allocation>
     intactStagedPair(const std::string& itemId, const AppConfig& config, const CardPaths& cards);
+    // Both clips of the pair hold the cards (and, when `idle`, neither is connected).
+    bool pairHolds(const AppConfig& config, const CardPaths& cards, std::int64_t offset, bool idle);
+    // Fails with the status message unless the composition is validated and connected.
+    void requireConnected() const;
+    // "Wide Wall", "4K" or both, for the targets (wall first) that were not confirmed.
+    static std::string unconfirmedSurfaces(const Confirmation& confirmation);
+    void showAgainLocked(const std::string& itemId);
 
     // Starts a poll unless one is running; returns the one running.
     std::shared_ptr<PollFlight> joinPoll();
     void poll();
     void refreshLiveView(const AppConfig& config);
+    // Counts the polls in which the live item's card was on neither surface.
+    void watchLiveItem(const std::optional<QueueItem>& live,
+                       const std::map<SurfaceId, SurfaceLiveView>& views);
     SurfaceLiveView liveViewFor(const std::optional<ClipInfo>& clip);
 
     ShowControllerOptions options;
@@ -137,6 +167,10 @@ private:
     ServerStatus _status = ServerStatus::initial();
     bool _validated = false;
     std::optional<std::string> _fingerprint;
+    LiveWatch _liveWatch;
+    // The item a clear is taking off the surfaces; the coordinator ends it once the clear is
+    // confirmed, so it is not missing.
+    std::optional<std::string> _clearing;
 
     SlotRotation rotation;
 

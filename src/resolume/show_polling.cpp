@@ -163,26 +163,31 @@ void ShowController::poll() {
             invalidate();
             return;
         }
-        bool outageBegins = false;
-        {
-            std::lock_guard guard(stateLock);
-            outageBegins = _validated || _status.resolume != ResolumeState::Unreachable;
-        }
-        if (outageBegins) {
-            // Logged once, when an outage begins, not at every poll.
-            log("Unreachable: " + describe(error));
-        }
-        invalidate();
         std::string message;
+        bool unreachable = false;
         try {
             std::rethrow_exception(error);
         } catch (const ResolumeUnreachableError&) {
-            message = "Resolume unreachable at " + config.resolumeHost + ":" +
-                      std::to_string(config.resolumeRestPort) +
+            unreachable = true;
+            // Where the requests went, which is not the configured address in demo mode.
+            auto target = rest->target();
+            message = "Resolume unreachable at " + target.host + ":" + std::to_string(target.port) +
                       ". Is Arena running with Preferences > Webserver enabled?";
         } catch (...) {
             message = "Resolume error: " + describe(error);
         }
+        bool outageChanges = false;
+        {
+            std::lock_guard guard(stateLock);
+            outageChanges = _validated || _status.resolume != ResolumeState::Unreachable ||
+                            _status.message != message;
+        }
+        if (outageChanges) {
+            // Logged when an outage begins or changes its cause, not at every poll; an answer
+            // with an error status is not an unreachable Resolume.
+            log((unreachable ? "Unreachable: " : "Resolume error: ") + describe(error));
+        }
+        invalidate();
         publish([&](ServerStatus& status) {
             status.resolume = ResolumeState::Unreachable;
             status.message = message;
@@ -193,11 +198,22 @@ void ShowController::poll() {
 }
 
 void ShowController::refreshLiveView(const AppConfig& config) {
+    // Read before the surfaces, so that an item going live meanwhile is seen on them.
+    std::optional<QueueItem> live;
+    bool liveKnown = true;
+    try {
+        live = options.db->getLiveItem();
+    } catch (...) {
+        liveKnown = false;
+    }
     std::map<SurfaceId, SurfaceLiveView> views;
     for (const auto& surface : surfacesFor(config)) {
         views[surface.id] = liveViewFor(rest->getActiveClip(resolumeNumber(surface.layer)));
     }
     publish([&](ServerStatus& status) { status.surfaces = views; });
+    if (liveKnown) {
+        watchLiveItem(live, views);
+    }
 }
 
 SurfaceLiveView ShowController::liveViewFor(const std::optional<ClipInfo>& clip) {

@@ -22,45 +22,63 @@ std::string oneDecimal(double value) {
     return text;
 }
 
-// Holds showLock for one send or clear, on every way out.
-class ShowLockScope {
-public:
-    explicit ShowLockScope(FifoMutex& showLock) : mutex(showLock) { mutex.lock(); }
-    ~ShowLockScope() { mutex.unlock(); }
-    ShowLockScope(const ShowLockScope&) = delete;
-    ShowLockScope& operator=(const ShowLockScope&) = delete;
-
-private:
-    FifoMutex& mutex;
-};
-
 } // namespace
 
 std::optional<SlotRotation::Allocation> ShowController::intactStagedPair(const std::string& itemId,
                                                                          const AppConfig& config,
                                                                          const CardPaths& cards) {
     auto staged = rotation.stagedFor(itemId);
-    if (!staged || staged->key != cards.key) {
-        return std::nullopt;
-    }
-    bool intact = true;
-    for (const auto& surface : surfacesFor(config)) {
-        auto clip = rest->getClip(resolumeNumber(surface.layer),
-                                  resolumeNumber(surface.startSlot + staged->offset), 1500);
-        const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
-        intact = intact && clip && samePath(clip->filePath, path) &&
-                 !clip->connected.starts_with("Connected");
-    }
-    if (!intact) {
+    if (!staged || staged->key != cards.key || !pairHolds(config, cards, staged->offset, true)) {
         return std::nullopt;
     }
     // Absent when the pair changed hands while its clips were read.
     return rotation.holdStaged(itemId, *staged);
 }
 
+bool ShowController::pairHolds(const AppConfig& config, const CardPaths& cards, std::int64_t offset,
+                               bool idle) {
+    bool holds = true;
+    for (const auto& surface : surfacesFor(config)) {
+        auto clip = rest->getClip(resolumeNumber(surface.layer),
+                                  resolumeNumber(surface.startSlot + offset), 1500);
+        const std::string& path = surface.id == SurfaceId::Wall ? cards.wall : cards.screen;
+        holds = holds && clip && samePath(clip->filePath, path) &&
+                !(idle && clip->connected.starts_with("Connected"));
+    }
+    return holds;
+}
+
+void ShowController::requireConnected() const {
+    std::lock_guard guard(stateLock);
+    if (!_validated || _status.resolume != ResolumeState::Connected) {
+        throw ShowError::unavailable(_status.message.value_or("Resolume isn't connected yet"));
+    }
+}
+
+std::string ShowController::unconfirmedSurfaces(const Confirmation& confirmation) {
+    std::vector<std::string> names;
+    if (!confirmation.confirmed[0]) {
+        names.emplace_back("Wide Wall");
+    }
+    if (!confirmation.confirmed[1]) {
+        names.emplace_back("4K");
+    }
+    return names.size() == 2 ? "Wide Wall and 4K" : names.empty() ? "" : names.front();
+}
+
 std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
                                                        Clock::time_point received) {
-    ShowLockScope holding(showLock);
+    std::lock_guard holding(showLock); // for the whole send or clear, on every way out
+    try {
+        return sendLocked(itemId, received);
+    } catch (...) {
+        log("Send " + itemId.substr(0, 8) + " failed: " + describe(std::current_exception()));
+        throw;
+    }
+}
+
+std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
+                                                             Clock::time_point received) {
     auto item = options.db->getQueueItem(itemId);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -71,12 +89,7 @@ std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId
     if (options.db->getLiveItem()) {
         throw ShowError::conflict("Another item is already live");
     }
-    {
-        std::lock_guard guard(stateLock);
-        if (!_validated || _status.resolume != ResolumeState::Connected) {
-            throw ShowError::unavailable(_status.message.value_or("Resolume isn't connected yet"));
-        }
-    }
+    requireConnected();
     AppConfig config = options.getConfig();
     CardPaths cards = options.ensureCards(*item);
 
@@ -97,7 +110,15 @@ std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId
     HeldOffset held(rotation, *pair);
     std::int64_t offset = pair->offset;
     if (!reused) {
-        stageInto(config, cards, offset);
+        try {
+            stageInto(config, cards, offset);
+        } catch (const ShowError& error) {
+            // A load that never showed fails the item; the operator can send it again.
+            if (error.kind() != ShowError::Kind::Upstream) {
+                throw;
+            }
+            throw ShowError::upstream(std::string(error.what()) + " Tap Retry.");
+        }
     }
     double stageMs = millisecondsBetween(stageStart, Clock::now());
     rotation.forgetStaged(itemId);
@@ -117,15 +138,7 @@ std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId
     }
     auto confirmation = confirmConnected(targets, 4000);
     auto confirmedAt = Clock::now();
-    std::vector<std::string> unconfirmed;
-    if (!confirmation.confirmed[0]) {
-        unconfirmed.emplace_back("Wide Wall");
-    }
-    if (!confirmation.confirmed[1]) {
-        unconfirmed.emplace_back("4K");
-    }
-    if (!unconfirmed.empty()) {
-        std::string names = unconfirmed.size() == 2 ? "Wide Wall and 4K" : unconfirmed.front();
+    if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
         rollback(config);
         std::string message = "Resolume didn't confirm the " + names +
                               " card; both surfaces were cleared. Tap Retry.";
@@ -174,27 +187,37 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
             .count();
     };
     while (elapsedMs() < static_cast<double>(timeoutMs)) {
-        std::vector<std::optional<ClipInfo>> answers(targets.size());
+        // One answer per target, each written by its own child only.
+        struct Answer {
+            std::optional<ClipInfo> clip;
+            bool playing = false;
+        };
+        std::vector<Answer> answers(targets.size());
         std::vector<std::function<void()>> children;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (result.confirmed[i]) {
                 continue;
             }
-            children.emplace_back([this, &answers, &targets, i] {
+            children.emplace_back([this, &answer = answers[i], &target = targets[i]] {
+                int layer = resolumeNumber(target.layer);
                 try {
-                    answers[i] = rest->getClip(resolumeNumber(targets[i].layer),
-                                               resolumeNumber(targets[i].clip), 1500);
+                    answer.clip = rest->getClip(layer, resolumeNumber(target.clip), 1500);
+                    // The outgoing clip of a fade still reads connected: a clip counts only
+                    // once it is the one its layer plays.
+                    auto active = answer.clip ? rest->getActiveClip(layer) : std::nullopt;
+                    answer.playing = active && active->id == answer.clip->id;
                 } catch (...) {
-                    // Counts as no clip; the next pass asks again.
+                    // The next pass asks again.
                 }
             });
         }
         runParallel(std::move(children));
         bool all = true;
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            if (answers[i]) {
-                result.confirmed[i] = answers[i]->connected.starts_with("Connected");
-                result.infos[i] = std::move(answers[i]);
+            if (auto& clip = answers[i].clip) {
+                result.confirmed[i] =
+                    answers[i].playing && clip->connected.starts_with("Connected");
+                result.infos[i] = std::move(clip);
             }
             all = all && result.confirmed[i];
         }
@@ -247,7 +270,35 @@ void ShowController::followUpPoll() {
 }
 
 void ShowController::clearSurfaces() {
-    ShowLockScope holding(showLock);
+    std::lock_guard holding(showLock); // for the whole send or clear, on every way out
+    std::optional<std::string> liveId;
+    try {
+        if (auto live = options.db->getLiveItem()) {
+            liveId = live->id;
+        }
+    } catch (...) {
+        // Only the log line goes without the item.
+    }
+    try {
+        clearLocked(liveId);
+    } catch (...) {
+        auto error = std::current_exception();
+        {
+            // The item stays live: whether it is still shown is the poll's to find out.
+            std::lock_guard guard(stateLock);
+            _clearing.reset();
+        }
+        log("Clearing " + (liveId ? liveId->substr(0, 8) + " " : std::string()) +
+            "failed: " + describe(error));
+        throw;
+    }
+}
+
+void ShowController::clearLocked(const std::optional<std::string>& liveId) {
+    {
+        std::lock_guard guard(stateLock);
+        _clearing = liveId;
+    }
     AppConfig config = options.getConfig();
     std::vector<Target> targets;
     for (const auto& surface : surfacesFor(config)) {

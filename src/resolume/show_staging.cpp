@@ -107,25 +107,31 @@ void ShowController::stageInto(const AppConfig& config, const CardPaths& cards,
         int clip = resolumeNumber(surface.startSlot + offset);
         std::string path = wall ? cards.wall : cards.screen;
         children.emplace_back([this, wall, layer, clip, path] {
-            rest->openFile(layer, clip, path);
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            for (;;) {
-                auto info = rest->getClip(layer, clip, 1500);
-                if (info && samePath(info->filePath, path)) {
-                    return;
-                }
-                if (std::chrono::steady_clock::now() > deadline) {
-                    throw ShowError::upstream(std::string("Resolume didn't load the ") +
-                                              (wall ? "wall" : "screen") + " card into layer " +
-                                              std::to_string(layer) + " clip " +
-                                              std::to_string(clip) + ".");
-                }
-                // A cancelled wait ends the next request at once, as unreachable.
-                sleepFor(std::chrono::milliseconds(15));
+            if (!loadAndWait(layer, clip, path)) {
+                throw ShowError::upstream(std::string("Resolume didn't load the ") +
+                                          (wall ? "wall" : "screen") + " card into layer " +
+                                          std::to_string(layer) + " clip " + std::to_string(clip) +
+                                          ".");
             }
         });
     }
     runParallel(std::move(children));
+}
+
+bool ShowController::loadAndWait(int layer, int clip, const std::string& path) {
+    rest->openFile(layer, clip, path);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        auto info = rest->getClip(layer, clip, 1500);
+        if (info && samePath(info->filePath, path)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        // A cancelled wait ends the next request at once, as unreachable.
+        sleepFor(std::chrono::milliseconds(15));
+    }
 }
 
 void ShowController::restageAll() {

@@ -101,7 +101,14 @@ std::vector<std::string> ShowController::validate(const AppConfig& config) {
         }
         const ClipInfo& clear = layer->clips[static_cast<std::size_t>(clearClip - 1)];
         if (clear.connected == "Empty") {
-            rest->openFile(layerNumber, resolumeNumber(clearClip), clearPath);
+            // A clear clip without the clear card cannot blank the surface; a lost load is
+            // opened again at the next validation.
+            if (!loadAndWait(layerNumber, resolumeNumber(clearClip), clearPath)) {
+                issues.push_back(label + ": clear clip " + std::to_string(clearClip) +
+                                 " on layer " + layerText +
+                                 " didn't load the transparent clip. Trying again.");
+                continue;
+            }
         } else if (!samePath(clear.filePath, clearPath)) {
             issues.push_back(label + ": clear clip " + std::to_string(clearClip) + " on layer " +
                              layerText + " holds " + inQuotes(clear.name) +

@@ -472,6 +472,23 @@ TEST_F(ResolumeSimTest, IgnoredConnectsAndStuckOpensAreAcknowledged) {
     EXPECT_EQ(connected(1, 2), "Empty");
 }
 
+TEST_F(ResolumeSimTest, LostRequestsAreAcknowledgedAndTheNextOnesTakeEffect) {
+    auto marker = dir.write("marker.png");
+    sim.loadNow(1, 1, dir.write("a.png"));
+    sim.loseNextRequests("open");
+    sim.loseNextRequests("connect", 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(post("/composition/layers/1/clips/2/open", fileUrl(marker))->status, 204);
+        EXPECT_EQ(post("/composition/layers/1/clips/1/connect", "")->status, 204);
+    }
+    // The second open loads; both connects were lost.
+    ASSERT_TRUE(waitFor([&] { return loaded(1, 2); }));
+    EXPECT_EQ(connected(1, 1), "Disconnected");
+    EXPECT_EQ(post("/composition/layers/1/clips/1/connect", "")->status, 204);
+    EXPECT_TRUE(waitFor([&] { return connected(1, 1) == "Connected"; }));
+    EXPECT_THROW(sim.loseNextRequests("nowhere"), std::invalid_argument);
+}
+
 TEST_F(ResolumeSimTest, LogsEveryRequest) {
     post("/composition/layers/1/clips/1/open", "file:///nowhere.png");
     get("/nothing/here");

@@ -236,9 +236,12 @@ TEST_F(ShowSend, FailuresBeforeTheTriggerLeaveTheItemAsItWas) {
     const std::vector<Case> cases{
         {"the cards never load", [this] { sim.setOpenNeverLoads(true); },
          [](const std::string& message) {
-             EXPECT_THAT(message, ::testing::AnyOf(
-                                      "Resolume didn't load the wall card into layer 1 clip 1.",
-                                      "Resolume didn't load the screen card into layer 2 clip 1."));
+             // The coordinator fails the item with this text.
+             EXPECT_THAT(
+                 message,
+                 ::testing::AnyOf(
+                     "Resolume didn't load the wall card into layer 1 clip 1. Tap Retry.",
+                     "Resolume didn't load the screen card into layer 2 clip 1. Tap Retry."));
          }},
         {"Resolume goes away", [this] { sim.refuseConnections(); },
          [this](const std::string& message) {

@@ -30,6 +30,7 @@ struct ShowRecorder {
     std::vector<std::string> _logLines;
     std::vector<std::size_t> _statusesAtLine; // statuses published when each line was logged
     std::vector<ServerStatus> _statuses;
+    std::vector<std::string> _lostItems; // items reported as on neither surface
     std::string cardsDir;
     std::shared_ptr<SQLiteStore> store;
 
@@ -123,6 +124,10 @@ protected:
             shared->_logLines.push_back(line);
             shared->_statusesAtLine.push_back(shared->_statuses.size());
         };
+        options.onLiveLost = [shared](const std::string& itemId) {
+            std::lock_guard guard(shared->lock);
+            shared->_lostItems.push_back(itemId);
+        };
         return std::make_shared<ShowController>(std::move(client), std::move(options));
     }
 
@@ -138,6 +143,10 @@ protected:
     std::vector<std::string> logLines() const {
         std::lock_guard guard(recorder->lock);
         return recorder->_logLines;
+    }
+    std::vector<std::string> lostItems() const {
+        std::lock_guard guard(recorder->lock);
+        return recorder->_lostItems;
     }
     std::vector<ServerStatus> statuses() const {
         std::lock_guard guard(recorder->lock);
@@ -191,6 +200,11 @@ protected:
             return std::nullopt;
         }
         return video["fileinfo"].value("path", std::string());
+    }
+    // The id of the clip the layer plays, 0 when none.
+    std::int64_t playing(int layer) const {
+        auto active = sim.layerJson(layer)["active_clip"];
+        return active.is_object() ? active["id"].get<std::int64_t>() : 0;
     }
     std::string slotState(int layer, int clip) const {
         return sim.clipJson(layer, clip)["connected"]["value"].get<std::string>();

@@ -328,6 +328,7 @@ void ResolumeSim::setRouteStatus(const std::string& route, int status, std::stri
 void ResolumeSim::clearRouteFaults() {
     std::lock_guard lock(stateMutex);
     _faults.clear();
+    _toLose.clear();
 }
 
 void ResolumeSim::restart(std::chrono::milliseconds wrongFor) {
@@ -358,6 +359,12 @@ void ResolumeSim::setConnectIgnored(bool ignored, int onlyLayer) {
 void ResolumeSim::setOpenNeverLoads(bool never) {
     std::lock_guard lock(stateMutex);
     _openNeverLoads = never;
+}
+
+void ResolumeSim::loseNextRequests(const std::string& route, int count) {
+    checkRoute(route);
+    std::lock_guard lock(stateMutex);
+    _toLose[route] = count;
 }
 
 std::vector<ResolumeSimRequest> ResolumeSim::requests() const {
@@ -460,6 +467,10 @@ ResolumeSim::Reply ResolumeSim::dispatch(const std::string& method, const std::s
     std::lock_guard lock(stateMutex);
     if (auto it = _faults.find(a.route); it != _faults.end() && it->second.fixed) {
         return *it->second.fixed;
+    }
+    if (auto it = _toLose.find(a.route); it != _toLose.end() && it->second > 0) {
+        --it->second;
+        return {};
     }
     auto now = SimClock::now();
     auto* composition =

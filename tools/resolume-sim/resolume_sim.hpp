@@ -84,6 +84,7 @@ public:
     // Answers every request of the route with this status and body instead of its own.
     void setRouteStatus(const std::string& route, int status, std::string body = {},
                         std::string contentType = "text/plain");
+    // Also ends any requests still to be lost.
     void clearRouteFaults();
     // Stops listening (connections are refused) until acceptConnections; the port is kept.
     void refuseConnections();
@@ -101,6 +102,9 @@ public:
     void setConnectIgnored(bool ignored, int onlyLayer = 0);
     // Open requests are acknowledged and never load.
     void setOpenNeverLoads(bool never);
+    // The next `count` requests of the route are acknowledged with 204 and have no effect, as a
+    // lost load or trigger would.
+    void loseNextRequests(const std::string& route, int count = 1);
 
     // The request log, oldest first.
     std::vector<ResolumeSimRequest> requests() const;
@@ -147,6 +151,7 @@ private:
     bool _connectIgnored = false;                        // guarded by stateMutex
     int _connectIgnoredLayer = 0;                        // guarded by stateMutex; 0 = every layer
     bool _openNeverLoads = false;                        // guarded by stateMutex
+    std::map<std::string, int> _toLose;                  // guarded by stateMutex; by route
     std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by stateMutex
     std::map<std::string, int> _inFlight;                // guarded by stateMutex; by route
     bool _stopping = false; // guarded by stateMutex; ends latency waits while the server stops
