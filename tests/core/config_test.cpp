@@ -122,10 +122,10 @@ TEST(AppConfigFrom, FallbacksAndConversions) {
     EXPECT_EQ(empty.pin, "");
 }
 
-TEST(Defaults, TwentyFourKeysWithoutABuiltInPin) {
-    EXPECT_EQ(DEFAULTS().size(), 24u);
+TEST(Defaults, TwentyFiveKeysWithoutABuiltInPin) {
+    EXPECT_EQ(DEFAULTS().size(), 25u);
     json seed = seedDefaults();
-    EXPECT_EQ(seed.size(), 24u);
+    EXPECT_EQ(seed.size(), 25u);
     for (const char* key : {"pin", "vjPin"}) {
         std::string pin = seed[key];
         ASSERT_EQ(pin.size(), 4u);
@@ -146,7 +146,7 @@ TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
     config.uploadsDir = "/u";
     config.cardsDir = "/c";
     json j = config.publicJSON();
-    EXPECT_EQ(j.size(), 22u);
+    EXPECT_EQ(j.size(), 23u);
     for (const char* key : {"pin", "vjPin", "uploadsDir", "cardsDir"}) {
         EXPECT_FALSE(j.contains(key)) << key;
     }

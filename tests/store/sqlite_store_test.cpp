@@ -80,7 +80,7 @@ TEST_F(StoreTest, FreshDatabaseIsSeededOnceAndKeepsStoredValues) {
     {
         SQLiteStore store(dbPath);
         RawDb raw(dbPath);
-        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"), "25");
+        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"), "26");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'lastSlotOffset'"), "null");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'textColor'"), "\"#FFFFFF\"");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'wallLayer'"), "10");
