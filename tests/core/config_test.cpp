@@ -68,6 +68,10 @@ TEST(ValidateConfigLikePatch, TableOfPatches) {
         {{{"wallLayer", "12"}}, ""},
         {{{"lanPort", 70000}, {"oscPort", 0}}, "oscPort: out of range"},
         {{{"lanPort", json::parse("18446744073709551615")}}, "lanPort: out of range"},
+        {{{"minWallLetterHeight", 0}}, ""},
+        {{{"minWallLetterHeight", 8192}}, ""},
+        {{{"minWallLetterHeight", 8193}}, "minWallLetterHeight: out of range"},
+        {{{"minWallLetterHeight", -1}}, "minWallLetterHeight: out of range"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(validationMessage(c.patch), c.message) << c.patch.dump();
@@ -81,7 +85,7 @@ TEST(ValidateConfigLikePatch, RangesAreCheckedInTheirFixedOrder) {
         {"screenLayer", 0},      {"wallClipCount", 101},    {"screenClipCount", 0},
         {"wallWidth", 99},       {"wallHeight", 8193},      {"fadeDurationMs", -1},
         {"autoClearAfterMs", 0}, {"maxUploadSizeBytes", 0}, {"sessionDurationMinutes", 0},
-        {"lanPort", -1},
+        {"lanPort", -1},         {"minWallLetterHeight", -1},
     };
     json patch = json::object();
     for (const auto& [key, value] : order) {
@@ -137,6 +141,26 @@ TEST(Defaults, TwentyFiveKeysWithoutABuiltInPin) {
         differs = randomPin() != randomPin();
     }
     EXPECT_TRUE(differs);
+}
+
+// The smallest legible letters: 0 stands for a tenth of the wall's height, which follows the
+// wall; any other value is taken as it is. Phones get the setting to compare with.
+TEST(LegibleWallLetters, DefaultFollowsTheWallAndASetValueStands) {
+    const AppConfig defaults = AppConfig::defaults();
+    EXPECT_EQ(DEFAULTS().at("minWallLetterHeight"), 0);
+    EXPECT_EQ(defaults.publicJSON().at("minWallLetterHeight"), 0);
+    struct Case {
+        std::int64_t wallHeight;
+        std::int64_t setting;
+        std::int64_t legible;
+    };
+    for (const Case& c : {Case{909, 0, 90}, Case{2000, 0, 200}, Case{100, 0, 10},
+                          Case{909, 120, 120}, Case{909, 1, 1}}) {
+        AppConfig config = defaults;
+        config.wallHeight = c.wallHeight;
+        config.minWallLetterHeight = c.setting;
+        EXPECT_EQ(config.legibleWallLetterHeight(), c.legible) << c.wallHeight << " " << c.setting;
+    }
 }
 
 TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
