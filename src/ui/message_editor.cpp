@@ -215,23 +215,21 @@ void MessageEditor::measureWallLetters() {
     }
     const MessageDraft draft{editingItemId, "", message, photo, layout};
     const std::uint64_t number = measurement;
-    calls.run(
-        [&show = operations, draft] {
-            return wallLetterWarning(show.wallLetterHeight(draft), show.config());
-        },
-        [this, number](std::optional<std::string> warning) {
-            if (number != measurement) {
-                return;
-            }
-            wallLetters->setText(QString::fromStdString(warning.value_or("")));
-            wallLetters->setVisible(warning.has_value());
-        },
-        // A photo that cannot be found is said on saving; no figure, no warning.
-        [this, number](const std::string&) {
-            if (number == measurement) {
-                wallLetters->hide();
-            }
-        });
+    calls.run([&show = operations,
+               draft] { return wallLetterWarning(show.wallLetterHeight(draft), show.config()); },
+              [this, number](std::optional<std::string> warning) {
+                  if (number != measurement) {
+                      return;
+                  }
+                  wallLetters->setText(QString::fromStdString(warning.value_or("")));
+                  wallLetters->setVisible(warning.has_value());
+              },
+              // A photo that cannot be found is said on saving; no figure, no warning.
+              [this, number](const std::string&) {
+                  if (number == measurement) {
+                      wallLetters->hide();
+                  }
+              });
 }
 
 bool MessageEditor::canSave() const {

@@ -46,8 +46,7 @@ std::optional<std::string> wallLetterWarning(std::int64_t wallLetterHeight,
     if (wallLetterHeight <= 0 || wallLetterHeight >= config.legibleWallLetterHeight()) {
         return std::nullopt;
     }
-    return "Long message: letters on the wall are " + std::to_string(wallLetterHeight) +
-           " px tall";
+    return "Long message: letters on the wall are " + std::to_string(wallLetterHeight) + " px tall";
 }
 
 } // namespace ambertide

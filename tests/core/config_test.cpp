@@ -81,10 +81,10 @@ TEST(ValidateConfigLikePatch, TableOfPatches) {
 TEST(ValidateConfigLikePatch, RangesAreCheckedInTheirFixedOrder) {
     // Every key out of range at once; dropping the one reported reveals the next.
     const std::pair<const char*, std::int64_t> order[] = {
-        {"resolumeRestPort", 0}, {"oscPort", 65536},        {"wallLayer", 0},
-        {"screenLayer", 0},      {"wallClipCount", 101},    {"screenClipCount", 0},
-        {"wallWidth", 99},       {"wallHeight", 8193},      {"fadeDurationMs", -1},
-        {"autoClearAfterMs", 0}, {"maxUploadSizeBytes", 0}, {"sessionDurationMinutes", 0},
+        {"resolumeRestPort", 0}, {"oscPort", 65536},          {"wallLayer", 0},
+        {"screenLayer", 0},      {"wallClipCount", 101},      {"screenClipCount", 0},
+        {"wallWidth", 99},       {"wallHeight", 8193},        {"fadeDurationMs", -1},
+        {"autoClearAfterMs", 0}, {"maxUploadSizeBytes", 0},   {"sessionDurationMinutes", 0},
         {"lanPort", -1},         {"minWallLetterHeight", -1},
     };
     json patch = json::object();

@@ -62,14 +62,15 @@ TEST_F(MessageEditorTest, WarnsWhileTypingWhenTheLettersOnTheWallComeOutSmall) {
     const std::int64_t small = lettersOf(longMessage);
     ASSERT_GT(small, 0);
     ASSERT_LT(small, show->config().legibleWallLetterHeight());
-    ASSERT_GE(lettersOf(QStringLiteral("Happy birthday")), show->config().legibleWallLetterHeight());
+    ASSERT_GE(lettersOf(QStringLiteral("Happy birthday")),
+              show->config().legibleWallLetterHeight());
 
     auto editor = open();
     auto* warning = child<QLabel>(editor, "wallLetterWarning");
     type(*editor, QStringLiteral("DESK"), longMessage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return warning->isVisible(); }));
-    EXPECT_EQ(warning->text(), QStringLiteral("Long message: letters on the wall are %1 px tall")
-                                   .arg(small));
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("Long message: letters on the wall are %1 px tall").arg(small));
     EXPECT_TRUE(save(*editor)->isEnabled());
 
     type(*editor, QStringLiteral("DESK"), QStringLiteral("Happy birthday"));
