@@ -113,6 +113,7 @@ public:
     ServerStatus status() const override;
     std::optional<PhotoAsset> photoAsset(const std::string& id) const override;
     std::optional<ItemCardFiles> itemCardFiles(const QueueItem& item) const override;
+    std::int64_t wallLetterHeight(const MessageDraft& draft) const override;
     // Asks Resolume; any failure answers none. Blocks.
     std::optional<std::pair<std::string, std::string>> clipThumbnail(std::int64_t clipId) override;
     // The LAN listener's port while it listens.
@@ -151,6 +152,13 @@ private:
     // Start-up and shutdown steps of the LAN server.
     void startLan();
     void stopLan();
+
+    // What a message's cards are drawn from under the configuration; fails with
+    // PhotoMissingError when its photo cannot be found.
+    static CardRenderInput cardInput(SQLiteStore& store, const AppConfig& config,
+                                     const std::string& message,
+                                     const std::optional<std::string>& photoAssetId,
+                                     CardLayout layout);
 
     // The steps of one render-and-stage job and of one expiry timer.
     void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);

@@ -160,32 +160,52 @@ QueueItem AppCoordinator::deleteMessage(const std::string& id) {
     return before;
 }
 
-CardPaths AppCoordinator::ensureItemCards(SQLiteStore& store, const AppConfig& config,
-                                          const QueueItem& item) {
+CardRenderInput AppCoordinator::cardInput(SQLiteStore& store, const AppConfig& config,
+                                          const std::string& message,
+                                          const std::optional<std::string>& photoAssetId,
+                                          CardLayout layout) {
     CardRenderInput input;
-    if (item.photoAssetId) {
-        auto asset = store.getPhotoAsset(*item.photoAssetId);
+    if (photoAssetId) {
+        auto asset = store.getPhotoAsset(*photoAssetId);
         if (!asset || !asset->localDisplayPath || !asset->width || !asset->height) {
             throw PhotoMissingError();
         }
         input.photo = CardPhoto{*asset->localDisplayPath, *asset->width, *asset->height};
     }
-    input.message = item.message;
-    input.layout = item.layout;
+    input.message = message;
+    input.layout = layout;
     input.wallWidth = config.wallWidth;
     input.wallHeight = config.wallHeight;
     input.style = CardStyle{config.textColor, config.textOutline};
+    return input;
+}
+
+CardPaths AppCoordinator::ensureItemCards(SQLiteStore& store, const AppConfig& config,
+                                          const QueueItem& item) {
+    const CardRenderInput input =
+        cardInput(store, config, item.message, item.photoAssetId, item.layout);
     const std::string key = cardKey(input);
 
     auto stored = store.getCardPaths(item.id);
     if (stored && stored->key == key && cardFilesExist(cardFiles(config.cardsDir, key))) {
+        // Cards found from before the figure was kept get it once, without drawing.
+        auto current = store.getQueueItem(item.id);
+        if (current && !current->wallLetterHeight) {
+            store.setCardPaths(item.id, *stored, CardRenderer::wallLetterHeight(input));
+        }
         return *stored;
     }
     RenderedCards rendered = renderer->renderCards(config.cardsDir, input);
     CardPaths paths{rendered.key, rendered.files.files.at(SurfaceId::Wall),
                     rendered.files.files.at(SurfaceId::Screen)};
-    store.setCardPaths(item.id, paths);
+    store.setCardPaths(item.id, paths, rendered.wallLetterHeight);
     return paths;
+}
+
+std::int64_t AppCoordinator::wallLetterHeight(const MessageDraft& draft) const {
+    const CardRenderInput input = cardInput(*sqliteStore, showState->snapshot().config,
+                                            draft.message, draft.photoAssetId, draft.layout);
+    return CardRenderer::wallLetterHeight(input);
 }
 
 void AppCoordinator::renderAndStage(const std::string& id) {

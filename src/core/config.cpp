@@ -149,6 +149,8 @@ const std::vector<ConfigKey>& KEYS() {
         {"sessionDurationMinutes", integer<&C::sessionDurationMinutes>(), 480, Range{1, UNLIMITED},
          PUBLIC, Group::None},
         {"lanPort", integer<&C::lanPort>(), 41238, Range{0, 65535}, PUBLIC, Group::None},
+        {"minWallLetterHeight", integer<&C::minWallLetterHeight>(), 0, Range{0, 8192}, PUBLIC,
+         Group::None},
     };
     return keys;
 }
@@ -249,6 +251,11 @@ const std::vector<std::string>& AppConfig::mappingKeys() {
 const std::vector<std::string>& AppConfig::renderKeys() {
     static const std::vector<std::string> keys = keysOf(Group::Render);
     return keys;
+}
+
+std::int64_t AppConfig::legibleWallLetterHeight() const {
+    // A 909 px wall reads well from about 90 px letters up.
+    return minWallLetterHeight > 0 ? minWallLetterHeight : wallHeight / 10;
 }
 
 json AppConfig::publicJSON() const {

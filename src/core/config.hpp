@@ -40,6 +40,8 @@ struct AppConfig {
     std::int64_t sessionDurationMinutes = 0;
     std::int64_t maxUploadSizeBytes = 0;
     std::int64_t lanPort = 0;
+    // Letters on the wall smaller than this warn the operator; 0 means a tenth of the wall.
+    std::int64_t minWallLetterHeight = 0;
 
     bool operator==(const AppConfig&) const = default;
 
@@ -51,6 +53,9 @@ struct AppConfig {
     // Keys that change how cards look.
     static const std::vector<std::string>& renderKeys();
 
+    // The height below which a message's letters on the wall warn the operator.
+    std::int64_t legibleWallLetterHeight() const;
+
     // The configuration without secrets or local paths.
     nlohmann::json publicJSON() const;
     // The current value for a patch key, or null for keys that are not compared.
@@ -60,7 +65,7 @@ struct AppConfig {
     static bool renderKeysChanged(const nlohmann::json& patch, const AppConfig& config);
 };
 
-// The 24 configuration keys with their defaults. The staff PIN and the VJ PIN have no built-in
+// The 25 configuration keys with their defaults. The staff PIN and the VJ PIN have no built-in
 // value: they are empty here and drawn at random when a database is first seeded.
 const nlohmann::json& DEFAULTS();
 

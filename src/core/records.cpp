@@ -31,6 +31,7 @@ nlohmann::json QueueItem::json() const {
     putIfPresent(object, "expiresAt", expiresAt);
     putIfPresent(object, "lastError", lastError);
     putIfPresent(object, "cardKey", cardKey);
+    putIfPresent(object, "wallLetterHeight", wallLetterHeight);
     return object;
 }
 

@@ -30,6 +30,8 @@ struct QueueItem {
     std::optional<std::string> expiresAt;
     std::optional<std::string> lastError;
     std::optional<std::string> cardKey;
+    // How tall the letters on its wall card stand, in pixels, once its cards are known.
+    std::optional<std::int64_t> wallLetterHeight;
 
     bool operator==(const QueueItem&) const = default;
     // Keys are the field names; absent optional fields are left out.

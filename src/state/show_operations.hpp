@@ -88,6 +88,10 @@ public:
     // Where the item's cards are under the current configuration, whether or not they exist;
     // none before its first render.
     virtual std::optional<ItemCardFiles> itemCardFiles(const QueueItem& item) const = 0;
+    // How tall the draft's letters would stand on the wall, in pixels, under the current
+    // configuration (0 without visible text). Fits the text without drawing, which takes a
+    // moment for a long message: belongs off the window's main thread.
+    virtual std::int64_t wallLetterHeight(const MessageDraft& draft) const = 0;
     // A Resolume clip's thumbnail as (body bytes, content type); none when unavailable. Blocks.
     virtual std::optional<std::pair<std::string, std::string>>
     clipThumbnail(std::int64_t clipId) = 0;

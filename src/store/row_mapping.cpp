@@ -44,6 +44,7 @@ std::optional<QueueItem> queueItemFromRow(const SqlRow& row) {
     item.expiresAt = text(row, "expires_at");
     item.lastError = text(row, "last_error");
     item.cardKey = text(row, "card_key");
+    item.wallLetterHeight = integer(row, "wall_letter_height");
     return item;
 }
 

@@ -88,6 +88,7 @@ SQLiteStore::SQLiteStore(const std::string& path) : dbPath(path) {
     std::lock_guard guard(lock);
     detail::Transaction opening(_db.get());
     detail::execBatch(_db.get(), SCHEMA);
+    addLaterColumns();
     ensureBaseConfig();
     opening.commit();
 }
@@ -100,6 +101,18 @@ void SQLiteStore::close() {
     std::lock_guard guard(lock);
     std::unique_lock handle(handleLock);
     _db.reset();
+}
+
+void SQLiteStore::addLaterColumns() {
+    // Databases made before a column existed get it empty; older builds read rows by name and
+    // pass over it.
+    for (const auto& row : rows("PRAGMA table_info(queue_items)", json::object())) {
+        auto name = row.find("name");
+        if (name != row.end() && name->second == "wall_letter_height") {
+            return;
+        }
+    }
+    detail::execBatch(_db.get(), "ALTER TABLE queue_items ADD COLUMN wall_letter_height INTEGER");
 }
 
 void SQLiteStore::ensureBaseConfig() {
@@ -389,12 +402,18 @@ std::optional<CardPaths> SQLiteStore::getCardPaths(const std::string& id) {
     return CardPaths{*key, *wall, *screen};
 }
 
-void SQLiteStore::setCardPaths(const std::string& id, const CardPaths& paths) {
+void SQLiteStore::setCardPaths(const std::string& id, const CardPaths& paths,
+                               std::optional<std::int64_t> wallLetterHeight) {
     std::lock_guard guard(lock);
     run(R"SQL(UPDATE queue_items
-SET card_key = @key, wall_card_path = @wall, screen_card_path = @screen
+SET card_key = @key, wall_card_path = @wall, screen_card_path = @screen,
+    wall_letter_height = @height
 WHERE id = @id)SQL",
-        {{"key", paths.key}, {"wall", paths.wall}, {"screen", paths.screen}, {"id", id}});
+        {{"key", paths.key},
+         {"wall", paths.wall},
+         {"screen", paths.screen},
+         {"height", normalize(wallLetterHeight)},
+         {"id", id}});
 }
 
 std::optional<std::string> SQLiteStore::findItemIdByCardKey(const std::string& key) {

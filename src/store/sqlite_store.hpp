@@ -60,13 +60,17 @@ public:
     std::optional<QueueItem> markQueueItemStatus(const std::string& id, QueueItemStatus status,
                                                  const std::optional<std::string>& lastError);
     std::optional<CardPaths> getCardPaths(const std::string& id);
-    void setCardPaths(const std::string& id, const CardPaths& paths);
+    // The wall's letter height belongs to these cards: without one it is unknown again.
+    void setCardPaths(const std::string& id, const CardPaths& paths,
+                      std::optional<std::int64_t> wallLetterHeight = std::nullopt);
     std::optional<std::string> findItemIdByCardKey(const std::string& key);
 
     PhotoAsset createPhotoAsset(const PhotoAsset& asset);
     std::optional<PhotoAsset> getPhotoAsset(const std::string& id);
 
 private:
+    // Columns newer than the tables of older databases.
+    void addLaterColumns();
     void ensureBaseConfig();
     AppConfig readConfig();
     std::optional<QueueItem> readQueueItem(const std::string& id);

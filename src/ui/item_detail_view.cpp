@@ -4,6 +4,7 @@
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
+#include "ui/status_texts.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,20 @@ std::optional<QImage> loadCard(const std::string& path) {
         return std::nullopt;
     }
     return image;
+}
+
+// A warning-triangle line in the warning colour; its text goes into `text`.
+QWidget* warningRow(const QString& name, QLabel*& text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(iconLabel(BrandIcon::Warning, Brand::coral(), 16, row), 0, Qt::AlignTop);
+    text = brandLabel(QString(), Brand::font(16), Brand::coral(), row);
+    text->setObjectName(name);
+    text->setWordWrap(true);
+    line->addWidget(text, 1);
+    return row;
 }
 
 } // namespace
@@ -143,16 +158,7 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     meta->addStretch(1);
     column->addLayout(meta);
 
-    errorRow = new QWidget(this);
-    auto* errorLine = new QHBoxLayout(errorRow);
-    errorLine->setContentsMargins(0, 0, 0, 0);
-    errorLine->setSpacing(6);
-    errorLine->addWidget(iconLabel(BrandIcon::Warning, Brand::coral(), 16, errorRow), 0,
-                         Qt::AlignTop);
-    error = brandLabel(QString(), Brand::font(16), Brand::coral(), errorRow);
-    error->setObjectName(QStringLiteral("detailError"));
-    error->setWordWrap(true);
-    errorLine->addWidget(error, 1);
+    errorRow = warningRow(QStringLiteral("detailError"), error, this);
     column->addWidget(errorRow);
 
     auto* previews = new QHBoxLayout;
@@ -166,6 +172,8 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     previews->addWidget(wallPreview, 1);
     previews->addWidget(screenPreview, 1);
     column->addLayout(previews);
+    wallLettersRow = warningRow(QStringLiteral("detailWallLetters"), wallLetters, this);
+    column->addWidget(wallLettersRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -214,6 +222,11 @@ void ItemDetailView::setItem(const QueueItem& item) {
     sent->setText(item.sentAt ? QStringLiteral("Sent ") + qt(*item.sentAt) : QString());
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
+    const auto warning = item.wallLetterHeight
+                             ? wallLetterWarning(*item.wallLetterHeight, operations.config())
+                             : std::nullopt;
+    wallLettersRow->setVisible(warning.has_value());
+    wallLetters->setText(qt(warning.value_or("")));
     // Under each preview, the link phones load that card by.
     const auto files = operations.itemCardFiles(item);
     wallPreview->setLabel(files ? std::optional(cardLink(files->wall)) : std::nullopt);

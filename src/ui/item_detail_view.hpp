@@ -74,6 +74,8 @@ private:
     QLabel* error;
     CardPreviewSlot* wallPreview;
     CardPreviewSlot* screenPreview;
+    QWidget* wallLettersRow;
+    QLabel* wallLetters;
     BrandButton* sendButton;
     BrandButton* editButton;
     BrandButton* deleteButton;

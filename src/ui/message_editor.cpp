@@ -6,6 +6,7 @@
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/segmented_choice.hpp"
+#include "ui/status_texts.hpp"
 
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
@@ -25,6 +27,8 @@ namespace ambertide {
 namespace {
 
 constexpr qsizetype MESSAGE_LIMIT = 1000;
+// Long enough that fast typing fits one measurement, short enough to follow a pause.
+constexpr int MEASURE_DELAY_MS = 300;
 
 // Saving trims only spaces and tabs: line breaks the operator typed stay.
 std::string trimSpacesAndTabs(const std::string& text) {
@@ -97,12 +101,26 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     counter->setObjectName(QStringLiteral("characterCounter"));
     counter->setFont(Brand::font(12));
     content()->addWidget(counter);
+    wallLetters = new QLabel(this);
+    wallLetters->setObjectName(QStringLiteral("wallLetterWarning"));
+    wallLetters->setFont(Brand::font(12));
+    wallLetters->setWordWrap(true);
+    setTextColor(*wallLetters, Brand::coral());
+    wallLetters->hide();
+    content()->addWidget(wallLetters);
+    measureTimer = new QTimer(this);
+    measureTimer->setSingleShot(true);
+    measureTimer->setInterval(MEASURE_DELAY_MS);
+    connect(measureTimer, &QTimer::timeout, this, [this] { measureWallLetters(); });
 
     content()->addWidget(sheetCaption(QStringLiteral("Layout"), this));
     layoutChoice = new EnumChoice<CardLayout>(layoutLabel, 420, this);
     layoutChoice->setObjectName(QStringLiteral("layoutChoice"));
     layoutChoice->setAccessibleName(QStringLiteral("Layout"));
-    layoutChoice->onPicked([this](CardLayout picked) { layout = picked; });
+    layoutChoice->onPicked([this](CardLayout picked) {
+        layout = picked;
+        measureSoon();
+    });
     content()->addWidget(layoutChoice);
 
     auto* photoRow = new QHBoxLayout;
@@ -127,7 +145,10 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     content()->addLayout(photoRow);
 
     connect(tableField, &QLineEdit::textChanged, this, [this] { inputChanged(); });
-    connect(messageField, &QPlainTextEdit::textChanged, this, [this] { inputChanged(); });
+    connect(messageField, &QPlainTextEdit::textChanged, this, [this] {
+        inputChanged();
+        measureSoon();
+    });
     connect(removePhoto, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
     connect(choosePhoto, &QPushButton::clicked, this, [this] { chooseFile(); });
 
@@ -181,6 +202,36 @@ void MessageEditor::inputChanged() {
     updateSaveButton();
 }
 
+void MessageEditor::measureSoon() {
+    ++measurement; // a result still on its way is out of date
+    measureTimer->start();
+}
+
+void MessageEditor::measureWallLetters() {
+    const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
+    if (trimWhitespace(message).empty()) {
+        wallLetters->hide();
+        return;
+    }
+    const MessageDraft draft{editingItemId, "", message, photo, layout};
+    const std::uint64_t number = measurement;
+    calls.run([&show = operations,
+               draft] { return wallLetterWarning(show.wallLetterHeight(draft), show.config()); },
+              [this, number](std::optional<std::string> warning) {
+                  if (number != measurement) {
+                      return;
+                  }
+                  wallLetters->setText(QString::fromStdString(warning.value_or("")));
+                  wallLetters->setVisible(warning.has_value());
+              },
+              // A photo that cannot be found is said on saving; no figure, no warning.
+              [this, number](const std::string&) {
+                  if (number == measurement) {
+                      wallLetters->hide();
+                  }
+              });
+}
+
 bool MessageEditor::canSave() const {
     const std::string table = trimWhitespace(tableField->text().toStdString());
     const std::string message = trimWhitespace(messageField->toPlainText().toStdString());
@@ -212,6 +263,7 @@ bool MessageEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void MessageEditor::setPhoto(const std::optional<std::string>& assetId) {
     photo = assetId;
+    measureSoon(); // a photo narrows the wall's text
     thumbnail = QImage();
     if (photo) {
         loadThumbnail(*photo);

@@ -7,12 +7,14 @@
 #include "ui/brand_sheet.hpp"
 
 #include <QImage>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 
 namespace ambertide {
 
@@ -47,6 +49,9 @@ private:
     void showPhoto();
     void inputChanged();
     void fitMessageHeight();
+    // Measures the letters on the wall a moment after the operator stops typing.
+    void measureSoon();
+    void measureWallLetters();
 
     ShowOperations& operations;
     std::optional<std::string> editingItemId;
@@ -57,6 +62,10 @@ private:
     QLineEdit* tableField;
     QPlainTextEdit* messageField;
     QLabel* counter;
+    QLabel* wallLetters;
+    QTimer* measureTimer;
+    // Only the latest measurement is shown.
+    std::uint64_t measurement = 0;
     EnumChoice<CardLayout>* layoutChoice;
     QLabel* thumbnailView;
     BrandButton* removePhoto;

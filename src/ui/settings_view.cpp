@@ -28,7 +28,7 @@ struct PatchKey {
     bool integer;
     const char* caption;
 };
-constexpr std::array<PatchKey, 20> PATCH_KEYS{{
+constexpr std::array<PatchKey, 21> PATCH_KEYS{{
     {"wallWidth", true, "Wide wall width"},
     {"wallHeight", true, "Wide wall height"},
     {"wallLayer", true, "Wide wall Layer"},
@@ -41,6 +41,7 @@ constexpr std::array<PatchKey, 20> PATCH_KEYS{{
     {"screenClearClip", true, "4K screens Clear"},
     {"textColor", false, "Text color"},
     {"textOutline", false, "Outline"},
+    {"minWallLetterHeight", true, "Smallest letters (px)"},
     {"fadeDurationMs", true, "Fade (ms)"},
     {"autoClearAfterMs", true, "Auto clear (ms)"},
     {"queueOrdering", false, "Queue order"},
@@ -123,18 +124,21 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
         return row;
     };
 
+    auto addNote = [](QWidget* panel, const QString& text) {
+        auto* note = new QLabel(text, panel);
+        note->setWordWrap(true);
+        note->setFont(Brand::font(12));
+        setTextColor(*note, Brand::supporting());
+        static_cast<QFormLayout*>(panel->layout())->addRow(note);
+    };
+
     QWidget* resolume = section(QStringLiteral("Resolume"));
     addRow(resolume, QStringLiteral("Host"),
            field("resolumeHost", QStringLiteral("127.0.0.1"), 220));
     addRow(resolume, QStringLiteral("REST port"),
            field("resolumeRestPort", QStringLiteral("8080"), 120));
-    auto* note = new QLabel(
-        QStringLiteral("Resolume's webserver must be enabled under Preferences > Webserver."),
-        resolume);
-    note->setWordWrap(true);
-    note->setFont(Brand::font(12));
-    setTextColor(*note, Brand::supporting());
-    static_cast<QFormLayout*>(resolume->layout())->addRow(note);
+    addNote(resolume,
+            QStringLiteral("Resolume's webserver must be enabled under Preferences > Webserver."));
     column->addWidget(resolume);
 
     QWidget* wall = section(QStringLiteral("Wide wall"));
@@ -168,6 +172,10 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     outline->setObjectName(QStringLiteral("outlineChoice"));
     outline->setAccessibleName(QStringLiteral("Outline"));
     addRow(style, QStringLiteral("Outline"), outline);
+    addRow(style, QStringLiteral("Smallest letters (px)"),
+           field("minWallLetterHeight", QStringLiteral("0"), 100));
+    addNote(style, QStringLiteral("Messages whose letters on the wall come out smaller are pointed "
+                                  "out before they air. 0: a tenth of the wall's height."));
     column->addWidget(style);
 
     QWidget* show = section(QStringLiteral("Show"));
@@ -241,6 +249,7 @@ void SettingsView::load(const AppConfig& config) {
     set("screenClipCount", number(config.screenClipCount));
     set("screenClearClip", number(config.screenClearClip));
     set("textColor", QString::fromStdString(config.textColor));
+    set("minWallLetterHeight", number(config.minWallLetterHeight));
     set("fadeDurationMs", number(config.fadeDurationMs));
     set("autoClearAfterMs", number(config.autoClearAfterMs));
     set("resolumeHost", QString::fromStdString(config.resolumeHost));

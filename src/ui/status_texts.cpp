@@ -41,4 +41,12 @@ std::string surfaceText(const ServerStatus& status, SurfaceId surface) {
         found->second.value);
 }
 
+std::optional<std::string> wallLetterWarning(std::int64_t wallLetterHeight,
+                                             const AppConfig& config) {
+    if (wallLetterHeight <= 0 || wallLetterHeight >= config.legibleWallLetterHeight()) {
+        return std::nullopt;
+    }
+    return "Long message: letters on the wall are " + std::to_string(wallLetterHeight) + " px tall";
+}
+
 } // namespace ambertide

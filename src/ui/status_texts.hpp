@@ -2,8 +2,11 @@
 // The words the window uses for Resolume's state, each surface and each item status. Pure
 // functions, callable from any thread.
 
+#include "core/config.hpp"
 #include "core/records.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ambertide {
@@ -15,5 +18,9 @@ std::string resolumeStatusText(const ServerStatus& status);
 std::string resolumeStateLine(const ServerStatus& status);
 // "card", "other clip", "clear" or "nothing".
 std::string surfaceText(const ServerStatus& status, SurfaceId surface);
+// "Long message: letters on the wall are 58 px tall" when letters of that height come out below
+// the configuration's legible height; none for legible letters or a card without text (0).
+std::optional<std::string> wallLetterWarning(std::int64_t wallLetterHeight,
+                                             const AppConfig& config);
 
 } // namespace ambertide

@@ -54,7 +54,7 @@ TEST(Launch, HeadlessRunCreatesTheDatabaseAndStopsCleanlyOnEitherSignal) {
         EXPECT_EQ(program.text().find("[APP] Could not"), std::string::npos);
     }
     for (const auto& root : {viaOption, viaVariable}) {
-        EXPECT_EQ(configRows(Storage::makeDirectories(root).dbPath), 25);
+        EXPECT_EQ(configRows(Storage::makeDirectories(root).dbPath), 26);
     }
 }
 

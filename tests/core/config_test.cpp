@@ -68,6 +68,10 @@ TEST(ValidateConfigLikePatch, TableOfPatches) {
         {{{"wallLayer", "12"}}, ""},
         {{{"lanPort", 70000}, {"oscPort", 0}}, "oscPort: out of range"},
         {{{"lanPort", json::parse("18446744073709551615")}}, "lanPort: out of range"},
+        {{{"minWallLetterHeight", 0}}, ""},
+        {{{"minWallLetterHeight", 8192}}, ""},
+        {{{"minWallLetterHeight", 8193}}, "minWallLetterHeight: out of range"},
+        {{{"minWallLetterHeight", -1}}, "minWallLetterHeight: out of range"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(validationMessage(c.patch), c.message) << c.patch.dump();
@@ -77,11 +81,11 @@ TEST(ValidateConfigLikePatch, TableOfPatches) {
 TEST(ValidateConfigLikePatch, RangesAreCheckedInTheirFixedOrder) {
     // Every key out of range at once; dropping the one reported reveals the next.
     const std::pair<const char*, std::int64_t> order[] = {
-        {"resolumeRestPort", 0}, {"oscPort", 65536},        {"wallLayer", 0},
-        {"screenLayer", 0},      {"wallClipCount", 101},    {"screenClipCount", 0},
-        {"wallWidth", 99},       {"wallHeight", 8193},      {"fadeDurationMs", -1},
-        {"autoClearAfterMs", 0}, {"maxUploadSizeBytes", 0}, {"sessionDurationMinutes", 0},
-        {"lanPort", -1},
+        {"resolumeRestPort", 0}, {"oscPort", 65536},          {"wallLayer", 0},
+        {"screenLayer", 0},      {"wallClipCount", 101},      {"screenClipCount", 0},
+        {"wallWidth", 99},       {"wallHeight", 8193},        {"fadeDurationMs", -1},
+        {"autoClearAfterMs", 0}, {"maxUploadSizeBytes", 0},   {"sessionDurationMinutes", 0},
+        {"lanPort", -1},         {"minWallLetterHeight", -1},
     };
     json patch = json::object();
     for (const auto& [key, value] : order) {
@@ -122,10 +126,10 @@ TEST(AppConfigFrom, FallbacksAndConversions) {
     EXPECT_EQ(empty.pin, "");
 }
 
-TEST(Defaults, TwentyFourKeysWithoutABuiltInPin) {
-    EXPECT_EQ(DEFAULTS().size(), 24u);
+TEST(Defaults, TwentyFiveKeysWithoutABuiltInPin) {
+    EXPECT_EQ(DEFAULTS().size(), 25u);
     json seed = seedDefaults();
-    EXPECT_EQ(seed.size(), 24u);
+    EXPECT_EQ(seed.size(), 25u);
     for (const char* key : {"pin", "vjPin"}) {
         std::string pin = seed[key];
         ASSERT_EQ(pin.size(), 4u);
@@ -139,6 +143,26 @@ TEST(Defaults, TwentyFourKeysWithoutABuiltInPin) {
     EXPECT_TRUE(differs);
 }
 
+// The smallest legible letters: 0 stands for a tenth of the wall's height, which follows the
+// wall; any other value is taken as it is. Phones get the setting to compare with.
+TEST(LegibleWallLetters, DefaultFollowsTheWallAndASetValueStands) {
+    const AppConfig defaults = AppConfig::defaults();
+    EXPECT_EQ(DEFAULTS().at("minWallLetterHeight"), 0);
+    EXPECT_EQ(defaults.publicJSON().at("minWallLetterHeight"), 0);
+    struct Case {
+        std::int64_t wallHeight;
+        std::int64_t setting;
+        std::int64_t legible;
+    };
+    for (const Case& c : {Case{909, 0, 90}, Case{2000, 0, 200}, Case{100, 0, 10},
+                          Case{909, 120, 120}, Case{909, 1, 1}}) {
+        AppConfig config = defaults;
+        config.wallHeight = c.wallHeight;
+        config.minWallLetterHeight = c.setting;
+        EXPECT_EQ(config.legibleWallLetterHeight(), c.legible) << c.wallHeight << " " << c.setting;
+    }
+}
+
 TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
     AppConfig config = AppConfig::defaults();
     config.pin = "1234";
@@ -146,7 +170,7 @@ TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
     config.uploadsDir = "/u";
     config.cardsDir = "/c";
     json j = config.publicJSON();
-    EXPECT_EQ(j.size(), 22u);
+    EXPECT_EQ(j.size(), 23u);
     for (const char* key : {"pin", "vjPin", "uploadsDir", "cardsDir"}) {
         EXPECT_FALSE(j.contains(key)) << key;
     }

@@ -57,6 +57,45 @@ TEST_F(CoordinatorShow, StartIfNeededStartsOnceHoweverOftenItIsCalled) {
     EXPECT_EQ(jobIdCounter.value, before + 1);
 }
 
+// The item carries the wall's letter height of the size the fitter chose for its cards, the same
+// figure the editor is given for the draft; cards found on disk without one get it without being
+// drawn again.
+TEST_F(CoordinatorShow, AnItemKnowsHowTallItsLettersStandOnTheWall) {
+    startShow();
+    const AppConfig config = coordinator->snapshot().config;
+    const auto inputFor = [&config](const std::string& message) {
+        CardRenderInput input;
+        input.message = message;
+        input.wallWidth = config.wallWidth;
+        input.wallHeight = config.wallHeight;
+        input.style = CardStyle{config.textColor, config.textOutline};
+        return input;
+    };
+    std::string longMessage;
+    while (longMessage.size() < 990) {
+        longMessage += "Congratulations to the happy couple ";
+    }
+    longMessage.resize(1000);
+    for (const std::string& message : {std::string("HAPPY BIRTHDAY"), longMessage}) {
+        SCOPED_TRACE(message.size());
+        const QueueItem item = rendered(message);
+        const std::int64_t fitted = CardRenderer::wallLetterHeight(inputFor(message));
+        EXPECT_EQ(item.wallLetterHeight, fitted);
+        EXPECT_EQ(coordinator->wallLetterHeight({std::nullopt, "DESK", message, {}, {}}), fitted);
+        EXPECT_EQ(fitted < config.legibleWallLetterHeight(), message == longMessage);
+    }
+
+    const QueueItem item = rendered("Table nine sends love");
+    const auto paths = *inside(coordinator).store().getCardPaths(item.id);
+    inside(coordinator).store().setCardPaths(item.id, paths); // as an older build left it
+    const auto written = modified(paths.wall);
+    coordinator->renderAndStage(item.id);
+    waitForJobs(item.id);
+    EXPECT_EQ(stored(item.id).wallLetterHeight,
+              CardRenderer::wallLetterHeight(inputFor("Table nine sends love")));
+    EXPECT_EQ(modified(paths.wall), written);
+}
+
 TEST_F(CoordinatorShow, CardsRenderOnCreateAndEditAndOnlyWhenSomethingChanged) {
     startShow();
     const QueueItem item = rendered("FIRST TEXT");

@@ -82,6 +82,10 @@ TEST(WireJson, AnItemCarriesTheLinksOfItsCardsAndOfItsPhotosThumbnail) {
         }
         EXPECT_EQ(itemJSON(item, lookup), expected) << what;
     }
+    // The wall's letter height once it is known, and no key before.
+    EXPECT_FALSE(itemJSON(item, lookups.at("a thumbnail")).contains("wallLetterHeight"));
+    item.wallLetterHeight = 52;
+    EXPECT_EQ(itemJSON(item, lookups.at("a thumbnail")).at("wallLetterHeight"), 52);
 }
 
 TEST(WireJson, EveryEventIsWrittenAsCompactJson) {

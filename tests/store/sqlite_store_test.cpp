@@ -80,7 +80,7 @@ TEST_F(StoreTest, FreshDatabaseIsSeededOnceAndKeepsStoredValues) {
     {
         SQLiteStore store(dbPath);
         RawDb raw(dbPath);
-        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"), "25");
+        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"), "26");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'lastSlotOffset'"), "null");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'textColor'"), "\"#FFFFFF\"");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'wallLayer'"), "10");
@@ -101,7 +101,7 @@ TEST_F(StoreTest, FreshDatabaseIsSeededOnceAndKeepsStoredValues) {
     EXPECT_EQ(config.resolumeHost, "studio");
     EXPECT_EQ(config.pin, pin);
     EXPECT_EQ(reopened.getLastSlotOffset(), 7);
-    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM app_config"), "25");
+    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM app_config"), "26");
 }
 
 TEST_F(StoreTest, UpdateConfigStoresPatchesButNotPaths) {
@@ -295,6 +295,67 @@ TEST_F(StoreTest, CardPathsAndLookupByKey) {
     EXPECT_EQ(store.getQueueItem(older.id)->updatedAt, older.updatedAt);
     EXPECT_EQ(store.findItemIdByCardKey(paths.key), newer.id);
     EXPECT_EQ(store.findItemIdByCardKey("ffffffffffffffff"), std::nullopt);
+}
+
+// The wall's letter height is written with the card paths it belongs to, read back with the
+// item, and forgotten when paths without one replace them.
+TEST_F(StoreTest, WallLetterHeightTravelsWithTheCardPaths) {
+    SQLiteStore store(dbPath);
+    QueueItem item = store.createQueueItem("1", "A long message", std::nullopt, CardLayout::Auto);
+    EXPECT_EQ(item.wallLetterHeight, std::nullopt);
+    const CardPaths paths{"0123456789abcdef", "/c/w.png", "/c/s.png"};
+    store.setCardPaths(item.id, paths, 52);
+    EXPECT_EQ(store.getCardPaths(item.id), paths);
+    EXPECT_EQ(store.getQueueItem(item.id)->wallLetterHeight, 52);
+    EXPECT_EQ(store.listQueueItems(QueueOrdering::Newest).at(0).wallLetterHeight, 52);
+    EXPECT_EQ(store.getQueueItem(item.id)->json().at("wallLetterHeight"), 52);
+    EXPECT_EQ(RawDb(dbPath).text("SELECT wall_letter_height FROM queue_items"), "52");
+
+    store.setCardPaths(item.id, {"fedcba9876543210", "/c/w2.png", "/c/s2.png"});
+    EXPECT_EQ(store.getQueueItem(item.id)->wallLetterHeight, std::nullopt);
+    EXPECT_FALSE(store.getQueueItem(item.id)->json().contains("wallLetterHeight"));
+}
+
+// A database made before the figure was kept opens with its rows as they were and takes the new
+// column once; opening again changes nothing.
+TEST_F(StoreTest, ADatabaseFromBeforeTheLetterHeightOpensAndReads) {
+    std::filesystem::create_directories(std::filesystem::path(dbPath).parent_path());
+    {
+        RawDb raw(dbPath);
+        raw.exec(R"SQL(CREATE TABLE app_config (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE photo_assets (
+  id TEXT PRIMARY KEY, original_filename TEXT NOT NULL, storage_filename TEXT NOT NULL,
+  mime_type TEXT NOT NULL, size_bytes INTEGER NOT NULL, width INTEGER, height INTEGER,
+  local_original_path TEXT NOT NULL, local_display_path TEXT, local_thumbnail_path TEXT,
+  created_at TEXT NOT NULL, attached_to_queue_item_id TEXT);
+CREATE TABLE queue_items (
+  id TEXT PRIMARY KEY, table_number TEXT NOT NULL, message TEXT NOT NULL, status TEXT NOT NULL,
+  photo_asset_id TEXT, layout TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+  sent_at TEXT, active_slot INTEGER, active_wall_clip INTEGER, active_screen_clip INTEGER,
+  expires_at TEXT, last_error TEXT, card_key TEXT, wall_card_path TEXT, screen_card_path TEXT,
+  FOREIGN KEY(photo_asset_id) REFERENCES photo_assets(id));
+INSERT INTO app_config VALUES ('wallHeight', '1200');
+INSERT INTO queue_items (id, table_number, message, status, layout, created_at, updated_at,
+  card_key, wall_card_path, screen_card_path)
+VALUES ('old-item', '7', 'Kept', 'queued', 'auto', '2026-12-31T20:00:00.000Z',
+  '2026-12-31T20:00:00.000Z', '0123456789abcdef', '/c/w.png', '/c/s.png');)SQL");
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        SQLiteStore store(dbPath);
+        EXPECT_EQ(store.getConfig().wallHeight, 1200);
+        EXPECT_EQ(store.getConfig().minWallLetterHeight, 0);
+        auto item = store.getQueueItem("old-item");
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->message, "Kept");
+        EXPECT_EQ(item->cardKey, "0123456789abcdef");
+        EXPECT_EQ(item->wallLetterHeight, opening == 0 ? std::nullopt : std::optional(61));
+        EXPECT_EQ(store.getCardPaths("old-item"),
+                  (CardPaths{"0123456789abcdef", "/c/w.png", "/c/s.png"}));
+        store.setCardPaths("old-item", *store.getCardPaths("old-item"), 61);
+    }
+    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM pragma_table_info('queue_items') "
+                                 "WHERE name = 'wall_letter_height'"),
+              "1");
 }
 
 TEST_F(StoreTest, RowsThatDoNotMapAreSkipped) {

@@ -62,6 +62,7 @@ public:
     std::optional<ItemCardFiles> itemCardFiles(const QueueItem&) const override {
         return std::nullopt;
     }
+    std::int64_t wallLetterHeight(const MessageDraft&) const override { return 0; }
     std::optional<std::pair<std::string, std::string>> clipThumbnail(std::int64_t id) override {
         return onThumbnail ? onThumbnail(id) : std::nullopt;
     }

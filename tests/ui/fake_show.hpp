@@ -101,6 +101,9 @@ public:
     std::optional<ItemCardFiles> itemCardFiles(const QueueItem& item) const override {
         return coordinator->itemCardFiles(item);
     }
+    std::int64_t wallLetterHeight(const MessageDraft& draft) const override {
+        return coordinator->wallLetterHeight(draft);
+    }
     std::optional<std::pair<std::string, std::string>> clipThumbnail(std::int64_t) override {
         return std::nullopt;
     }

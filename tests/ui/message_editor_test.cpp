@@ -48,6 +48,41 @@ protected:
     std::vector<QPointer<MessageEditor>> opened;
 };
 
+// While the operator types, the editor measures the letters the draft gets on the wall and warns
+// when they come out below the legible height; the warning never holds Save back.
+TEST_F(MessageEditorTest, WarnsWhileTypingWhenTheLettersOnTheWallComeOutSmall) {
+    QString longMessage;
+    while (longMessage.size() < 1000) {
+        longMessage += QStringLiteral("We wish you all the best for the years ahead! ");
+    }
+    longMessage.truncate(1000);
+    const auto lettersOf = [&](const QString& message) {
+        return show->wallLetterHeight({std::nullopt, "DESK", message.toStdString(), {}, {}});
+    };
+    const std::int64_t small = lettersOf(longMessage);
+    ASSERT_GT(small, 0);
+    ASSERT_LT(small, show->config().legibleWallLetterHeight());
+    ASSERT_GE(lettersOf(QStringLiteral("Happy birthday")),
+              show->config().legibleWallLetterHeight());
+
+    auto editor = open();
+    auto* warning = child<QLabel>(editor, "wallLetterWarning");
+    type(*editor, QStringLiteral("DESK"), longMessage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warning->isVisible(); }));
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("Long message: letters on the wall are %1 px tall").arg(small));
+    EXPECT_TRUE(save(*editor)->isEnabled());
+
+    type(*editor, QStringLiteral("DESK"), QStringLiteral("Happy birthday"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warning->isVisible(); }));
+    // A short message warns too once the setting asks for taller letters than it gets.
+    show->updateSettings({{"minWallLetterHeight", 8192}});
+    type(*editor, QStringLiteral("DESK"), QStringLiteral("Happy birthday!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warning->isVisible(); }));
+    EXPECT_EQ(warning->text(), QStringLiteral("Long message: letters on the wall are %1 px tall")
+                                   .arg(lettersOf(QStringLiteral("Happy birthday!"))));
+}
+
 TEST_F(MessageEditorTest, SaveNeedsALabelAndAMessageOfAtMostAThousandUnits) {
     struct Case {
         const char* name;

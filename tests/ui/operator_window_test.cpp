@@ -305,6 +305,43 @@ TEST(StatusTextsTest, ResolumeAndSurfaceWords) {
     EXPECT_EQ(surfaceText(status, SurfaceId::Wall), "nothing");
 }
 
+// Under the previews the detail says when the item's letters on the wall come out below the
+// legible height (a tenth of the 909 px wall, or the setting), and nothing otherwise.
+TEST_F(OperatorWindowTest, DetailWarnsWhenTheLettersOnTheWallAreSmall) {
+    struct Case {
+        std::optional<std::int64_t> letters;
+        std::int64_t setting;
+        QString warning; // empty: none shown
+    };
+    const Case cases[] = {
+        {52, 0, QStringLiteral("Long message: letters on the wall are 52 px tall")},
+        {89, 0, QStringLiteral("Long message: letters on the wall are 89 px tall")},
+        {90, 0, {}},
+        {310, 0, {}},
+        {std::nullopt, 0, {}},
+        {110, 120, QStringLiteral("Long message: letters on the wall are 110 px tall")},
+        {52, 40, {}},
+    };
+    auto* warning = find<QLabel>("detailWallLetters");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters.value_or(-1));
+        show->updateSettings({{"minWallLetterHeight", c.setting}});
+        QueueItem item = show->add("4", "Letters " + std::to_string(c.letters.value_or(-1)));
+        show->store().setCardPaths(item.id, CardPaths{"0123456789abcdef", "w.png", "s.png"},
+                                   c.letters);
+        show->state().refresh();
+        window->select(item.id);
+        ASSERT_TRUE(settled([&] { return detailPage() == find("itemDetail"); }));
+        ASSERT_TRUE(settled([&] {
+            return find<ItemDetailView>("itemDetail")->item()->wallLetterHeight == c.letters;
+        }));
+        EXPECT_EQ(warning->isVisible(), !c.warning.isEmpty());
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(warning->text(), c.warning);
+        }
+    }
+}
+
 TEST_F(OperatorWindowTest, PreviewsShowCardsOnceTheirFilesExist) {
     QueueItem item = show->add("4", "Cards");
     const std::string key = "0123456789abcdef";

@@ -28,6 +28,7 @@ const nlohmann::json STORED = {
     {"screenClearClip", 1},
     {"textColor", "#FFCC00"},
     {"textOutline", "shadow"},
+    {"minWallLetterHeight", 120},
     {"fadeDurationMs", 250},
     {"autoClearAfterMs", 60000},
     {"queueOrdering", "oldest"},

@@ -10,6 +10,7 @@ the login. Exits 77 (skipped) where no browser or driver is installed.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,6 +19,9 @@ import traceback
 
 SKIP = 77
 AUTO_CLEAR_MS = 1500
+# Well over what a 909 px wall shows in letters 90 px tall.
+LONG_MESSAGE = (("We came from far away to celebrate with you tonight and wish you every happiness "
+                "in the years ahead. ") * 9).strip()
 
 try:
     from selenium.webdriver.common.by import By
@@ -53,6 +57,12 @@ def mine_status(phone, item_id):
     return phone.attr(f'#mine li[data-id="{item_id}"]', "data-status")
 
 
+def legibility(browser, item_id):
+    return browser.driver.execute_script(
+        "const p = document.querySelector(arguments[0]); return p && p.textContent;",
+        f'#queue li[data-id="{item_id}"] .legibility')
+
+
 def scenario(show, proxy, browsers, root):
     url = f"http://127.0.0.1:{proxy.port}/"
     phone = browsers("phone", PHONE)
@@ -82,6 +92,7 @@ def scenario(show, proxy, browsers, root):
     vj.until("both card previews", lambda: len(vj.driver.find_elements(
         By.CSS_SELECTOR, f'#queue li[data-id="{first}"] img')) == 2)
     vj.shot("vj-queue")
+    assert legibility(vj, first) is None, legibility(vj, first)
     vj.tap(send)
 
     phone.until("the message live", lambda: mine_status(phone, first) == "live")
@@ -102,6 +113,16 @@ def scenario(show, proxy, browsers, root):
     vj.tap(remove)
     phone.until("the removal after the reconnect", lambda: mine_status(phone, second) == "deleted")
     phone.shot("my-messages-after")
+
+    # A long message: the VJ is told how small its letters come out on the wall.
+    third = deliver(phone, root, LONG_MESSAGE)
+    warning = vj.until("the small-letters warning in the VJ's queue",
+                       lambda: legibility(vj, third))
+    height = re.fullmatch(r"Long message: letters on the wall are (\d+) px tall", warning)
+    assert height and 0 < int(height.group(1)) < 90, warning
+    vj.shot("vj-queue-long-message")
+    assert phone.driver.find_elements(By.CSS_SELECTOR, "#queue .legibility") == [], \
+        "a staff phone shows the VJ's warning"
 
     phone.driver.execute_script("""
         const s = JSON.parse(localStorage.getItem('ambertide.session'));

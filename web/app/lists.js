@@ -67,17 +67,31 @@ export function renderMine(list, empty, session, records) {
     ? h('div', { class: 'previews' }, preview(session, r.thumb, '', 'screen')) : null) })));
 }
 
-// The show's queue; a VJ also gets both card previews and the actions of each item.
-export function renderQueue(list, empty, session, items, { vj, mine, busy, act }) {
-  empty.hidden = items.length > 0;
-  reconcile(list, items.map((item) => ({
-    key: item.id,
-    sig: JSON.stringify([item, vj, mine.has(item.id), busy.has(item.id)]),
-    build: () => queueRow(session, item, vj, mine.has(item.id), busy.has(item.id), act),
-  })));
+// The desk's words for letters on the wall below the legible height (the setting, or a tenth of
+// the wall when it is 0), or null while either figure is unknown or the letters read well.
+export function wallLetterWarning(item, config) {
+  const height = item.wallLetterHeight;
+  if (!config || !Number.isInteger(height) || height <= 0) return null;
+  const legible = config.minWallLetterHeight > 0
+    ? config.minWallLetterHeight : Math.floor(config.wallHeight / 10);
+  return height < legible ? `Long message: letters on the wall are ${height} px tall` : null;
 }
 
-function queueRow(session, item, vj, isMine, pending, act) {
+// The show's queue; a VJ also gets both card previews, a word on small letters on the wall and
+// the actions of each item.
+export function renderQueue(list, empty, session, items, { vj, mine, busy, act, config }) {
+  empty.hidden = items.length > 0;
+  reconcile(list, items.map((item) => {
+    const warning = vj ? wallLetterWarning(item, config) : null;
+    return {
+      key: item.id,
+      sig: JSON.stringify([item, vj, mine.has(item.id), busy.has(item.id), warning]),
+      build: () => queueRow(session, item, vj, mine.has(item.id), busy.has(item.id), act, warning),
+    };
+  }));
+}
+
+function queueRow(session, item, vj, isMine, pending, act, warning) {
   const button = (label, cls, action) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
     onclick: () => act(action, item.id),
@@ -94,6 +108,7 @@ function queueRow(session, item, vj, isMine, pending, act) {
     isMine ? h('span', { class: 'when' }, 'yours') : null),
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
+  warning ? h('p', { class: 'legibility' }, warning) : null,
   vj ? h('div', { class: 'previews both' },
     preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
     preview(session, item.screenThumbUrl, '4K', 'screen')) : null,

@@ -57,7 +57,7 @@ function drawMine() {
 function drawQueue() {
   const vj = app.session.role === 'vj';
   renderQueue($('queue'), $('queue-empty'), app.session, app.items, {
-    vj, mine: new Set(app.mine.map((r) => r.id)), busy: app.busy, act,
+    vj, mine: new Set(app.mine.map((r) => r.id)), busy: app.busy, act, config: app.config,
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
 }
@@ -81,6 +81,7 @@ function onEvent(name, data) {
     return;
   } else if (name === 'config:updated') {
     app.config = data;
+    drawQueue(); // the legible letter height may have changed
     return;
   } else {
     return;
