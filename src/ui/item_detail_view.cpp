@@ -158,6 +158,9 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     meta->addStretch(1);
     column->addLayout(meta);
 
+    // Above the previews, so a long message's warning shows before anyone scrolls to Send.
+    wallLettersRow = warningRow(QStringLiteral("detailWallLetters"), wallLetters, this);
+    column->addWidget(wallLettersRow);
     errorRow = warningRow(QStringLiteral("detailError"), error, this);
     column->addWidget(errorRow);
 
@@ -172,8 +175,6 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     previews->addWidget(wallPreview, 1);
     previews->addWidget(screenPreview, 1);
     column->addLayout(previews);
-    wallLettersRow = warningRow(QStringLiteral("detailWallLetters"), wallLetters, this);
-    column->addWidget(wallLettersRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
