@@ -51,6 +51,7 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     // Declared in this order so that the show goes before Qt, and Qt before its directory.
@@ -80,6 +81,11 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     sigwait(&stopSignals, &received);
     if (show) {
         show->coordinator->shutdownSync();
+        // Read after the shutdown, which stopped the expiry timers: no item ends meanwhile.
+        if (auto live = show->coordinator->snapshot().activeItemId) {
+            logLine("[APP] Left " + live->substr(0, 8) +
+                    " on air; its expiry is armed again at the next start.");
+        }
     }
     return EXIT_SUCCESS;
 }

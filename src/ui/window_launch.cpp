@@ -36,7 +36,7 @@ bool hasDisplay() {
     return false;
 }
 
-// SIGINT and SIGTERM end the window mode through the main loop, never in a handler. Blocked
+// SIGINT, SIGTERM and SIGHUP end the window mode through the main loop, never in a handler. Blocked
 // before any thread starts, so every thread inherits the mask and the signals reach the
 // descriptor.
 int blockStopSignals() {
@@ -44,6 +44,7 @@ int blockStopSignals() {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     return signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
@@ -136,7 +137,9 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     if (operatorWindow) {
         logLine("Ambertide is running, data in " + launch.instanceKey + ".");
     }
-    if (!testHost) {
+    // Only a window whose show opened answers later starts: once the cause of a failure is
+    // gone, the next start runs the show instead of raising the failure panel.
+    if (operatorWindow) {
         instance.listen([&window] { bringForward(*window); });
     }
     QSocketNotifier stopNotifier(stopSignals, QSocketNotifier::Read);

@@ -51,6 +51,27 @@ TEST(WindowProgram, FailedLaunchShowsWhyAndExitsWithFailureOnceClosed) {
     EXPECT_EQ(window.exitStatus(), 1);
 }
 
+// The failure panel does not hold the data directory's window: once the cause is gone, the next
+// start runs the show, and a dropped session ends it cleanly.
+TEST(WindowProgram, AFailedLaunchLetsTheNextStartRunTheShow) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    const fs::path database = fs::path(root) / "sqlite" / "ambertide.db";
+    fs::create_directories(database);
+    Program failed({"--data-dir", root}, OFFSCREEN);
+    ASSERT_TRUE(failed.waitForOutput("[APP] Could not open SQLite database")) << failed.text();
+    fs::remove(database);
+
+    Program window({"--data-dir", root}, OFFSCREEN);
+    ASSERT_TRUE(window.waitForOutput("Ambertide is running, data in " + root + "."))
+        << window.text();
+    EXPECT_THAT(window.text(), ::testing::Not(HasSubstr("already running")));
+    window.signal(SIGHUP);
+    EXPECT_EQ(window.exitStatus(), 0) << window.text();
+    failed.signal(SIGTERM);
+    EXPECT_EQ(failed.exitStatus(), 1);
+}
+
 TEST(WindowProgram, TestHostAndMissingDisplayBuildNothing) {
     struct Case {
         const char* name;
