@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <csignal>
@@ -141,6 +142,12 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     // gone, the next start runs the show instead of raising the failure panel.
     if (operatorWindow) {
         instance.listen([&window] { bringForward(*window); });
+    }
+    if (operatorWindow) {
+        // Logging out takes the message off the wall without asking, then quits.
+        QObject::connect(
+            &application, &QGuiApplication::commitDataRequest, operatorWindow,
+            [operatorWindow](QSessionManager&) { operatorWindow->endShowForLogout(); });
     }
     QSocketNotifier stopNotifier(stopSignals, QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &application, [stopSignals] {
