@@ -51,6 +51,8 @@ void AppCoordinator::openStore(const Options& options) {
     sqliteStore = std::make_shared<SQLiteStore>(options.dbPath);
     sqliteStore->setPathOverride("uploadsDir", directories.uploads);
     sqliteStore->setPathOverride("cardsDir", directories.cards);
+    sqliteStore->setAssetFolders(
+        {directories.cards, directories.uploads, directories.processed, directories.thumbnails});
 }
 
 void AppCoordinator::createState() {
