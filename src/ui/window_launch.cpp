@@ -12,8 +12,10 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -48,6 +50,18 @@ int blockStopSignals() {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     return signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// Qt ends the process with exit() when the display connection breaks (the X server or the
+// compositor went away): the show shuts down from the exit handler then, while the main loop is
+// still running.
+std::atomic<const std::function<void()>*> shutdownAtExit{nullptr};
+
+void shutDownOnExit() {
+    if (const auto* shutdown = shutdownAtExit.exchange(nullptr)) {
+        logLine("[APP] The display connection was lost; shutting the show down.");
+        (*shutdown)();
+    }
 }
 
 void bringForward(QWidget& window) {
@@ -155,8 +169,15 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
         [[maybe_unused]] auto bytes = ::read(stopSignals, &info, sizeof info);
         QApplication::quit();
     });
+    const std::function<void()> shutdownOnLostDisplay = launch.shutdown;
+    if (operatorWindow) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(shutDownOnExit); });
+        shutdownAtExit = &shutdownOnLostDisplay;
+    }
     window->show();
     const int status = application.exec();
+    shutdownAtExit = nullptr;
 
     // Running calls are asked to stop before the show goes, and have ended before the window
     // does.
