@@ -64,6 +64,9 @@ void AppCoordinator::shutdownSync() {
     showController->requestStop();
     stopLan();
     timers.cancelAll();
+    // A render still drawing with Qt must end before the application object goes, and its
+    // cards are stored before the store closes.
+    jobs.waitAll();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.
 }

@@ -75,7 +75,8 @@ public:
     ~AppCoordinator() override;
 
     // At application exit: stops polling, closes the LAN listener and its event streams (waiting
-    // for deliveries already being stored), cancels expiry timers and closes the store.
+    // for deliveries already being stored), cancels expiry timers, waits for running renders and
+    // closes the store.
     void shutdownSync();
 
     // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the

@@ -6,6 +6,7 @@
 #include "render/offscreen.hpp"
 
 #include <QGuiApplication>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace ambertide {
@@ -85,6 +87,12 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
         if (auto live = show->coordinator->snapshot().activeItemId) {
             logLine("[APP] Left " + live->substr(0, 8) +
                     " on air; its expiry is armed again at the next start.");
+        }
+        // A task finishing its last step may still hold the coordinator: it goes before Qt.
+        std::weak_ptr<AppCoordinator> coordinator = show->coordinator;
+        show.reset();
+        while (!coordinator.expired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     return EXIT_SUCCESS;

@@ -204,6 +204,19 @@ TEST_F(CoordinatorShow, AMovedDataDirectorySendsItsMessagesAndFindsItsPhotos) {
     }
 }
 
+// Quitting while a message is being drawn: the shutdown waits for the render (which uses Qt,
+// going next) and its cards are stored.
+TEST_F(CoordinatorShow, ShutdownWaitsForRunningRendersAndKeepsTheirCards) {
+    startShow();
+    const QueueItem item = create("DRAWN AT QUIT");
+    coordinator->renderAndStage(item.id);
+    coordinator->shutdownSync();
+    EXPECT_FALSE(inside(coordinator).deliverJobs().current(item.id));
+    coordinator.reset();
+    SQLiteStore reopened(options().dbPath);
+    EXPECT_TRUE(reopened.getQueueItem(item.id)->cardKey);
+}
+
 TEST_F(CoordinatorShow, DeletingForgetsTheStagedSlotButALiveItemCannotBeDeleted) {
     startShow();
     const QueueItem waiting = rendered("TO DELETE");
