@@ -4,11 +4,10 @@
 #include "state/show_operations.hpp"
 #include "ui/operator_window.hpp"
 
-#include <QPushButton>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QPointer>
+#include <QPushButton>
 
 namespace ambertide {
 
