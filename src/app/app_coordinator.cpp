@@ -4,6 +4,7 @@
 #include "render/card_renderer.hpp"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace ambertide {
 
@@ -13,6 +14,7 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->lanPort = options.lanPort;
     coordinator->monitoring = options.monitorResolume;
     coordinator->expiryRetryMs = options.expiryRetryMs;
+    coordinator->logSink = options.log;
     coordinator->openStore(options);
     coordinator->createState();
     coordinator->createRestClient(options);
@@ -49,6 +51,8 @@ void AppCoordinator::openStore(const Options& options) {
     sqliteStore = std::make_shared<SQLiteStore>(options.dbPath);
     sqliteStore->setPathOverride("uploadsDir", directories.uploads);
     sqliteStore->setPathOverride("cardsDir", directories.cards);
+    sqliteStore->setAssetFolders(
+        {directories.cards, directories.uploads, directories.processed, directories.thumbnails});
 }
 
 void AppCoordinator::createState() {
@@ -60,12 +64,26 @@ void AppCoordinator::shutdownSync() {
     showController->requestStop();
     stopLan();
     timers.cancelAll();
+    // A render still drawing with Qt must end before the application object goes, and its
+    // cards are stored before the store closes.
+    jobs.waitAll();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.
 }
 
 std::string AppCoordinator::describe(const std::exception_ptr& error) {
     return ambertide::describe(error);
+}
+
+void AppCoordinator::log(const std::string& line) const {
+    std::string text = "[APP] " + line;
+    if (logSink) {
+        logSink(text);
+        return;
+    }
+    text += '\n';
+    // One write, so lines of concurrent tasks never interleave; a failed write is ignored.
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
 void AppCoordinator::finishJob(const std::string& id, std::int64_t recordId) {

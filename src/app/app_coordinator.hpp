@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,10 @@
 namespace ambertide {
 
 class CardRenderer;
+
+// Milliseconds from now until the timestamp, rounded half away from zero; 0 when it has passed
+// or cannot be read.
+std::int64_t delayUntil(const std::string& expiresAt);
 
 class AppCoordinator final : public ShowOperations,
                              public std::enable_shared_from_this<AppCoordinator> {
@@ -70,7 +75,8 @@ public:
     ~AppCoordinator() override;
 
     // At application exit: stops polling, closes the LAN listener and its event streams (waiting
-    // for deliveries already being stored), cancels expiry timers and closes the store.
+    // for deliveries already being stored), cancels expiry timers, waits for running renders and
+    // closes the store.
     void shutdownSync();
 
     // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the
@@ -163,6 +169,14 @@ private:
     // The steps of one render-and-stage job and of one expiry timer.
     void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
     void expire(const QueueItem& item, std::uint64_t number);
+    // Logs why the item's expiry failed, once for each reason in a row.
+    void expiryFailed(const std::string& id, const std::string& reason);
+    // The live item's card is on neither surface: shows it again for the rest of its time, or
+    // ends it as expired when that fails or its time is up.
+    void recoverLostLive(const std::string& id);
+    void endLostLive(const std::string& id, const std::string& reason);
+    // One "[APP] " line, to the log option or standard error.
+    void log(const std::string& line) const;
 
     std::shared_ptr<SQLiteStore> sqliteStore;
     std::shared_ptr<ShowState> showState;
@@ -170,6 +184,7 @@ private:
     bool monitoring = true;
     std::optional<std::uint16_t> lanPort;
     std::int64_t expiryRetryMs = 5000;
+    std::function<void(const std::string&)> logSink;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
     std::shared_ptr<CardRenderer> renderer;
@@ -178,6 +193,8 @@ private:
     std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
     // Held from the check that an item is live to its new status, around the clear.
     std::mutex endingLock;
+    // The last expiry failure logged for each live item; under endingLock.
+    std::map<std::string, std::string> expiryFailures;
     // Set once shutdown begins; deliveries arriving later are turned away.
     std::atomic<bool> shuttingDown{false};
     // Last, so that their tasks end before the services they use go.

@@ -29,8 +29,8 @@ struct StartOnce {
 };
 StartOnce startOnce;
 
-// Milliseconds from now until the timestamp, rounded half away from zero; 0 when it has passed
-// or cannot be read.
+} // namespace
+
 std::int64_t delayUntil(const std::string& expiresAt) {
     auto when = parseTimestamp(expiresAt);
     if (!when) {
@@ -41,8 +41,6 @@ std::int64_t delayUntil(const std::string& expiresAt) {
     const auto rounded = static_cast<std::int64_t>(std::llround(ms));
     return rounded < 1 ? 0 : rounded;
 }
-
-} // namespace
 
 void AppCoordinator::createRestClient(const Options& options) {
     // Asked before every request, so a settings change redirects the next one.
@@ -89,6 +87,16 @@ void AppCoordinator::createShowController(const Options& options) {
     controllerOptions.onStatus = [weak](const ServerStatus& status) {
         if (auto coordinator = weak.lock()) {
             coordinator->showState->setStatus(status);
+        }
+    };
+    // Called inside a poll, which the recovery waits for: it runs on a task of its own.
+    controllerOptions.onLiveLost = [weak](const std::string& itemId) {
+        if (auto coordinator = weak.lock()) {
+            coordinator->background.launch([weak, itemId] {
+                if (auto running = weak.lock()) {
+                    running->recoverLostLive(itemId);
+                }
+            });
         }
     };
     controllerOptions.pollIntervalMs = options.pollIntervalMs;
@@ -299,6 +307,7 @@ QueueItem AppCoordinator::cancelItem(const std::string& id) {
     }
     showController->clearSurfaces();
     timers.cancel(id);
+    expiryFailures.erase(id);
     auto canceled = showState->mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
     if (!canceled) {
         throw ShowError::notFound("Item not found");
@@ -312,8 +321,10 @@ void AppCoordinator::clearLive() {
     if (!live) {
         return;
     }
-    timers.cancel(live->id);
+    // Cancelled only once the clear took: until then the expiry is the item's way off the air.
     showController->clearSurfaces();
+    timers.cancel(live->id);
+    expiryFailures.erase(live->id);
     if (!showState->mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt)) {
         throw ShowError::notFound("Item not found");
     }
@@ -354,16 +365,22 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
     }
     try {
         showController->clearSurfaces();
-    } catch (const std::exception&) {
-        // Resolume did not take the clear: try again while the item stays live.
+        showState->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
+        expiryFailures.erase(item.id);
+    } catch (...) {
+        // Tried again while the item stays live.
+        expiryFailed(item.id, describe(std::current_exception()));
         scheduleAutoExpire(item, expiryRetryMs);
+    }
+}
+
+void AppCoordinator::expiryFailed(const std::string& id, const std::string& reason) {
+    auto [entry, added] = expiryFailures.try_emplace(id, reason);
+    if (!added && entry->second == reason) {
         return;
     }
-    try {
-        showState->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
-    } catch (const std::exception&) {
-        scheduleAutoExpire(item, expiryRetryMs);
-    }
+    entry->second = reason;
+    log("Expiry of " + id.substr(0, 8) + " failed, trying again: " + reason);
 }
 
 AppConfig AppCoordinator::updateSettings(const nlohmann::json& patch) {

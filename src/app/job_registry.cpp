@@ -66,6 +66,19 @@ void JobRegistry::finish(const std::string& itemId, std::int64_t recordId) {
     }
 }
 
+void JobRegistry::waitAll() const {
+    std::vector<TaskHandle> running;
+    {
+        std::lock_guard guard(lock);
+        for (const auto& [itemId, job] : _jobs) {
+            running.push_back(job.task);
+        }
+    }
+    for (const auto& task : running) {
+        task->wait();
+    }
+}
+
 void ExpiryTimers::start(const std::string& itemId, std::function<void(std::uint64_t)> work) {
     Timer replaced;
     {

@@ -47,6 +47,8 @@ public:
     std::optional<JobWrapper> current(const std::string& itemId) const;
     // Removes the item's entry only while it still holds job number `recordId`.
     void finish(const std::string& itemId, std::int64_t recordId);
+    // Returns once every job registered now has ended (each waits for its item's earlier ones).
+    void waitAll() const;
 
 private:
     mutable std::mutex lock;

@@ -6,6 +6,7 @@
 #include "render/offscreen.hpp"
 
 #include <QGuiApplication>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace ambertide {
@@ -51,6 +53,7 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     // Declared in this order so that the show goes before Qt, and Qt before its directory.
@@ -80,6 +83,17 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     sigwait(&stopSignals, &received);
     if (show) {
         show->coordinator->shutdownSync();
+        // Read after the shutdown, which stopped the expiry timers: no item ends meanwhile.
+        if (auto live = show->coordinator->snapshot().activeItemId) {
+            logLine("[APP] Left " + live->substr(0, 8) +
+                    " on air; its expiry is armed again at the next start.");
+        }
+        // A task finishing its last step may still hold the coordinator: it goes before Qt.
+        std::weak_ptr<AppCoordinator> coordinator = show->coordinator;
+        show.reset();
+        while (!coordinator.expired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     return EXIT_SUCCESS;
 }

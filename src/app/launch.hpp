@@ -1,6 +1,7 @@
 #pragma once
-// Starting and ending the application from the command line. Runs on the main thread; SIGINT
-// and SIGTERM are taken synchronously by that thread, never by a handler.
+// Starting and ending the application from the command line. Runs on the main thread; SIGINT,
+// SIGTERM and SIGHUP (a dropped terminal or ssh session) are taken synchronously by that thread,
+// never by a handler.
 
 #include "app/app_coordinator.hpp"
 #include "app/command_line.hpp"

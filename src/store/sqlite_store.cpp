@@ -2,6 +2,7 @@
 
 #include "core/ids.hpp"
 #include "core/json_text.hpp"
+#include "store/moved_paths.hpp"
 #include "store/row_mapping.hpp"
 
 #include <filesystem>
@@ -208,6 +209,11 @@ void SQLiteStore::setPathOverride(const std::string& key, const std::string& val
     _pathOverrides[key] = value;
 }
 
+void SQLiteStore::setAssetFolders(std::vector<std::string> folders) {
+    std::lock_guard guard(lock);
+    _assetFolders = std::move(folders);
+}
+
 std::optional<std::int64_t> SQLiteStore::getLastSlotOffset() {
     std::lock_guard guard(lock);
     auto value =
@@ -399,7 +405,8 @@ std::optional<CardPaths> SQLiteStore::getCardPaths(const std::string& id) {
     if (!key || !wall || !screen) {
         return std::nullopt;
     }
-    return CardPaths{*key, *wall, *screen};
+    return CardPaths{*key, resolveMovedPath(*wall, _assetFolders),
+                     resolveMovedPath(*screen, _assetFolders)};
 }
 
 void SQLiteStore::setCardPaths(const std::string& id, const CardPaths& paths,
@@ -458,7 +465,16 @@ std::optional<PhotoAsset> SQLiteStore::getPhotoAsset(const std::string& id) {
     if (result.empty()) {
         return std::nullopt;
     }
-    return detail::photoAssetFromRow(result.front());
+    auto asset = detail::photoAssetFromRow(result.front());
+    if (asset) {
+        asset->localOriginalPath = resolveMovedPath(asset->localOriginalPath, _assetFolders);
+        for (auto* path : {&asset->localDisplayPath, &asset->localThumbnailPath}) {
+            if (*path) {
+                *path = resolveMovedPath(**path, _assetFolders);
+            }
+        }
+    }
+    return asset;
 }
 
 } // namespace ambertide

@@ -39,6 +39,10 @@ public:
     AppConfig updateConfig(const nlohmann::json& patch);
     // Imposed at every configuration read, never stored.
     void setPathOverride(const std::string& key, const std::string& value);
+    // The data directory's current cards, uploads, processed and thumbnails folders: card and
+    // photo paths read back are found there when their stored ones are gone (a moved show).
+    // The rows keep what was stored.
+    void setAssetFolders(std::vector<std::string> folders);
     std::optional<std::int64_t> getLastSlotOffset();
     void setLastSlotOffset(std::int64_t offset);
 
@@ -88,6 +92,7 @@ private:
     detail::DatabaseHandle _db;
     std::string dbPath;
     std::map<std::string, std::string> _pathOverrides;
+    std::vector<std::string> _assetFolders;
 };
 
 } // namespace ambertide

@@ -43,9 +43,14 @@ public:
     void openPhones();
     // Asks running calls to stop, before the show shuts down at exit.
     void stopBackgroundCalls();
+    // The desktop session is ending: clears the wall without asking, waits for the clear (the
+    // main loop keeps running) and closes the window, whatever the clear answered.
+    void endShowForLogout();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // With an item on air, asks whether to clear the wall first (or to leave it on air).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -54,6 +59,10 @@ private:
     void rebuildQueue();
     void showDetail();
     void clearSurfaces();
+    void askBeforeQuitting();
+    // Clears the wall off the main thread, showing it is clearing; quits once the clear took.
+    void clearAndQuit();
+    void showClearing(bool clearing);
     void fitRows();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The tooltip of what lies under this point of the queue list, empty when none.
@@ -71,6 +80,10 @@ private:
     QAction* settings = nullptr;
     QAction* clearBoth = nullptr;
     QMessageBox* alert = nullptr;
+    QMessageBox* quitDialog = nullptr;
+    // Set once the operator chose how to quit: the next close goes through.
+    bool quitChosen = false;
+    bool clearingToQuit = false;
     BackgroundCalls calls{this};
 };
 

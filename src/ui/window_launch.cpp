@@ -9,10 +9,13 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -36,7 +39,7 @@ bool hasDisplay() {
     return false;
 }
 
-// SIGINT and SIGTERM end the window mode through the main loop, never in a handler. Blocked
+// SIGINT, SIGTERM and SIGHUP end the window mode through the main loop, never in a handler. Blocked
 // before any thread starts, so every thread inherits the mask and the signals reach the
 // descriptor.
 int blockStopSignals() {
@@ -44,8 +47,21 @@ int blockStopSignals() {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     return signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// Qt ends the process with exit() when the display connection breaks (the X server or the
+// compositor went away): the show shuts down from the exit handler then, while the main loop is
+// still running.
+std::atomic<const std::function<void()>*> shutdownAtExit{nullptr};
+
+void shutDownOnExit() {
+    if (const auto* shutdown = shutdownAtExit.exchange(nullptr)) {
+        logLine("[APP] The display connection was lost; shutting the show down.");
+        (*shutdown)();
+    }
 }
 
 void bringForward(QWidget& window) {
@@ -136,8 +152,16 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     if (operatorWindow) {
         logLine("Ambertide is running, data in " + launch.instanceKey + ".");
     }
-    if (!testHost) {
+    // Only a window whose show opened answers later starts: once the cause of a failure is
+    // gone, the next start runs the show instead of raising the failure panel.
+    if (operatorWindow) {
         instance.listen([&window] { bringForward(*window); });
+    }
+    if (operatorWindow) {
+        // Logging out takes the message off the wall without asking, then quits.
+        QObject::connect(
+            &application, &QGuiApplication::commitDataRequest, operatorWindow,
+            [operatorWindow](QSessionManager&) { operatorWindow->endShowForLogout(); });
     }
     QSocketNotifier stopNotifier(stopSignals, QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &application, [stopSignals] {
@@ -145,8 +169,15 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
         [[maybe_unused]] auto bytes = ::read(stopSignals, &info, sizeof info);
         QApplication::quit();
     });
+    const std::function<void()> shutdownOnLostDisplay = launch.shutdown;
+    if (operatorWindow) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(shutDownOnExit); });
+        shutdownAtExit = &shutdownOnLostDisplay;
+    }
     window->show();
     const int status = application.exec();
+    shutdownAtExit = nullptr;
 
     // Running calls are asked to stop before the show goes, and have ended before the window
     // does.

@@ -1,8 +1,8 @@
 #pragma once
 // The program in window mode: builds the show, shows the operator window (or the failure panel,
 // or the test host's placeholder), raises an already running window instead of starting a
-// second show, and shuts the show down when the last window closes, on SIGINT or SIGTERM and at
-// logout. Runs on the main thread.
+// second show, and shuts the show down when the last window closes, on SIGINT, SIGTERM or SIGHUP
+// and at logout (the wall cleared first). Runs on the main thread.
 
 #include <QLabel>
 #include <QWidget>

@@ -1,6 +1,8 @@
 // Runs the built program as a user would and watches its exit status and standard error.
 
+#include "core/ids.hpp"
 #include "program.hpp"
+#include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 #include "test_support.hpp"
 
@@ -55,6 +57,46 @@ TEST(Launch, HeadlessRunCreatesTheDatabaseAndStopsCleanlyOnEitherSignal) {
     }
     for (const auto& root : {viaOption, viaVariable}) {
         EXPECT_EQ(configRows(Storage::makeDirectories(root).dbPath), 26);
+    }
+}
+
+// A dropped session ends the show as SIGTERM does: its shutdown runs, its private runtime
+// folder goes, and an item left on air is named.
+TEST(Launch, HeadlessHangUpShutsDownCleanlyAndNamesWhatItLeftOnAir) {
+    testing::TempDir dir;
+    struct Case {
+        int signal;
+        bool itemLive;
+    };
+    for (const Case& c : {Case{SIGHUP, false}, Case{SIGHUP, true}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.itemLive ? " live" : ""));
+        const std::string run = std::to_string(c.signal) + (c.itemLive ? " live" : "");
+        const std::string root = dir.file("show " + run);
+        const std::string scratch = dir.file("tmp " + run);
+        fs::create_directories(scratch);
+        std::optional<std::string> liveId;
+        if (c.itemLive) {
+            SQLiteStore store(Storage::makeDirectories(root).dbPath);
+            const QueueItem item =
+                store.createQueueItem("T1", "ON AIR", std::nullopt, CardLayout::Auto);
+            store.markQueueItemLive(
+                item.id, 0, 1, 1,
+                formatTimestamp(std::chrono::system_clock::now() + std::chrono::hours(1)));
+            liveId = item.id.substr(0, 8);
+            store.close();
+        }
+        Program program({"--headless", "--data-dir", root},
+                        {"XDG_RUNTIME_DIR=", "TMPDIR=" + scratch});
+        ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
+        program.signal(c.signal);
+        EXPECT_EQ(program.exitStatus(), 0) << program.text();
+        EXPECT_TRUE(fs::is_empty(scratch)) << program.text();
+        const std::string left =
+            liveId
+                ? "[APP] Left " + *liveId + " on air; its expiry is armed again at the next start."
+                : "[APP] Left ";
+        EXPECT_EQ(program.text().find(left) != std::string::npos, liveId.has_value())
+            << program.text();
     }
 }
 

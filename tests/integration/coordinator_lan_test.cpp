@@ -302,5 +302,49 @@ TEST(CoordinatorLanProgram, AnAnsweredDeliverySurvivesAKillRightAfterItsAnswer) 
     store.close();
 }
 
+// A show's data directory moved (or restored from a copy) elsewhere: the program sends its
+// message with a photo and serves the photo's thumbnail.
+TEST(CoordinatorLanProgram, AMovedDataDirectorySendsAndServesItsPhotos) {
+    testing::TempDir dir;
+    const StorageLayout layout = Storage::makeDirectories(dir.file("show"));
+    const std::uint16_t port = testing::freeLoopbackPort();
+    AppConfig config;
+    {
+        SQLiteStore store(layout.dbPath);
+        config = store.updateConfig({{"lanPort", port}});
+        store.close();
+    }
+    std::string id;
+    {
+        testing::Program program({"--headless", "--demo", "--data-dir", dir.file("show")});
+        ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
+        ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); }))
+            << program.text();
+        const Answer delivered =
+            ask(port, delivery(login(port, config.pin), "MOVED WITH ME", realJpeg()));
+        ASSERT_EQ(delivered.status, 202) << delivered.body;
+        id = json::parse(delivered.body).at("id");
+        program.signal(SIGTERM);
+        ASSERT_EQ(program.exitStatus(), 0) << program.text();
+    }
+    const std::string moved = dir.file("moved");
+    fs::rename(dir.file("show"), moved);
+
+    testing::Program program({"--headless", "--demo", "--data-dir", moved});
+    ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
+    ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
+    const std::string vj = login(port, config.vjPin, "/api/v1/operator/auth");
+    const Answer sent =
+        ask(port, "POST /api/v1/operator/items/" + id +
+                      "/send HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + vj + "\r\n\r\n");
+    ASSERT_EQ(sent.status, 200) << sent.body << program.text();
+    const json live = json::parse(sent.body);
+    EXPECT_EQ(live.at("status"), "live");
+    const Answer thumbnail = ask(port, get(live.at("photoThumbnailUrl"), vj));
+    EXPECT_EQ(thumbnail.status, 200) << thumbnail.head;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.exitStatus(), 0) << program.text();
+}
+
 } // namespace
 } // namespace ambertide

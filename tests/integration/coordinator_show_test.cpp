@@ -202,6 +202,60 @@ TEST_F(CoordinatorShow, AnImportedPhotoIsStoredAndDrawnOnTheCards) {
                  std::exception);
 }
 
+// A show's data directory moved elsewhere (or restored from a copy) still sends its messages,
+// with and without a photo, and finds its photos.
+TEST_F(CoordinatorShow, AMovedDataDirectorySendsItsMessagesAndFindsItsPhotos) {
+    startShow();
+    const PhotoAsset asset = coordinator->importPhoto("party.jpg", "image/jpeg", jpegBytes(64, 48));
+    const QueueItem withPhoto =
+        inside(coordinator).state().createItem("T1", "WITH PHOTO", asset.id, CardLayout::Side);
+    const QueueItem plain = create("NO PHOTO");
+    for (const auto& item : {withPhoto, plain}) {
+        coordinator->renderAndStage(item.id);
+        waitForJobs(item.id);
+        inside(coordinator).show().waitForStaging(item.id);
+    }
+    coordinator->shutdownSync();
+    coordinator.reset();
+    const std::string moved = dir.file("moved");
+    fs::rename(dir.file("show"), moved);
+    // Arena's slots still name the files where they were; its composition starts afresh, as
+    // on the machine a show is restored to.
+    sim.loadNewComposition();
+
+    AppCoordinator::Options chosen = options();
+    fs::remove_all(dir.file("show")); // laid out again by options()
+    chosen.storageRoot = moved;
+    chosen.dbPath = Storage::makeDirectories(moved).dbPath;
+    startShow(chosen);
+    const PhotoAsset found = *coordinator->photoAsset(asset.id);
+    for (const auto& path :
+         {found.localOriginalPath, *found.localDisplayPath, *found.localThumbnailPath}) {
+        EXPECT_TRUE(path.starts_with(moved + "/")) << path;
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    for (const auto& item : {withPhoto, plain}) {
+        SCOPED_TRACE(item.message);
+        EXPECT_EQ(coordinator->sendMessage(item.id).first.status, QueueItemStatus::Live);
+        const auto cards = *inside(coordinator).store().getCardPaths(item.id);
+        EXPECT_TRUE(cards.wall.starts_with(moved + "/cards/")) << cards.wall;
+        coordinator->clearLive();
+    }
+}
+
+// Quitting while a message is being drawn: the shutdown waits for the render (which uses Qt,
+// going next) and its cards are stored.
+TEST_F(CoordinatorShow, ShutdownWaitsForRunningRendersAndKeepsTheirCards) {
+    startShow();
+    const QueueItem item = create("DRAWN AT QUIT");
+    coordinator->renderAndStage(item.id);
+    coordinator->shutdownSync();
+    EXPECT_FALSE(inside(coordinator).deliverJobs().current(item.id));
+    coordinator.reset();
+    SQLiteStore reopened(options().dbPath);
+    EXPECT_TRUE(reopened.getQueueItem(item.id)->cardKey);
+}
+
 TEST_F(CoordinatorShow, DeletingForgetsTheStagedSlotButALiveItemCannotBeDeleted) {
     startShow();
     const QueueItem waiting = rendered("TO DELETE");

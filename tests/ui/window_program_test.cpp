@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ambertide {
 namespace {
@@ -49,6 +50,55 @@ TEST(WindowProgram, FailedLaunchShowsWhyAndExitsWithFailureOnceClosed) {
         << window.text();
     window.signal(SIGTERM);
     EXPECT_EQ(window.exitStatus(), 1);
+}
+
+// The failure panel does not hold the data directory's window: once the cause is gone, the next
+// start runs the show, and a dropped session ends it cleanly.
+TEST(WindowProgram, AFailedLaunchLetsTheNextStartRunTheShow) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    const fs::path database = fs::path(root) / "sqlite" / "ambertide.db";
+    fs::create_directories(database);
+    Program failed({"--data-dir", root}, OFFSCREEN);
+    ASSERT_TRUE(failed.waitForOutput("[APP] Could not open SQLite database")) << failed.text();
+    fs::remove(database);
+
+    Program window({"--data-dir", root}, OFFSCREEN);
+    ASSERT_TRUE(window.waitForOutput("Ambertide is running, data in " + root + "."))
+        << window.text();
+    EXPECT_THAT(window.text(), ::testing::Not(HasSubstr("already running")));
+    window.signal(SIGHUP);
+    EXPECT_EQ(window.exitStatus(), 0) << window.text();
+    failed.signal(SIGTERM);
+    EXPECT_EQ(failed.exitStatus(), 1);
+}
+
+// When the display goes away, Qt ends the process; the show shuts down first.
+TEST(WindowProgram, ALostDisplayShutsTheShowDown) {
+    const fs::path xvfb = "/usr/bin/Xvfb";
+    if (!fs::exists(xvfb)) {
+        GTEST_SKIP() << "no Xvfb to take away";
+    }
+    // A display number nobody holds.
+    int number = 200 + getpid() % 700;
+    while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+        ++number;
+    }
+    const std::string display = ":" + std::to_string(number);
+    Program server({display, "-nolisten", "tcp"}, {}, xvfb.string());
+    ASSERT_TRUE(testing::waitFor([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); },
+                                 testing::STARTUP))
+        << server.text();
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    Program window({"--data-dir", root}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+    ASSERT_TRUE(window.waitForOutput("Ambertide is running, data in " + root + "."))
+        << window.text();
+    server.signal(SIGTERM);
+    EXPECT_TRUE(window.waitForOutput("[APP] The display connection was lost; shutting the show "
+                                     "down."))
+        << window.text();
+    EXPECT_EQ(window.exitStatus(), 1) << window.text();
 }
 
 TEST(WindowProgram, TestHostAndMissingDisplayBuildNothing) {
