@@ -194,7 +194,7 @@ private:
     // Held from the check that an item is live to its new status, around the clear.
     std::mutex endingLock;
     // The last expiry failure logged for each live item; under endingLock.
-    std::map<std::string, std::string> expiryFailures;
+    std::map<std::string, std::string> _expiryFailures;
     // Set once shutdown begins; deliveries arriving later are turned away.
     std::atomic<bool> shuttingDown{false};
     // Last, so that their tasks end before the services they use go.

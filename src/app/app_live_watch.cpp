@@ -37,7 +37,7 @@ void AppCoordinator::endLostLive(const std::string& id, const std::string& reaso
             // The card is on neither surface as far as the poll saw; the item ends all the same.
         }
         timers.cancel(id);
-        expiryFailures.erase(id);
+        _expiryFailures.erase(id);
         log("Ended " + id.substr(0, 8) + " as expired, its card was on neither surface: " + reason);
         showState->mutateStatus(id, QueueItemStatus::Expired, std::nullopt);
     } catch (...) {

@@ -307,7 +307,7 @@ QueueItem AppCoordinator::cancelItem(const std::string& id) {
     }
     showController->clearSurfaces();
     timers.cancel(id);
-    expiryFailures.erase(id);
+    _expiryFailures.erase(id);
     auto canceled = showState->mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
     if (!canceled) {
         throw ShowError::notFound("Item not found");
@@ -324,7 +324,7 @@ void AppCoordinator::clearLive() {
     // Cancelled only once the clear took: until then the expiry is the item's way off the air.
     showController->clearSurfaces();
     timers.cancel(live->id);
-    expiryFailures.erase(live->id);
+    _expiryFailures.erase(live->id);
     if (!showState->mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt)) {
         throw ShowError::notFound("Item not found");
     }
@@ -366,7 +366,7 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
     try {
         showController->clearSurfaces();
         showState->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
-        expiryFailures.erase(item.id);
+        _expiryFailures.erase(item.id);
     } catch (...) {
         // Tried again while the item stays live.
         expiryFailed(item.id, describe(std::current_exception()));
@@ -375,7 +375,7 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
 }
 
 void AppCoordinator::expiryFailed(const std::string& id, const std::string& reason) {
-    auto [entry, added] = expiryFailures.try_emplace(id, reason);
+    auto [entry, added] = _expiryFailures.try_emplace(id, reason);
     if (!added && entry->second == reason) {
         return;
     }
