@@ -94,6 +94,10 @@ public:
     SlotRotation& slots() { return rotation; }
 
 private:
+    // A rotating slot's clip file is one of this show's cards: in the cards directory, or named
+    // as a card whose key one of the show's items holds (cards of a moved data directory).
+    bool isOwnCard(const std::optional<std::string>& filePath, const std::string& cardsDir);
+
     struct JobRecord {
         std::string id;
         std::shared_ptr<Task<void>> task;

@@ -22,6 +22,24 @@ nlohmann::json setUpPatch(const Surface& surface) {
 
 } // namespace
 
+bool ShowController::isOwnCard(const std::optional<std::string>& filePath,
+                               const std::string& cardsDir) {
+    if (inDir(filePath, cardsDir)) {
+        return true;
+    }
+    // A card of this show from before its data directory was moved or restored elsewhere: its
+    // name says so and one of the show's items holds its key.
+    const std::string name = lastPathComponent(filePath);
+    if (!isCardFileName(name)) {
+        return false;
+    }
+    try {
+        return options.db->findItemIdByCardKey(name.substr(5, 16)).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::string ShowController::readFingerprint(const AppConfig& config) {
     std::string fingerprint;
     for (const auto& surface : surfacesFor(config)) {
@@ -86,7 +104,7 @@ std::vector<std::string> ShowController::validate(const AppConfig& config) {
         }
         for (std::int64_t n = start; n <= last; ++n) {
             const ClipInfo& clip = layer->clips[static_cast<std::size_t>(n - 1)];
-            if (clip.connected == "Empty" || inDir(clip.filePath, cardsDir)) {
+            if (clip.connected == "Empty" || isOwnCard(clip.filePath, cardsDir)) {
                 continue;
             }
             std::string name = clip.name.empty() ? "something" : clip.name;

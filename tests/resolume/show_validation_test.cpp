@@ -103,6 +103,15 @@ TEST_F(ShowValidation, IssueTextsInTheirOrder) {
                  "4K: clear clip 4 on layer 2 holds \"" + clipName(2, 4) +
                  "\". It must be empty (Ambertide loads a transparent clip there)."};
          }},
+        {"a card of this show left at the data directory's old place is fine", same,
+         [this] {
+             // The show moved: Arena still holds one of its cards under the old folder.
+             const QueueItem item = createItem();
+             store->setCardPaths(item.id, {"fedcba9876543210", "/old/cards/w.png", "/old/s.png"});
+             std::filesystem::create_directories(dir.path() / "old-place" / "cards");
+             sim.loadNow(1, 2, dir.write("old-place/cards/card-fedcba9876543210-wall.png"));
+         },
+         [] { return std::vector<std::string>{}; }},
         {"a bypassed layer that carries its own name", same,
          [this] {
              sim.patchLayerNow(1, {{"name", {{"value", "Mine"}}}, {"bypassed", {{"value", true}}}});
