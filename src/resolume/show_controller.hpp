@@ -61,6 +61,9 @@ public:
 
     // Background polling.
     void start();
+    // Stops polling and pre-staging: no stage is scheduled from now on, and the stages under way
+    // are cancelled and waited for (they may be drawing cards, which must end before the show's
+    // application object goes). Not from a stage of this controller.
     void requestStop();
     // One poll, shared with any poll already running; returns when it has finished.
     void pollOnce();

@@ -66,6 +66,17 @@ void ShowController::requestStop() {
         flight->task.cancel();
     }
     pollTask.reset();
+    std::vector<std::shared_ptr<Task<void>>> stages;
+    {
+        std::lock_guard guard(stagingJobsLock);
+        for (const auto& [itemId, job] : _stagingJobs) {
+            stages.push_back(job.task);
+        }
+    }
+    for (const auto& stage : stages) {
+        stage->cancel();
+        stage->wait();
+    }
 }
 
 void ShowController::pollOnce() {

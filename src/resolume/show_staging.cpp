@@ -11,6 +11,11 @@ void ShowController::scheduleStage(const std::string& itemId) {
     std::string recordId = newUUID();
     // The record is stored before the job can finish, so the job always finds its own record.
     std::lock_guard guard(stagingJobsLock);
+    // Read under the lock, so a stop either finds this stage or keeps it from starting.
+    if (stopped) {
+        // A show shutting down loads nothing more.
+        return;
+    }
     std::shared_ptr<Task<void>> previous;
     if (auto found = _stagingJobs.find(itemId); found != _stagingJobs.end()) {
         previous = found->second.task;

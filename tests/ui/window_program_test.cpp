@@ -91,7 +91,10 @@ TEST(WindowProgram, ALostDisplayShutsTheShowDown) {
         << server.text();
     testing::TempDir dir;
     const std::string root = dir.file("show");
-    Program window({"--data-dir", root}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+    // Qt ends the process with exit() from inside its display plugin, while the libraries it
+    // loaded still hold their memory: a leak check at that exit would change the exit status.
+    Program window({"--data-dir", root},
+                   {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(window.waitForOutput("Ambertide is running, data in " + root + "."))
         << window.text();
     server.signal(SIGTERM);
