@@ -105,6 +105,10 @@ int cardFitterVersion(const std::string& path) {
     return 0;
 }
 
+std::string cardKeyOf(std::string_view cardFileName) {
+    return std::string(cardFileName.substr(5, 16));
+}
+
 bool isCardFileName(std::string_view name) {
     constexpr std::string_view PREFIX = "card-";
     constexpr std::size_t KEY_LENGTH = 16;

@@ -43,6 +43,8 @@ std::string withFitterVersion(std::string png);
 int cardFitterVersion(const std::string& path);
 // Whether a bare file name matches CARD_FILE_PATTERN.
 bool isCardFileName(std::string_view name);
+// The card key a name matching CARD_FILE_PATTERN carries: the 16 characters after "card-".
+std::string cardKeyOf(std::string_view cardFileName);
 // The clear card's path, written (64 x 64, fully transparent) when missing.
 std::string ensureClearCard(const std::filesystem::path& cardsDir);
 

@@ -241,7 +241,7 @@ SurfaceLiveView ShowController::liveViewFor(const std::optional<ClipInfo>& clip)
     if (inCards && regexMatches(CARD_NAME_ANY_CASE, name)) {
         std::optional<std::string> itemId;
         try {
-            itemId = options.db->findItemIdByCardKey(name.substr(5, 16));
+            itemId = options.db->findItemIdByCardKey(cardKeyOf(name));
         } catch (...) {
             // An unknown card only leaves the item unnamed.
         }

@@ -34,7 +34,7 @@ bool ShowController::isOwnCard(const std::optional<std::string>& filePath,
         return false;
     }
     try {
-        return options.db->findItemIdByCardKey(name.substr(5, 16)).has_value();
+        return options.db->findItemIdByCardKey(cardKeyOf(name)).has_value();
     } catch (const std::exception&) {
         return false;
     }
