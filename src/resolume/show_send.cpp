@@ -168,13 +168,25 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
 }
 
 void ShowController::trigger(const std::vector<Target>& targets) {
+    // Every connect runs to its end, and a failure is reported for the first target in order,
+    // so the same fault always reads the same (a failing expiry logs once per cause).
+    std::vector<std::exception_ptr> failures(targets.size());
     std::vector<std::function<void()>> children;
-    for (const auto& target : targets) {
-        children.emplace_back([this, target] {
-            rest->connectClip(resolumeNumber(target.layer), resolumeNumber(target.clip));
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        children.emplace_back([this, target = targets[i], &failure = failures[i]] {
+            try {
+                rest->connectClip(resolumeNumber(target.layer), resolumeNumber(target.clip));
+            } catch (...) {
+                failure = std::current_exception();
+            }
         });
     }
     runParallel(std::move(children));
+    for (const auto& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
 }
 
 ShowController::Confirmation ShowController::confirmConnected(const std::vector<Target>& targets,
