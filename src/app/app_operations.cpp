@@ -12,7 +12,7 @@ QueueItem AppCoordinator::saveMessage(const MessageDraft& draft) {
         draft.id ? showState->updateItem(*draft.id, draft.tableNumber, draft.message,
                                          PhotoUpdate(draft.photoAssetId), draft.layout)
                  : showState->createItem(draft.tableNumber, draft.message, draft.photoAssetId,
-                                         draft.layout);
+                                         draft.layout, draft.source);
     renderAndStage(saved.id);
     return saved;
 }
@@ -27,7 +27,9 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
     const PhotoAsset asset =
         importPhoto(request.photoFilename.value_or("photo.jpg"),
                     request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout}).id};
+    return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout,
+                         MessageSource::Phone})
+                .id};
 }
 
 ShowSnapshot AppCoordinator::snapshot() const {

@@ -16,6 +16,8 @@ enum class ResolumeState { Connecting, Connected, Unreachable, Invalid };
 enum class TriggerMode { Rest, Osc };
 enum class TextOutline { Stroke, Shadow, None };
 enum class QueueOrdering { Newest, Oldest };
+// Where a message was written: at the desk or on a staff phone.
+enum class MessageSource { Desk, Phone };
 
 // A waiting item may still be sent, edited or deleted: queued, or failed and ready for a retry.
 constexpr bool isWaiting(QueueItemStatus status) {
@@ -72,6 +74,13 @@ template <> struct EnumTexts<QueueOrdering> {
     static constexpr std::array<std::pair<QueueOrdering, std::string_view>, 2> values{{
         {QueueOrdering::Newest, "newest"},
         {QueueOrdering::Oldest, "oldest"},
+    }};
+};
+
+template <> struct EnumTexts<MessageSource> {
+    static constexpr std::array<std::pair<MessageSource, std::string_view>, 2> values{{
+        {MessageSource::Desk, "desk"},
+        {MessageSource::Phone, "phone"},
     }};
 };
 

@@ -32,6 +32,7 @@ nlohmann::json QueueItem::json() const {
     putIfPresent(object, "lastError", lastError);
     putIfPresent(object, "cardKey", cardKey);
     putIfPresent(object, "wallLetterHeight", wallLetterHeight);
+    object["source"] = toText(source);
     return object;
 }
 

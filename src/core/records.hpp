@@ -32,6 +32,7 @@ struct QueueItem {
     std::optional<std::string> cardKey;
     // How tall the letters on its wall card stand, in pixels, once its cards are known.
     std::optional<std::int64_t> wallLetterHeight;
+    MessageSource source = MessageSource::Desk;
 
     bool operator==(const QueueItem&) const = default;
     // Keys are the field names; absent optional fields are left out.

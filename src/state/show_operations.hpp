@@ -35,6 +35,7 @@ struct MessageDraft {
     std::string message;
     std::optional<std::string> photoAssetId;
     CardLayout layout = CardLayout::Auto;
+    MessageSource source = MessageSource::Desk;
 
     bool operator==(const MessageDraft&) const = default;
 };

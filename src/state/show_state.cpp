@@ -90,12 +90,28 @@ void ShowState::publishIdEvent(const std::string& name, const std::string& id) c
 }
 
 QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
-                                const std::optional<std::string>& photoAssetId, CardLayout layout) {
-    QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout);
+                                const std::optional<std::string>& photoAssetId, CardLayout layout,
+                                MessageSource source) {
+    QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout, source);
     refreshAndNotify();
     publishItemEvent("queue:item_created", item);
     publishFullState();
     return item;
+}
+
+std::vector<QueueItem> ShowState::createItems(const std::vector<ListedMessage>& messages) {
+    std::vector<QueueItem> items;
+    items.reserve(messages.size());
+    for (const ListedMessage& listed : messages) {
+        items.push_back(store->createQueueItem(listed.tableNumber, listed.message, std::nullopt,
+                                               listed.layout));
+    }
+    refreshAndNotify();
+    for (const QueueItem& item : items) {
+        publishItemEvent("queue:item_created", item);
+    }
+    publishFullState();
+    return items;
 }
 
 QueueItem ShowState::waitingOrFailed(const std::string& id, const char* verb) {

@@ -44,7 +44,10 @@ public:
     EventBus& bus() { return eventBus; }
 
     QueueItem createItem(const std::string& tableNumber, const std::string& message,
-                         const std::optional<std::string>& photoAssetId, CardLayout layout);
+                         const std::optional<std::string>& photoAssetId, CardLayout layout,
+                         MessageSource source = MessageSource::Desk);
+    // A prepared list: every item stored first, then one full state for all of them.
+    std::vector<QueueItem> createItems(const std::vector<ListedMessage>& messages);
     QueueItem updateItem(const std::string& id, const std::optional<std::string>& tableNumber,
                          const std::optional<std::string>& message, const PhotoUpdate& photoAssetId,
                          const std::optional<CardLayout>& layout);

@@ -45,6 +45,10 @@ std::optional<QueueItem> queueItemFromRow(const SqlRow& row) {
     item.lastError = text(row, "last_error");
     item.cardKey = text(row, "card_key");
     item.wallLetterHeight = integer(row, "wall_letter_height");
+    // Rows stored before the source was kept: phones' messages were the ones labelled "LAN".
+    const auto source = text(row, "source");
+    item.source = source ? fromText(*source, MessageSource::Desk)
+                         : (item.tableNumber == "LAN" ? MessageSource::Phone : MessageSource::Desk);
     return item;
 }
 

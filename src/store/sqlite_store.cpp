@@ -91,6 +91,7 @@ SQLiteStore::SQLiteStore(const std::string& path) : dbPath(path) {
     detail::execBatch(_db.get(), SCHEMA);
     addLaterColumns();
     ensureBaseConfig();
+    ensureTemplates();
     opening.commit();
 }
 
@@ -107,13 +108,19 @@ void SQLiteStore::close() {
 void SQLiteStore::addLaterColumns() {
     // Databases made before a column existed get it empty; older builds read rows by name and
     // pass over it.
+    std::vector<std::string> present;
     for (const auto& row : rows("PRAGMA table_info(queue_items)", json::object())) {
-        auto name = row.find("name");
-        if (name != row.end() && name->second == "wall_letter_height") {
-            return;
+        if (auto name = row.find("name"); name != row.end() && name->second.is_string()) {
+            present.push_back(name->second.get<std::string>());
         }
     }
-    detail::execBatch(_db.get(), "ALTER TABLE queue_items ADD COLUMN wall_letter_height INTEGER");
+    for (const auto& [name, type] :
+         {std::pair{"wall_letter_height", "INTEGER"}, std::pair{"source", "TEXT"}}) {
+        if (std::find(present.begin(), present.end(), name) == present.end()) {
+            detail::execBatch(_db.get(), std::string("ALTER TABLE queue_items ADD COLUMN ") + name +
+                                             " " + type);
+        }
+    }
 }
 
 void SQLiteStore::ensureBaseConfig() {
@@ -237,7 +244,7 @@ void SQLiteStore::setLastSlotOffset(std::int64_t offset) {
 
 QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std::string& message,
                                        const std::optional<std::string>& photoAssetId,
-                                       CardLayout layout) {
+                                       CardLayout layout, MessageSource source) {
     std::lock_guard guard(lock);
     QueueItem item;
     item.id = newUUID();
@@ -246,12 +253,14 @@ QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std
     item.status = QueueItemStatus::Queued;
     item.photoAssetId = photoAssetId;
     item.layout = layout;
+    item.source = source;
     item.createdAt = item.updatedAt = nowTimestamp();
     detail::Transaction write(_db.get());
     run(R"SQL(INSERT INTO queue_items (
-  id, table_number, message, status, photo_asset_id, layout, created_at, updated_at
+  id, table_number, message, status, photo_asset_id, layout, created_at, updated_at, source
 ) VALUES (
-  @id, @table_number, @message, @status, @photo_asset_id, @layout, @created_at, @updated_at
+  @id, @table_number, @message, @status, @photo_asset_id, @layout, @created_at, @updated_at,
+  @source
 ))SQL",
         {{"id", item.id},
          {"table_number", item.tableNumber},
@@ -260,7 +269,8 @@ QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std
          {"photo_asset_id", normalize(item.photoAssetId)},
          {"layout", toText(item.layout)},
          {"created_at", item.createdAt},
-         {"updated_at", item.updatedAt}});
+         {"updated_at", item.updatedAt},
+         {"source", toText(item.source)}});
     if (photoAssetId) {
         attachPhoto(*photoAssetId, item.id);
     }

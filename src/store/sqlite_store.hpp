@@ -47,7 +47,8 @@ public:
     void setLastSlotOffset(std::int64_t offset);
 
     QueueItem createQueueItem(const std::string& tableNumber, const std::string& message,
-                              const std::optional<std::string>& photoAssetId, CardLayout layout);
+                              const std::optional<std::string>& photoAssetId, CardLayout layout,
+                              MessageSource source = MessageSource::Desk);
     std::optional<QueueItem> getQueueItem(const std::string& id);
     // Runs without the store lock, on the connection's serialized mode.
     std::vector<QueueItem> listQueueItems(QueueOrdering ordering);
@@ -72,10 +73,19 @@ public:
     PhotoAsset createPhotoAsset(const PhotoAsset& asset);
     std::optional<PhotoAsset> getPhotoAsset(const std::string& id);
 
+    // Every item of the show, whatever its status, oldest first.
+    std::vector<QueueItem> listAllQueueItems();
+
+    // The saved message templates, in the operator's order.
+    std::vector<std::string> listTemplates();
+    void replaceTemplates(const std::vector<std::string>& texts);
+
 private:
     // Columns newer than the tables of older databases.
     void addLaterColumns();
     void ensureBaseConfig();
+    // A new database, or one from before templates, starts with two examples.
+    void ensureTemplates();
     AppConfig readConfig();
     std::optional<QueueItem> readQueueItem(const std::string& id);
 

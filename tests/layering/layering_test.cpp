@@ -35,8 +35,10 @@ const std::map<std::string, std::set<std::string>> LAYERS = {
     {"ambertide_resolume_sim", {}},
     {"ambertide_lan",
      {"ambertide_http", "ambertide_state", "ambertide_card_files", "ambertide_web_assets"}},
+    {"ambertide_export", {"ambertide_card_files"}},
     {"ambertide_app",
-     {"ambertide_resolume", "ambertide_render", "ambertide_lan", "ambertide_resolume_sim"}},
+     {"ambertide_resolume", "ambertide_render", "ambertide_lan", "ambertide_resolume_sim",
+      "ambertide_export"}},
     {"ambertide_ui", {"ambertide_app"}},
     // The program itself, above its window.
     {"ambertide", {"ambertide_ui"}},
