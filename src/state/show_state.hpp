@@ -7,6 +7,7 @@
 // the state is gone.
 
 #include "core/config.hpp"
+#include "core/message_list.hpp"
 #include "core/records.hpp"
 #include "state/event_bus.hpp"
 #include "state/show_snapshot.hpp"
