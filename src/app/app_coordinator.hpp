@@ -127,6 +127,11 @@ public:
     void watchChanges(Scheduler schedule, std::function<void()> changed) override;
     std::string subscribe(EventHandler handler) override;
     void unsubscribe(const std::string& id) override;
+    std::vector<std::string> templates() const override;
+    std::vector<std::string> saveTemplates(const std::vector<std::string>& texts) override;
+    std::vector<QueueItem> importMessages(const std::vector<ListedMessage>& messages) override;
+    void exportNight(const std::string& zipPath,
+                     const std::function<void(double)>& progress) override;
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);

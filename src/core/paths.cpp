@@ -3,6 +3,7 @@
 #include "core/text.hpp"
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace ambertide {
@@ -37,6 +38,15 @@ std::string standardizedPath(const std::string& path) {
         out += (i > 0 ? "/" : "") + kept[i];
     }
     return out;
+}
+
+std::string nightExportName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return std::string("ambertide-night-") + date + ".zip";
 }
 
 } // namespace ambertide

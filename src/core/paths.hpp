@@ -9,4 +9,8 @@ namespace ambertide {
 // (no file system access, links are not followed).
 std::string standardizedPath(const std::string& path);
 
+// The name an export of the night is offered under, with today's local date:
+// "ambertide-night-2027-01-01.zip".
+std::string nightExportName();
+
 } // namespace ambertide

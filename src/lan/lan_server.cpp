@@ -39,6 +39,9 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"GET", CLIP_ASSETS, true, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleClipThumbnail(reply, request.path()); }},
+    {"GET", "/api/v1/templates", false, Access::staffToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleTemplates(reply); }},
     {"POST", "/api/v1/operator/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleOperatorAuth(request, reply); },
@@ -51,6 +54,9 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
              return nlohmann::json::object();
          });
      }},
+    {"GET", "/api/v1/operator/export", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleExport(reply); }},
     {"DELETE", "/api/v1/operator/items/{id}", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view id) {

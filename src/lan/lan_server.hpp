@@ -144,6 +144,9 @@ private:
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,
                         std::string_view file) const;
     void handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply, std::string_view path);
+    void handleTemplates(const std::shared_ptr<HTTPReply>& reply) const;
+    // Writes the night's ZIP on a task of its own and answers with the file.
+    void handleExport(const std::shared_ptr<HTTPReply>& reply);
 
     const std::weak_ptr<ShowOperations> show;
     const StorageDirectories storage;

@@ -121,4 +121,8 @@ std::string eventData(const ShowEvent& event, const PhotoLookup& photos) {
     return encodeJSON(std::visit(Writer{photos}, event.payload));
 }
 
+nlohmann::json templatesJSON(const std::vector<std::string>& texts) {
+    return {{"templates", texts}};
+}
+
 } // namespace ambertide

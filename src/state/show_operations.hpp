@@ -10,6 +10,7 @@
 // thumbnail, which asks Resolume.
 
 #include "core/config.hpp"
+#include "core/message_list.hpp"
 #include "core/records.hpp"
 #include "state/show_event.hpp"
 #include "state/show_snapshot.hpp"
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ambertide {
 
@@ -108,6 +110,17 @@ public:
     virtual std::string subscribe(EventHandler handler) = 0;
     // Unknown ids are ignored.
     virtual void unsubscribe(const std::string& id) = 0;
+
+    // The saved message templates, in order.
+    virtual std::vector<std::string> templates() const = 0;
+    // Checks, stores and returns the trimmed templates, replacing the saved ones.
+    virtual std::vector<std::string> saveTemplates(const std::vector<std::string>& texts) = 0;
+    // Queues a prepared list's messages (the desk's own, never held) and renders and pre-stages
+    // their cards in the background. Returns the stored items.
+    virtual std::vector<QueueItem> importMessages(const std::vector<ListedMessage>& messages) = 0;
+    // Writes the night's archive to `zipPath`, telling `progress` the fraction done. Blocks.
+    virtual void exportNight(const std::string& zipPath,
+                             const std::function<void(double)>& progress) = 0;
 };
 
 } // namespace ambertide

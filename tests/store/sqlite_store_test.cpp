@@ -338,7 +338,10 @@ INSERT INTO app_config VALUES ('wallHeight', '1200');
 INSERT INTO queue_items (id, table_number, message, status, layout, created_at, updated_at,
   card_key, wall_card_path, screen_card_path)
 VALUES ('old-item', '7', 'Kept', 'queued', 'auto', '2026-12-31T20:00:00.000Z',
-  '2026-12-31T20:00:00.000Z', '0123456789abcdef', '/c/w.png', '/c/s.png');)SQL");
+  '2026-12-31T20:00:00.000Z', '0123456789abcdef', '/c/w.png', '/c/s.png');
+INSERT INTO queue_items (id, table_number, message, status, layout, created_at, updated_at)
+VALUES ('old-phone', 'LAN', 'From a phone', 'expired', 'auto', '2026-12-31T20:01:00.000Z',
+  '2026-12-31T20:05:00.000Z');)SQL");
     }
     for (int opening = 0; opening < 2; ++opening) {
         SQLiteStore store(dbPath);
@@ -352,10 +355,36 @@ VALUES ('old-item', '7', 'Kept', 'queued', 'auto', '2026-12-31T20:00:00.000Z',
         EXPECT_EQ(store.getCardPaths("old-item"),
                   (CardPaths{"0123456789abcdef", "/c/w.png", "/c/s.png"}));
         store.setCardPaths("old-item", *store.getCardPaths("old-item"), 61);
+        // Before sources were kept, the phones' messages were the ones labelled "LAN".
+        EXPECT_EQ(item->source, MessageSource::Desk);
+        EXPECT_EQ(store.getQueueItem("old-phone")->source, MessageSource::Phone);
+        EXPECT_EQ(store.listTemplates(),
+                  (std::vector<std::string>{"Happy birthday ____!", "Welcome to table ____"}));
     }
     EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM pragma_table_info('queue_items') "
                                  "WHERE name = 'wall_letter_height'"),
               "1");
+}
+
+TEST_F(StoreTest, TheWholeNightAndTheTemplatesAreKept) {
+    SQLiteStore store(dbPath);
+    const QueueItem desk = store.createQueueItem("1", "Desk", std::nullopt, CardLayout::Auto);
+    const QueueItem phone =
+        store.createQueueItem("LAN", "Phone", std::nullopt, CardLayout::Auto, MessageSource::Phone);
+    store.markQueueItemStatus(desk.id, QueueItemStatus::Deleted, std::nullopt);
+    const auto all = store.listAllQueueItems();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].status, QueueItemStatus::Deleted);
+    EXPECT_EQ(all[1].source, MessageSource::Phone);
+    EXPECT_EQ(all[1].id, phone.id);
+
+    store.replaceTemplates({"B ____", "A"});
+    store.replaceTemplates({"C", "B ____", "A"});
+    EXPECT_EQ(store.listTemplates(), (std::vector<std::string>{"C", "B ____", "A"}));
+    store.replaceTemplates({});
+    store.close();
+    // An emptied list stays empty: the examples come only with a new database.
+    EXPECT_TRUE(SQLiteStore(dbPath).listTemplates().empty());
 }
 
 TEST_F(StoreTest, RowsThatDoNotMapAreSkipped) {

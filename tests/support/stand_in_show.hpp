@@ -7,6 +7,7 @@
 #include "state/show_operations.hpp"
 #include "state/show_state.hpp"
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -74,6 +75,22 @@ public:
         return state->bus().subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { state->bus().unsubscribe(id); }
+    std::vector<std::string> templates() const override { return store->listTemplates(); }
+    std::vector<std::string> saveTemplates(const std::vector<std::string>& texts) override {
+        store->replaceTemplates(texts);
+        return texts;
+    }
+    std::vector<QueueItem> importMessages(const std::vector<ListedMessage>& messages) override {
+        return state->createItems(messages);
+    }
+    // The archive is the coordinator's work: here an empty file stands for it.
+    void exportNight(const std::string& zipPath,
+                     const std::function<void(double)>& progress) override {
+        std::ofstream(zipPath, std::ios::binary) << "PK";
+        if (progress) {
+            progress(1.0);
+        }
+    }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {

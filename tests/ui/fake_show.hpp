@@ -114,6 +114,20 @@ public:
         return coordinator->subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { coordinator->unsubscribe(id); }
+    std::vector<std::string> templates() const override { return coordinator->templates(); }
+    std::vector<std::string> saveTemplates(const std::vector<std::string>& texts) override {
+        return coordinator->saveTemplates(texts);
+    }
+    // Stored as the coordinator stores them; the renders are only recorded.
+    std::vector<QueueItem> importMessages(const std::vector<ListedMessage>& messages) override {
+        record("import " + std::to_string(messages.size()));
+        return state().createItems(messages);
+    }
+    void exportNight(const std::string& zipPath,
+                     const std::function<void(double)>& progress) override {
+        record("export");
+        coordinator->exportNight(zipPath, progress);
+    }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);
