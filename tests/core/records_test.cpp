@@ -33,7 +33,8 @@ TEST(QueueItemJson, AbsentOptionalsAreLeftOut) {
     EXPECT_EQ(j["activeSlot"], 3);
     EXPECT_FALSE(j.contains("photoAssetId"));
     EXPECT_FALSE(j.contains("lastError"));
-    EXPECT_EQ(j.size(), 8u);
+    EXPECT_EQ(j["source"], "desk");
+    EXPECT_EQ(j.size(), 9u);
 }
 
 TEST(Errors, StatusCodesAndDescriptions) {
