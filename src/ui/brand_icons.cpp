@@ -75,6 +75,17 @@ void drawIcon(QPainter& painter, BrandIcon icon, const QColor& color) {
         painter.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
         painter.drawLine(QPointF(10.5, 18), QPointF(13.5, 18));
         break;
+    case BrandIcon::ListIn:
+    case BrandIcon::ArchiveOut: {
+        // A tray, with an arrow going into it or coming out of it.
+        painter.drawPolyline(
+            QPolygonF{QPointF(4, 14), QPointF(4, 19.5), QPointF(20, 19.5), QPointF(20, 14)});
+        painter.drawLine(QPointF(12, 3.5), QPointF(12, 14.5));
+        const double tip = icon == BrandIcon::ListIn ? 14.5 : 3.5;
+        const double wing = icon == BrandIcon::ListIn ? tip - 4 : tip + 4;
+        painter.drawPolyline(QPolygonF{QPointF(8, wing), QPointF(12, tip), QPointF(16, wing)});
+        break;
+    }
     }
 }
 

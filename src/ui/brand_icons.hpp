@@ -7,7 +7,7 @@
 
 namespace ambertide {
 
-enum class BrandIcon { Plus, Gear, ClearCircle, Table, Warning, Photo, Phone };
+enum class BrandIcon { Plus, Gear, ClearCircle, Table, Warning, Photo, Phone, ListIn, ArchiveOut };
 
 // The icon in `color`, sharp at every device pixel ratio.
 QIcon brandIcon(BrandIcon icon, const QColor& color);

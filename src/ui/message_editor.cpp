@@ -7,6 +7,7 @@
 #include "ui/brand_icons.hpp"
 #include "ui/segmented_choice.hpp"
 #include "ui/status_texts.hpp"
+#include "ui/template_choice.hpp"
 
 #include <QFile>
 #include <QFileDialog>
@@ -97,6 +98,10 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     messageField->setFont(Brand::font(16));
     messageField->installEventFilter(this);
     content()->addWidget(messageField);
+    if (const auto saved = operations.templates(); !itemId && !saved.empty()) {
+        content()->insertWidget(content()->indexOf(messageField),
+                                new TemplateChoice(saved, *messageField, this));
+    }
     counter = new QLabel(this);
     counter->setObjectName(QStringLiteral("characterCounter"));
     counter->setFont(Brand::font(12));

@@ -5,6 +5,7 @@
 #include "ui/brand_icons.hpp"
 #include "ui/item_detail_view.hpp"
 #include "ui/message_editor.hpp"
+#include "ui/night_actions.hpp"
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
@@ -208,8 +209,24 @@ void OperatorWindow::buildActions() {
     phones->setToolTip(QStringLiteral("Phones: the join code and the PINs"));
     connect(phones, &QAction::triggered, this, [this] { openPhones(); });
 
+    auto* importList = toolbar->addAction(brandIcon(BrandIcon::ListIn, Qt::white),
+                                          QStringLiteral("Import a list"));
+    importList->setObjectName(QStringLiteral("importAction"));
+    importList->setToolTip(QStringLiteral("Import a list of messages (CSV or one a line)"));
+    connect(importList, &QAction::triggered, this, [this] {
+        chooseListToImport(this, *operations, [this](const std::string& text) { showAlert(text); });
+    });
+    exporter =
+        new NightExporter(*operations, this, [this](const std::string& text) { showAlert(text); });
+    auto* exportNight = toolbar->addAction(brandIcon(BrandIcon::ArchiveOut, Qt::white),
+                                           QStringLiteral("Export the night"));
+    exportNight->setObjectName(QStringLiteral("exportAction"));
+    exportNight->setToolTip(QStringLiteral("Export the night: every message, the cards and "
+                                           "photos that aired, a contact sheet"));
+    connect(exportNight, &QAction::triggered, exporter, [this] { exporter->start(); });
+
     // Screen readers name the icon buttons after their actions.
-    for (QAction* action : {newMessage, settings, clearBoth, phones}) {
+    for (QAction* action : {newMessage, settings, clearBoth, phones, importList, exportNight}) {
         toolbar->widgetForAction(action)->setAccessibleName(action->text());
     }
 

@@ -19,6 +19,7 @@ class QStackedWidget;
 namespace ambertide {
 
 class ItemDetailView;
+class NightExporter;
 class OperatorHeader;
 class ResolumeStatusBar;
 class ShowOperations;
@@ -79,6 +80,7 @@ private:
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;
     QAction* clearBoth = nullptr;
+    NightExporter* exporter = nullptr;
     QMessageBox* alert = nullptr;
     QMessageBox* quitDialog = nullptr;
     // Set once the operator chose how to quit: the next close goes through.

@@ -1,5 +1,6 @@
 #include "ui/settings_view.hpp"
 
+#include "core/message_template.hpp"
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/segmented_choice.hpp"
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -187,6 +189,16 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     addRow(show, QStringLiteral("Queue order"), ordering);
     column->addWidget(show);
 
+    QWidget* saved = section(QStringLiteral("Templates"));
+    templatesField = new QPlainTextEdit(saved);
+    templatesField->setObjectName(QStringLiteral("templatesField"));
+    templatesField->setAccessibleName(QStringLiteral("Templates, one a line"));
+    templatesField->setTabChangesFocus(true);
+    templatesField->setFixedHeight(110);
+    static_cast<QFormLayout*>(saved->layout())->addRow(templatesField);
+    addNote(saved, QStringLiteral("One template a line; ____ marks the blank the cursor goes to."));
+    column->addWidget(saved);
+
     QWidget* lan = section(QStringLiteral("LAN"));
     addRow(lan, QStringLiteral("Staff PIN"), field("pin", QStringLiteral("4821"), 120));
     addRow(lan, QStringLiteral("LAN port"), field("lanPort", QString(), 120));
@@ -197,6 +209,11 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     // Before the sheet is filled the fields hold the defaults; then the stored values.
     load(AppConfig::defaults());
     load(operations.config());
+    QStringList lines;
+    for (const std::string& text : operations.templates()) {
+        lines << QString::fromStdString(text);
+    }
+    templatesField->setPlainText(lines.join(QLatin1Char('\n')));
     const int wanted = sections->sizeHint().height() + 200;
     resize(640, std::min(720, wanted));
 }
@@ -303,7 +320,24 @@ void SettingsView::startSave() {
         setErrorText(inputError);
         return;
     }
-    saveInBackground([&show = operations, changes] { return show.updateSettings(changes); });
+    // Templates are checked here, so a refused one stops the save before anything is stored.
+    std::vector<std::string> templates;
+    for (const QString& line : templatesField->toPlainText().split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) {
+            templates.push_back(line.toStdString());
+        }
+    }
+    try {
+        templates = checkedTemplates(templates);
+    } catch (const ShowError& refused) {
+        setErrorText(refused.what());
+        return;
+    }
+    saveInBackground([&show = operations, changes, templates] {
+        AppConfig saved = show.updateSettings(changes);
+        show.saveTemplates(templates);
+        return saved;
+    });
 }
 
 } // namespace ambertide

@@ -11,6 +11,7 @@
 #include <string>
 
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace ambertide {
 
@@ -36,6 +37,7 @@ private:
     std::map<std::string, QLineEdit*> fields;
     EnumChoice<TextOutline>* outline;
     EnumChoice<QueueOrdering>* ordering;
+    QPlainTextEdit* templatesField;
 };
 
 } // namespace ambertide
