@@ -77,6 +77,18 @@ def scenario(show, proxy, browsers, root):
     phone.until("the event stream", lambda: phone.attr("#link", "data-state") == "live")
     phone.shot("signed-in")
 
+    # The show's templates: a tap puts one in with its blank selected.
+    phone.tab("compose")
+    chips = phone.until("the show's templates", lambda: (
+        lambda found: found if len(found) == 2 else None)(
+            phone.driver.find_elements(By.CSS_SELECTOR, "#templates .chip")))
+    chips[0].click()
+    selected = phone.driver.execute_script(
+        "const t = document.getElementById('message');"
+        "return [t.value, t.value.substring(t.selectionStart, t.selectionEnd)];")
+    assert selected == ["Happy birthday ____!", "____"], f"template put in as {selected}"
+    phone.find("#message").clear()
+
     first = deliver(phone, root, "Happy birthday Johanna!")
     phone.until("the delivery waiting", lambda: mine_status(phone, first) == "queued")
     assert badge(phone, first) == "waiting", badge(phone, first)

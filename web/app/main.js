@@ -6,6 +6,7 @@ import {
 import { setupCompose } from './compose.js';
 import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
 import { setupLogin } from './login.js';
+import { showTemplates } from './templates.js';
 import { follow } from './stream.js';
 
 const $ = (id) => document.getElementById(id);
@@ -153,6 +154,7 @@ function showShow() {
   drawMine();
   drawQueue();
   app.stop = follow(app.session.token, { onEvent, onState: onLink, onEnded: sessionEnded });
+  showTemplates($('templates'), $('message'), app.session);
 }
 
 function sessionEnded() {
