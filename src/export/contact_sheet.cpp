@@ -49,6 +49,7 @@ int writeContactSheet(const std::vector<SheetEntry>& entries, const std::string&
     QPdfWriter writer(QString::fromStdString(pdfPath));
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(DPI);
+    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     writer.setTitle(QString::fromStdString(title));
     writer.setCreator(QStringLiteral("Ambertide"));
     QPainter painter;

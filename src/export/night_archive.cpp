@@ -4,6 +4,7 @@
 #include "export/night_export.hpp"
 #include "render/card_files.hpp"
 
+#include <QDate>
 #include <cstdio>
 #include <filesystem>
 #include <zip.h>
@@ -127,7 +128,9 @@ void writeNightArchive(const NightRecord& night, const std::string& zipPath,
     const std::string csv = nightCsv(night.items, plan.files);
     TemporaryFile sheet(zipPath + ".sheet.pdf");
     try {
-        writeContactSheet(plan.sheet, "Ambertide · messages on air", sheet.path());
+        const QString today = QDate::currentDate().toString(QStringLiteral("d MMMM yyyy"));
+        writeContactSheet(plan.sheet, "Ambertide · messages on air · " + today.toStdString(),
+                          sheet.path());
     } catch (const std::exception& error) {
         fail(error.what());
     }
