@@ -295,8 +295,10 @@ std::vector<QueueItem> SQLiteStore::listQueueItems(QueueOrdering ordering) {
     std::shared_lock handle(handleLock);
     std::string sql = "SELECT * FROM queue_items\n"
                       "WHERE status IN ('queued', 'live', 'failed')\n"
-                      "ORDER BY created_at ";
-    sql += ordering == QueueOrdering::Newest ? "DESC" : "ASC";
+                      "ORDER BY ";
+    // A prepared list is stored within one millisecond: the order of insertion breaks ties.
+    sql += ordering == QueueOrdering::Newest ? "created_at DESC, rowid DESC"
+                                             : "created_at ASC, rowid ASC";
     std::vector<QueueItem> items;
     for (const auto& row : rows(sql, json::object())) {
         if (auto item = detail::queueItemFromRow(row)) {
