@@ -387,6 +387,25 @@ TEST_F(StoreTest, TheWholeNightAndTheTemplatesAreKept) {
     EXPECT_TRUE(SQLiteStore(dbPath).listTemplates().empty());
 }
 
+TEST_F(StoreTest, MessagesOfOneMillisecondListInTheOrderTheyWereStored) {
+    SQLiteStore store(dbPath);
+    std::vector<std::string> ids;
+    for (const char* text : {"first", "second", "third"}) {
+        ids.push_back(store.createQueueItem("T", text, std::nullopt, CardLayout::Auto).id);
+    }
+    RawDb(dbPath).exec("UPDATE queue_items SET created_at = '2027-01-01T20:00:00.000Z'");
+    const auto idsOf = [](const std::vector<QueueItem>& items) {
+        std::vector<std::string> listed;
+        for (const QueueItem& item : items) {
+            listed.push_back(item.id);
+        }
+        return listed;
+    };
+    EXPECT_EQ(idsOf(store.listQueueItems(QueueOrdering::Oldest)), ids);
+    EXPECT_EQ(idsOf(store.listQueueItems(QueueOrdering::Newest)),
+              (std::vector<std::string>{ids[2], ids[1], ids[0]}));
+}
+
 TEST_F(StoreTest, RowsThatDoNotMapAreSkipped) {
     SQLiteStore store(dbPath);
     RawDb raw(dbPath);
