@@ -54,11 +54,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     if (!options.parser.parse(list)) {
         throw UsageError(options.parser.errorText().toStdString());
     }
-    if (!options.parser.positionalArguments().isEmpty()) {
-        throw UsageError("Unexpected argument: " +
-                         options.parser.positionalArguments().first().toStdString());
-    }
     CommandLine line;
+    QStringList positional = options.parser.positionalArguments();
+    if (!positional.isEmpty() && positional.first() == QStringLiteral("import")) {
+        if (positional.size() != 2) {
+            throw UsageError("import needs one file: ambertide import FILE [--data-dir DIR]");
+        }
+        line.importFile = positional.at(1).toStdString();
+        positional.clear();
+    }
+    if (!positional.isEmpty()) {
+        throw UsageError("Unexpected argument: " + positional.first().toStdString());
+    }
     line.help = options.parser.isSet(options.help);
     line.version = options.parser.isSet(options.version);
     line.headless = options.parser.isSet(options.headless);
@@ -82,7 +89,8 @@ std::string usageText(const std::string& program) {
     constexpr std::size_t NAMES_WIDTH = 20;
     constexpr std::size_t LINE_WIDTH = 79;
     Parser options;
-    std::string text = "Usage: " + program + " [options]\n\n" +
+    std::string text = "Usage: " + program + " [options]\n       " + program +
+                       " import FILE [--data-dir DIR]  (queue a list of messages)\n\n" +
                        options.parser.applicationDescription().toStdString() + "\n\nOptions:\n";
     for (const QCommandLineOption* option :
          {&options.headless, &options.demo, &options.dataDir, &options.help, &options.version}) {

@@ -16,6 +16,8 @@ struct CommandLine {
     bool demo = false;
     // Replaces the default storage root.
     std::optional<std::string> dataDir;
+    // `import FILE`: queue a prepared list instead of running the show.
+    std::optional<std::string> importFile;
 
     bool operator==(const CommandLine&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "app/launch.hpp"
 
 #include "app/demo_resolume.hpp"
+#include "app/import_command.hpp"
 #include "app/join_code.hpp"
 #include "core/errors.hpp"
 #include "render/offscreen.hpp"
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -152,6 +154,10 @@ int runApplication(int& argc, char** argv, const WindowMode& windowMode) {
     if (line.version) {
         printOut(versionText() + "\n");
         return EXIT_SUCCESS;
+    }
+    if (line.importFile) {
+        return runImportCommand(*line.importFile, line.dataDir.value_or(Storage::supportRoot()),
+                                std::cout, std::cerr);
     }
     if (!line.headless && windowMode) {
         return windowMode(line, argc, argv);

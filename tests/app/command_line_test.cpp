@@ -33,7 +33,7 @@ TEST(CommandLine, TableOfArguments) {
             joined += argument + " ";
         }
         SCOPED_TRACE(joined);
-        CommandLine expected{c.help, c.version, c.headless, c.demo, std::nullopt};
+        CommandLine expected{c.help, c.version, c.headless, c.demo, std::nullopt, std::nullopt};
         if (c.dataDir) {
             expected.dataDir = c.dataDir;
         }
@@ -43,6 +43,14 @@ TEST(CommandLine, TableOfArguments) {
         }
         EXPECT_EQ(parseCommandLine(c.arguments, variable), expected);
     }
+}
+
+TEST(CommandLine, ImportTakesOneFileAndTheDataDirectory) {
+    const CommandLine line =
+        parseCommandLine({"import", "night.csv", "--data-dir", "/srv/show"}, std::nullopt);
+    EXPECT_EQ(line.importFile, "night.csv");
+    EXPECT_EQ(line.dataDir, "/srv/show");
+    EXPECT_FALSE(line.headless);
 }
 
 TEST(CommandLine, UsageErrors) {
@@ -55,6 +63,10 @@ TEST(CommandLine, UsageErrors) {
         {{"--data-dir="}, "--data-dir needs a directory"},
         {{"--headless", "--bogus"}, "Unknown option 'bogus'."},
         {{"show.db"}, "Unexpected argument: show.db"},
+        {{"import"}, "import needs one file: ambertide import FILE [--data-dir DIR]"},
+        {{"import", "a.csv", "b.csv"},
+         "import needs one file: ambertide import FILE [--data-dir DIR]"},
+        {{"list.csv", "import"}, "Unexpected argument: list.csv"},
     };
     for (const auto& c : cases) {
         try {
