@@ -68,11 +68,11 @@ class Contract:
         return node
 
     def validate(self, instance, schema, what):
-        try:
-            jsonschema.Draft7Validator(schema, resolver=self.resolver).validate(instance)
-        except jsonschema.ValidationError as error:
+        validator = jsonschema.Draft7Validator(schema, resolver=self.resolver)
+        error = jsonschema.exceptions.best_match(validator.iter_errors(instance))
+        if error is not None:
             path = "/".join(str(p) for p in error.absolute_path)
-            raise AssertionError(f"{what}: {error.message} at /{path}\n{json.dumps(instance)[:600]}")
+            raise AssertionError(f"{what}: {error.message} at /{path}\n{json.dumps(instance)[:400]}")
 
     def operation(self, method, path):
         for pattern, template in self.templates:
@@ -115,18 +115,20 @@ class Contract:
         if ctype.startswith("application/json"):
             self.validate(json.loads(answer.body), media["schema"], where)
 
-    def event_schema(self):
+    def event_variants(self):
+        """Each event name with the schema of its data, from the stream's StreamEvent."""
         stream = self.doc["paths"]["/api/v1/events"]["get"]["responses"]["200"]["content"]
-        return stream["text/event-stream"]["schema"]["items"]
-
-    def event_names(self):
-        names = set()
-        for variant in self.resolve(self.event_schema())["oneOf"]:
-            names.update(self.resolve(variant)["properties"]["event"]["enum"])
-        return names
+        variants = {}
+        for variant in self.resolve(stream["text/event-stream"]["schema"]["items"])["oneOf"]:
+            properties = self.resolve(variant)["properties"]
+            for name in properties["event"]["enum"]:
+                variants[name] = properties["data"]
+        return variants
 
     def check_event(self, name, data):
-        self.validate({"event": name, "data": data}, self.event_schema(), f"event {name}")
+        schema = self.event_variants().get(name)
+        assert schema is not None, f"event {name!r} is not in the document"
+        self.validate(data, schema, f"event {name}")
 
 
 class Answer:
@@ -145,10 +147,8 @@ def exchange(port, raw):
         res = HTTPResponse(s, method=raw.split(b" ", 1)[0].decode())
         try:
             res.begin()
-        except (ConnectionError, OSError, Exception) as error:  # closed without an answer
-            if "RemoteDisconnected" in type(error).__name__ or isinstance(error, OSError):
-                return None
-            raise
+        except OSError:  # closed without an answer (RemoteDisconnected is one)
+            return None
         return Answer(res.status, res.headers, res.read())
 
 
@@ -192,6 +192,7 @@ class EventStream:
         self.contract = contract
         self.events = queue.Queue()
         self.seen = set()
+        self.failed = set()  # the names already reported, one failure each
         self.failures = []
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=None)
         self.sock.sendall(request_bytes("GET", "/api/v1/events",
@@ -220,7 +221,9 @@ class EventStream:
                     try:
                         self.contract.check_event(name, data)
                     except AssertionError as error:
-                        self.failures.append(str(error))
+                        if name not in self.failed:
+                            self.failed.add(name)
+                            self.failures.append(str(error))
                     self.seen.add(name)
                     self.events.put((name, data))
                 elif line:
@@ -452,7 +455,7 @@ def scenario(show, contract, driver):
         stream.until("the expiry", named("queue:item_expired", third))
         stream.until("the surfaces clear", lambda name, data: name == "server:status" and
                      data["surfaces"]["wall"]["kind"] == "clear")
-        missing = contract.event_names() - EVENTS_NO_ROUTE_MAKES - stream.seen
+        missing = set(contract.event_variants()) - EVENTS_NO_ROUTE_MAKES - stream.seen
         assert not missing, f"the stream never carried {sorted(missing)}"
     finally:
         stream.close()
