@@ -29,8 +29,10 @@ import yaml
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 from web_support import Show  # noqa: E402  (the show run from the built program)
 
-WAIT_S = 30
-AUTO_CLEAR_MS = 1500
+WAIT_S = 60
+# Long enough that a message sent by the VJ's cases is still live for the two cases after it,
+# short enough that the last one's expiry comes soon.
+AUTO_CLEAR_MS = 10000
 BOGUS_TOKEN = "00000000-0000-4000-8000-000000000000"
 UNKNOWN_ID = "11111111-1111-4111-8111-111111111111"
 # Only the operator window edits a message; no route here can make this event.
@@ -152,8 +154,10 @@ def exchange(port, raw):
         return Answer(res.status, res.headers, res.read())
 
 
-def request_bytes(method, path, headers=(), body=b""):
-    lines = [f"{method} {path} HTTP/1.1", "Host: 127.0.0.1", "Connection: close", *headers]
+def request_bytes(method, path, headers=(), body=b"", close=True):
+    lines = [f"{method} {path} HTTP/1.1", "Host: 127.0.0.1", *headers]
+    if close:
+        lines.append("Connection: close")
     if body or method in ("POST", "PUT"):
         if not any(h.lower().startswith(("content-length:", "transfer-encoding:")) for h in headers):
             lines.append(f"Content-Length: {len(body)}")
@@ -196,8 +200,7 @@ class EventStream:
         self.failures = []
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=None)
         self.sock.sendall(request_bytes("GET", "/api/v1/events",
-                                        [f"Authorization: Bearer {token}"]).replace(
-            b"Connection: close\r\n", b""))
+                                        [f"Authorization: Bearer {token}"], close=False))
         self.file = self.sock.makefile("rb")
         status_line = self.file.readline().decode()
         headers = {}
