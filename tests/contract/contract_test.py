@@ -61,6 +61,7 @@ class Contract:
         with open(path) as f:
             self.doc = openapi_to_json_schema(yaml.safe_load(f))
         self.resolver = jsonschema.RefResolver("", self.doc)
+        self.driven = set()  # (method, path template) of every documented operation answered
         self.templates = [(re.compile("^" + re.sub(r"\\\{[^/]+?\\\}", "[^/]+", re.escape(p)) + "$"), p)
                           for p in self.doc["paths"]]
 
@@ -97,6 +98,7 @@ class Contract:
             content, headers = self.unlisted_answer(method, path, answer.status)
         else:
             responses = operation["responses"]
+            self.driven.add((method.lower(), template))
             response = responses.get(str(answer.status), responses.get("default"))
             assert response is not None, f"{where}: not documented for {method} {template}"
             response = self.resolve(response)
@@ -116,6 +118,11 @@ class Contract:
         assert media is not None, f"{where}: Content-Type {ctype!r} not among {list(content)}"
         if ctype.startswith("application/json"):
             self.validate(json.loads(answer.body), media["schema"], where)
+
+    def undriven(self):
+        operations = {(m, p) for p, item in self.doc["paths"].items() for m in item
+                      if m in ("get", "put", "post", "delete", "patch", "head", "options")}
+        return sorted(operations - self.driven)
 
     def event_variants(self):
         """Each event name with the schema of its data, from the stream's StreamEvent."""
@@ -464,6 +471,7 @@ def scenario(show, contract, driver):
         stream.close()
     driver.failures += stream.failures
     driver.run(fill(LOCKOUT_CASES, values))
+    assert not contract.undriven(), f"no case drives {contract.undriven()}"
 
 
 def main():
