@@ -62,7 +62,8 @@ class Contract:
             self.doc = openapi_to_json_schema(yaml.safe_load(f))
         self.resolver = jsonschema.RefResolver("", self.doc)
         self.driven = set()  # (method, path template) of every documented operation answered
-        self.templates = [(re.compile("^" + re.sub(r"\\\{[^/]+?\\\}", "[^/]+", re.escape(p)) + "$"), p)
+        hole = r"\\\{[^/]+?\\\}"  # a {name} of an escaped path template
+        self.templates = [(re.compile("^" + re.sub(hole, "[^/]+", re.escape(p)) + "$"), p)
                           for p in self.doc["paths"]]
 
     def resolve(self, node):
@@ -75,7 +76,8 @@ class Contract:
         error = jsonschema.exceptions.best_match(validator.iter_errors(instance))
         if error is not None:
             path = "/".join(str(p) for p in error.absolute_path)
-            raise AssertionError(f"{what}: {error.message} at /{path}\n{json.dumps(instance)[:400]}")
+            shown = json.dumps(instance)[:400]
+            raise AssertionError(f"{what}: {error.message} at /{path}\n{shown}")
 
     def operation(self, method, path):
         for pattern, template in self.templates:
@@ -166,7 +168,8 @@ def request_bytes(method, path, headers=(), body=b"", close=True):
     if close:
         lines.append("Connection: close")
     if body or method in ("POST", "PUT"):
-        if not any(h.lower().startswith(("content-length:", "transfer-encoding:")) for h in headers):
+        framing = ("content-length:", "transfer-encoding:")
+        if not any(h.lower().startswith(framing) for h in headers):
             lines.append(f"Content-Length: {len(body)}")
     return ("\r\n".join(lines) + "\r\n\r\n").encode() + body
 
@@ -176,7 +179,8 @@ def png_bytes(size=48):
     row = b"\x00" + b"".join(bytes((x * 5 % 256, 120, 200)) for x in range(size))
 
     def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        crc = struct.pack(">I", zlib.crc32(kind + data))
+        return struct.pack(">I", len(data)) + kind + data + crc
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
             chunk(b"IDAT", zlib.compress(row * size)) + chunk(b"IEND", b""))
@@ -291,7 +295,8 @@ class Driver:
             headers = case[6] if len(case) > 6 else ()
             try:
                 answer = self.send(method, path, token, body, headers)
-                assert answer.status in (expected if isinstance(expected, tuple) else (expected,)), \
+                allowed = expected if isinstance(expected, tuple) else (expected,)
+                assert answer.status in allowed, \
                     f"answered {answer.status}, expected {expected}: {answer.body[:300]!r}"
                 self.passed += 1
             except AssertionError as error:
@@ -439,7 +444,8 @@ def scenario(show, contract, driver):
                   wrong_pin=f"{(int(show.pin) + 1) % 10000:04d}")
     while values["wrong_pin"] == show.vj_pin:
         values["wrong_pin"] = f"{(int(values['wrong_pin']) + 1) % 10000:04d}"
-    driver.tokens["staff"] = driver.send("POST", "/api/v1/auth", None, {"pin": show.pin}).json()["token"]
+    driver.tokens["staff"] = driver.send("POST", "/api/v1/auth", None,
+                                         {"pin": show.pin}).json()["token"]
     driver.tokens["vj"] = driver.send("POST", "/api/v1/operator/auth", None,
                                       {"pin": show.vj_pin}).json()["token"]
     driver.run(fill(SIGNED_OUT_CASES, values))
