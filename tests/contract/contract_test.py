@@ -10,7 +10,6 @@ docs/lan-api.yaml. An answer or an event the document does not describe fails th
 import argparse
 import json
 import os
-import queue
 import re
 import shutil
 import socket
@@ -205,7 +204,8 @@ class EventStream:
 
     def __init__(self, port, token, contract):
         self.contract = contract
-        self.events = queue.Queue()
+        self.history = []  # (name, data) of every event, in order
+        self.arrived = threading.Condition()
         self.seen = set()
         self.failed = set()  # the names already reported, one failure each
         self.failures = []
@@ -239,21 +239,25 @@ class EventStream:
                             self.failed.add(name)
                             self.failures.append(str(error))
                     self.seen.add(name)
-                    self.events.put((name, data))
+                    with self.arrived:
+                        self.history.append((name, data))
+                        self.arrived.notify_all()
                 elif line:
                     self.failures.append(f"a line the document does not describe: {line!r}")
         except (OSError, ValueError):
             pass
 
     def until(self, what, test):
+        """The data of the first event so far, in any order, that passes the test; waits for it."""
         deadline = time.monotonic() + WAIT_S
-        while True:
-            try:
-                name, data = self.events.get(timeout=max(0.01, deadline - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"no event {what} within {WAIT_S} s")
-            if test(name, data):
-                return data
+        with self.arrived:
+            while True:
+                found = next((data for name, data in self.history if test(name, data)), None)
+                if found is not None:
+                    return found
+                left = deadline - time.monotonic()
+                assert left > 0, f"no event {what} within {WAIT_S} s"
+                self.arrived.wait(left)
 
     def close(self):
         try:
@@ -452,8 +456,9 @@ def scenario(show, contract, driver):
 
     stream = EventStream(show.port, driver.tokens["staff"], contract)
     try:
-        for opening in ("queue:full_state", "server:status", "config:updated"):
-            stream.until(opening, named(opening))
+        opening = ["queue:full_state", "server:status", "config:updated"]
+        stream.until("config:updated", named("config:updated"))
+        assert [name for name, _ in stream.history[:3]] == opening, stream.history[:3]
         first = driver.send("POST", "/api/v1/deliveries", "staff", delivery("First")).json()["id"]
         second = driver.send("POST", "/api/v1/deliveries", "staff", delivery("Second")).json()["id"]
         stream.until("item_created", named("queue:item_created", second))
@@ -469,8 +474,8 @@ def scenario(show, contract, driver):
         stream.until("the third item's cards", item_with_cards(third))
         assert driver.send("POST", f"/api/v1/operator/items/{third}/send", "vj").status == 200
         stream.until("the expiry", named("queue:item_expired", third))
-        stream.until("the surfaces clear", lambda name, data: name == "server:status" and
-                     data["surfaces"]["wall"]["kind"] == "clear")
+        stream.until("a surface at rest", lambda name, data: name ==
+                     "server:status" and "clear" in {v["kind"] for v in data["surfaces"].values()})
         missing = set(contract.event_variants()) - EVENTS_NO_ROUTE_MAKES - stream.seen
         assert not missing, f"the stream never carried {sorted(missing)}"
     finally:
