@@ -8,6 +8,7 @@ docs/lan-api.yaml. An answer or an event the document does not describe fails th
 """
 
 import argparse
+import http.client
 import json
 import os
 import re
@@ -20,7 +21,6 @@ import threading
 import time
 import traceback
 import zlib
-from http.client import HTTPResponse
 
 import jsonschema
 import yaml
@@ -154,7 +154,7 @@ def exchange(port, raw):
     without one)."""
     with socket.create_connection(("127.0.0.1", port), timeout=WAIT_S) as s:
         s.sendall(raw)
-        res = HTTPResponse(s, method=raw.split(b" ", 1)[0].decode())
+        res = http.client.HTTPResponse(s, method=raw.split(b" ", 1)[0].decode())
         try:
             res.begin()
         except OSError:  # closed without an answer (RemoteDisconnected is one)
@@ -206,7 +206,6 @@ class EventStream:
         self.contract = contract
         self.history = []  # (name, data) of every event, in order
         self.arrived = threading.Condition()
-        self.seen = set()
         self.failed = set()  # the names already reported, one failure each
         self.failures = []
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=None)
@@ -214,10 +213,7 @@ class EventStream:
                                         [f"Authorization: Bearer {token}"], close=False))
         self.file = self.sock.makefile("rb")
         status_line = self.file.readline().decode()
-        headers = {}
-        while (line := self.file.readline().decode().rstrip("\r\n")):
-            name, _, value = line.partition(":")
-            headers[name.strip()] = value.strip()
+        headers = http.client.parse_headers(self.file)
         status = int(status_line.split()[1])
         contract.check_answer("GET", "/api/v1/events", Answer(status, headers, b""))
         assert status == 200, status_line
@@ -238,7 +234,6 @@ class EventStream:
                         if name not in self.failed:
                             self.failed.add(name)
                             self.failures.append(str(error))
-                    self.seen.add(name)
                     with self.arrived:
                         self.history.append((name, data))
                         self.arrived.notify_all()
@@ -476,7 +471,8 @@ def scenario(show, contract, driver):
         stream.until("the expiry", named("queue:item_expired", third))
         stream.until("a surface at rest", lambda name, data: name ==
                      "server:status" and "clear" in {v["kind"] for v in data["surfaces"].values()})
-        missing = set(contract.event_variants()) - EVENTS_NO_ROUTE_MAKES - stream.seen
+        seen = {name for name, _ in stream.history}
+        missing = set(contract.event_variants()) - EVENTS_NO_ROUTE_MAKES - seen
         assert not missing, f"the stream never carried {sorted(missing)}"
     finally:
         stream.close()
