@@ -378,6 +378,9 @@ STAFF_CASES = [
     ("a clip id that is no number", "GET", "/api/v1/assets/resolume-clips/abc", "staff", None,
      400),
     ("a clip path going on", "GET", "/api/v1/assets/resolume-clips/1/other", "staff", None, 400),
+    ("the templates", "GET", "/api/v1/templates", "staff", None, 200),
+    ("the night's export with a staff token", "GET", "/api/v1/operator/export", "staff", None,
+     403),
     ("a VJ action with a staff token", "POST", "/api/v1/operator/clear", "staff", None, 403),
     ("a send with a staff token", "POST", "/api/v1/operator/items/{queued}/send", "staff", None,
      403),
@@ -405,6 +408,7 @@ VJ_CASES = [
      (404, 409)),
     ("a clear", "POST", "/api/v1/operator/clear", "vj", None, 200),
     ("a staff token reading a card", "GET", "{wall_card}", "vj", None, 200),
+    ("the night's export", "GET", "/api/v1/operator/export", "vj", None, 200),
 ]
 
 # The staff PIN tried at the VJ login above counts as the first wrong VJ PIN.
