@@ -15,7 +15,7 @@ Connection::Connection(asio::ip::tcp::socket accepted, WriteQueue& outside)
 void Connection::write(std::uint64_t place, OutgoingMessage message, std::function<void()> done,
                        bool writeHere) {
     std::unique_lock hold(writeLock);
-    if (_closed) {
+    if (_closed || (_lastPlace && place > *_lastPlace)) {
         hold.unlock();
         done();
         return;
@@ -43,8 +43,23 @@ void Connection::write(std::uint64_t place, OutgoingMessage message, std::functi
     }
 }
 
+void Connection::endLineAt(std::uint64_t place) {
+    std::unique_lock hold(writeLock);
+    if (!_lastPlace || place < *_lastPlace) {
+        _lastPlace = place;
+    }
+    std::deque<Write> dropped;
+    for (auto later = _later.upper_bound(place); later != _later.end();
+         later = _later.erase(later)) {
+        std::move(later->second.writes.begin(), later->second.writes.end(),
+                  std::back_inserter(dropped));
+    }
+    hold.unlock();
+    fail(dropped);
+}
+
 void Connection::advancePlace() {
-    while (true) {
+    while (!_lastPlace || _frontPlace < *_lastPlace) {
         ++_frontPlace;
         const auto next = _later.find(_frontPlace);
         if (next == _later.end()) {

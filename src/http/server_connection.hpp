@@ -39,6 +39,8 @@ public:
     // their sockets.
     void write(std::uint64_t place, OutgoingMessage message, std::function<void()> done,
                bool writeHere);
+    // Nothing of the answers after the one at `place` is written: the connection ends there.
+    void endLineAt(std::uint64_t place);
     // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
@@ -103,6 +105,7 @@ private:
     std::deque<Write> _writes;     // of the answer at `_frontPlace` and those it released
     std::uint64_t _frontPlace = 0; // the answer now being written
     std::map<std::uint64_t, Waiting> _later;
+    std::optional<std::uint64_t> _lastPlace;
     bool _flushing = false;         // one thread is writing the queue out
     bool _awaitingWritable = false; // the socket is full; the receive thread waits for room
     bool _closed = false;

@@ -250,6 +250,7 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
         auto self = server.lock();
         auto target = connection.lock();
         if (self && target) {
+            target->endLineAt(place);
             target->write(
                 place, OutgoingMessage{{}, {}, nullptr, nullptr, true},
                 [server, target] { dropAfterAnswer(server, target); },
