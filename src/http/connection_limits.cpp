@@ -185,7 +185,8 @@ void ServerCore::holdBody(const std::shared_ptr<Connection>& connection, Parser&
     bodyRoomByAddress[connection->remote].held += needed;
     connection->reservedBody = needed;
     connection->bodySince = now();
-    connection->bytesReadAtBodySince = connection->bytesRead;
+    // What this request brought so far counts: its head and the body read along with it.
+    connection->bytesReadAtBodySince = connection->bytesRead - parser.buffered().size();
     bodiesReading.push_back(connection);
     parser.reserveAwaitedBody();
     scheduleBodyCheck();
