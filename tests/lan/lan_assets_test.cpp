@@ -125,19 +125,23 @@ TEST(LanAssetPaths, ReadsClipIdsFromThumbnailPaths) {
 }
 
 TEST_F(LanServerTest, FetchesClipThumbnailsThroughTheResolumeClient) {
-    ResolumeSim sim;
-    sim.start();
-    ResolumeRestClient resolume([&] { return ResolumeTarget{sim.host(), sim.port()}; });
-    onThumbnail([&](std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
-        try {
-            ClipThumbnail thumbnail = resolume.getClipThumbnail(clipId);
-            return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
+    // Owned by the lookup the fixture keeps with the server, which outlives this test's body.
+    const auto sim = std::make_shared<ResolumeSim>();
+    sim->start();
+    const auto resolume = std::make_shared<ResolumeRestClient>([sim] {
+        return ResolumeTarget{sim->host(), sim->port()};
     });
+    onThumbnail(
+        [resolume](std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
+            try {
+                ClipThumbnail thumbnail = resolume->getClipThumbnail(clipId);
+                return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        });
     const std::string token = login();
-    const std::int64_t clip = sim.clipId(1, 2);
+    const std::int64_t clip = sim->clipId(1, 2);
     for (const std::string suffix : {"", "/thumbnail"}) {
         const Answer answer =
             call("GET", "/api/v1/assets/resolume-clips/" + std::to_string(clip) + suffix, token);
@@ -158,7 +162,7 @@ TEST_F(LanServerTest, FetchesClipThumbnailsThroughTheResolumeClient) {
     EXPECT_EQ(bad.error(), "Bad clip id");
     EXPECT_EQ(clipIds().size(), 3u) << "a bad id never reaches Resolume";
 
-    sim.stop();
+    sim->stop();
     EXPECT_EQ(call("GET", "/api/v1/assets/resolume-clips/" + std::to_string(clip), token).status,
               404);
 }
