@@ -88,6 +88,9 @@ struct LimitsFixture : ::testing::Test {
         std::unique_lock hold(lock);
         return changed.wait_for(hold, 10s, [&] { return _seen.size() >= count; });
     }
+    // Returns once the receive thread has finished with the bytes sent before: it reads a new
+    // connection's request only after it has done with the connection it was on.
+    void settle() { answered("/probe"); }
     // A connection whose request was answered.
     std::unique_ptr<LoopbackClient> answered(const std::string& path) {
         auto client = std::make_unique<LoopbackClient>(port);
@@ -258,6 +261,7 @@ TEST_F(LimitsFixture, ABodySlowerThanTheMinimumRateIsClosedAndOneAtTheRateGoesOn
     LoopbackClient steady(port);
     steady.send(bodyHead(30000) + std::string(20000, 'f'));
     ASSERT_TRUE(waitBodyHeads(2));
+    settle();
     clockMs->store(11000); // 1 KiB/s over 11 s: 11,264 bytes
     EXPECT_TRUE(slow.closedByServer());
     steady.send(std::string(10000, 'f'));
@@ -277,6 +281,7 @@ TEST_F(LimitsFixture, ABodyThatWaitedTooLongForRoomIsRefusedAndTheOneHoldingItGo
     LoopbackClient waiting(port);
     waiting.send(bodyHead(600));
     ASSERT_TRUE(waitBodyHeads(2));
+    settle();
     clockMs->store(limits.bodyWaitTimeout.count());
     const auto refused = waiting.readResponse();
     ASSERT_TRUE(refused);
