@@ -38,7 +38,7 @@ def photo_bytes(root, path):
             return f.read()
     if shutil.which("convert"):
         out = os.path.join(root, "photo.jpg")
-        subprocess.run(["convert", "-size", "1600x1200", "plasma:", "-quality", "94", out],
+        subprocess.run(["convert", "-size", "1700x1275", "plasma:", "-quality", "95", out],
                        check=True)
         with open(out, "rb") as f:
             return f.read()

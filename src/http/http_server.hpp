@@ -2,7 +2,8 @@
 // One receive thread parses every connection's bytes; each connection's handler calls run one at a
 // time on a pool of four threads, connections in parallel (handlers that wait long should hand the
 // work to a thread of their own). `start` and `stop` are safe from any thread, including a
-// handler; the handler may answer through its reply later from any thread.
+// handler; the handler may answer through its reply later from any thread. Answers leave each
+// connection in the order of its requests; a reply let go unanswered ends its connection there.
 #pragma once
 
 #include "http/http_message.hpp"
