@@ -146,60 +146,150 @@ void ServerCore::onDeadline(const std::shared_ptr<Connection>& connection) {
 
 bool ServerCore::reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser) {
     const auto awaited = parser.awaitedBody();
-    if (!awaited || connection->reservedBody > 0) {
-        return true;
+    if (!awaited || connection->reservedBody > 0 || connection->waitingForBody) {
+        return !connection->waitingForBody;
     }
     const auto needed = static_cast<std::uint64_t>(*awaited);
     if (needed > limits.maxBufferedBodyBytes) {
         refuse(connection, errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE));
         return false;
     }
-    if (bodiesWaiting.empty() && bodyBytesReserved + needed <= limits.maxBufferedBodyBytes) {
-        bodyBytesReserved += needed;
-        connection->reservedBody = needed;
-        parser.reserveAwaitedBody();
+    if (mayHold(connection->remote, needed)) {
+        holdBody(connection, parser, needed);
         return true;
     }
-    // Not read on until earlier bodies are done: the client's bytes wait in the network.
+    // Not read on until there is room: the client's bytes wait in the network.
     connection->waitingForBody = true;
+    connection->bodySince = now();
+    ++bodyRoomByAddress[connection->remote].waiting;
     bodiesWaiting.push_back(connection);
+    scheduleBodyCheck();
     return false;
 }
 
+bool ServerCore::mayHold(const std::string& address, std::uint64_t needed) const {
+    if (bodyBytesReserved + needed > limits.maxBufferedBodyBytes) {
+        return false;
+    }
+    const auto found = bodyRoomByAddress.find(address);
+    if (found == bodyRoomByAddress.end() || found->second.held == 0) {
+        return true;
+    }
+    return found->second.held + needed <=
+           limits.maxBufferedBodyBytes / (bodyRoomByAddress.size() + 1);
+}
+
+void ServerCore::holdBody(const std::shared_ptr<Connection>& connection, Parser& parser,
+                          std::uint64_t needed) {
+    bodyBytesReserved += needed;
+    bodyRoomByAddress[connection->remote].held += needed;
+    connection->reservedBody = needed;
+    connection->bodySince = now();
+    // What this request brought so far counts: its head and the body read along with it.
+    connection->bytesReadAtBodySince = connection->bytesRead - parser.buffered().size();
+    bodiesReading.push_back(connection);
+    parser.reserveAwaitedBody();
+    scheduleBodyCheck();
+    const HTTPRequest* head = parser.awaitedHead();
+    if (head && head->expectsContinue()) {
+        connection->write(
+            connection->nextPlace,
+            OutgoingMessage{"HTTP/1.1 100 Continue\r\n\r\n", {}, nullptr, nullptr}, [] {}, true);
+    }
+}
+
 void ServerCore::releaseBody(const std::shared_ptr<Connection>& connection) {
+    const auto room = bodyRoomByAddress.find(connection->remote);
     if (connection->waitingForBody) {
         connection->waitingForBody = false;
         std::erase(bodiesWaiting, connection);
+        --room->second.waiting;
     }
     if (connection->reservedBody > 0) {
         bodyBytesReserved -= connection->reservedBody;
+        room->second.held -= connection->reservedBody;
         connection->reservedBody = 0;
+        std::erase(bodiesReading, connection);
+    }
+    if (room != bodyRoomByAddress.end() && room->second.held == 0 && room->second.waiting == 0) {
+        bodyRoomByAddress.erase(room);
     }
     admitWaitingBodies();
 }
 
+// Bodies that fit are let in in the order they came, passing those that do not fit yet.
 void ServerCore::admitWaitingBodies() {
-    while (!bodiesWaiting.empty()) {
-        const std::shared_ptr<Connection> next = bodiesWaiting.front();
+    for (std::size_t i = 0; i < bodiesWaiting.size();) {
+        const std::shared_ptr<Connection> next = bodiesWaiting[i];
         const auto state = connections.find(*next);
         const std::shared_ptr<Parser> parser = state ? state->parser : nullptr;
         const auto needed = parser && parser->awaitedBody()
                                 ? static_cast<std::uint64_t>(*parser->awaitedBody())
                                 : 0;
-        if (bodyBytesReserved + needed > limits.maxBufferedBodyBytes) {
-            return;
-        }
-        bodiesWaiting.pop_front();
-        next->waitingForBody = false;
-        if (!parser) {
+        if (parser && !mayHold(next->remote, needed)) {
+            ++i;
             continue;
         }
-        bodyBytesReserved += needed;
-        next->reservedBody = needed;
-        parser->reserveAwaitedBody();
+        if (!parser) {
+            releaseBody(next);
+            return; // that call let in what fits
+        }
+        bodiesWaiting.erase(bodiesWaiting.begin() + static_cast<std::ptrdiff_t>(i));
+        next->waitingForBody = false;
+        --bodyRoomByAddress[next->remote].waiting;
+        holdBody(next, *parser, needed);
         armDeadline(next);
         awaitReadable(next);
     }
+}
+
+void ServerCore::scheduleBodyCheck() {
+    if (bodyCheckArmed) {
+        return;
+    }
+    bodyCheckArmed = true;
+    bodyCheckTimer.expires_after(limits.bodyCheckInterval);
+    bodyCheckTimer.async_wait([weak = weak_from_this()](asio::error_code error) {
+        auto self = weak.lock();
+        if (!self || error) {
+            return;
+        }
+        self->bodyCheckArmed = false;
+        self->checkBodies();
+    });
+}
+
+void ServerCore::checkBodies() {
+    const auto at = now();
+    const auto window =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(limits.bodyRateWindow);
+    for (auto reading = bodiesReading; const auto& connection : reading) {
+        if (limits.minBodyBytesPerSecond == 0 || at - connection->bodySince < window) {
+            continue;
+        }
+        const double seconds = std::chrono::duration<double>(at - connection->bodySince).count();
+        const auto came = connection->bytesRead - connection->bytesReadAtBodySince;
+        if (static_cast<double>(came) <
+            seconds * static_cast<double>(limits.minBodyBytesPerSecond)) {
+            drop(connection);
+            continue;
+        }
+        connection->bodySince = at;
+        connection->bytesReadAtBodySince = connection->bytesRead;
+    }
+    for (auto waiting = bodiesWaiting; const auto& connection : waiting) {
+        if (at - connection->bodySince >= limits.bodyWaitTimeout) {
+            releaseBody(connection);
+            refuse(connection, errorAnswer(503, SERVER_BUSY_MESSAGE));
+        }
+    }
+    if (!bodiesReading.empty() || !bodiesWaiting.empty()) {
+        scheduleBodyCheck();
+    }
+}
+
+std::chrono::steady_clock::time_point ServerCore::now() const {
+    return limits.clock ? limits.clock() : std::chrono::steady_clock::now();
 }
 
 } // namespace ambertide::detail

@@ -20,6 +20,16 @@ std::optional<std::string> HTTPRequest::header(std::string_view name) const {
     return found->second;
 }
 
+bool HTTPRequest::asksToClose() const {
+    const auto connection = header("connection");
+    return connection && detail::asciiLower(*connection) == "close";
+}
+
+bool HTTPRequest::expectsContinue() const {
+    const auto expect = header("expect");
+    return expect && detail::asciiLower(*expect) == "100-continue";
+}
+
 HTTPResponse HTTPResponse::json(int status, const nlohmann::json& object, HeaderList extraHeaders) {
     HTTPResponse response;
     response.status = status;

@@ -29,6 +29,10 @@ struct HTTPRequest {
     // The target up to the first "?"; no percent-decoding.
     std::string path() const;
     std::optional<std::string> header(std::string_view name) const;
+    // Connection: close, in any letter case: the connection ends after this request's answer.
+    bool asksToClose() const;
+    // Expect: 100-continue, in any letter case: the client waits for a go-ahead before its body.
+    bool expectsContinue() const;
 
     bool operator==(const HTTPRequest&) const = default;
 };
@@ -54,6 +58,9 @@ HTTPResponse errorAnswer(int status, const std::string& message, HeaderList extr
 
 // A declared body larger than the server or the route takes.
 inline constexpr const char* REQUEST_TOO_LARGE_MESSAGE = "Request is too large";
+// A body that waited too long for room among the bodies other clients are sending.
+inline constexpr const char* SERVER_BUSY_MESSAGE =
+    "The show computer is busy receiving other uploads. Try again in a moment.";
 
 // Reason phrase; "Status N" for codes outside the table.
 std::string statusText(int status);

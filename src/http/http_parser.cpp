@@ -50,10 +50,10 @@ bool hasStrayControl(std::string_view line) {
     return line.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
 }
 
-// Whitespace between a field name and its colon.
-bool nameEndsInSpace(std::string_view name) {
-    const std::string_view trimmed = detail::trimHorizontalSpace(name);
-    return !name.empty() && trimmed.data() + trimmed.size() != name.data() + name.size();
+// Whitespace between a field name and its colon, or before the name: a line that starts with a
+// space or tab continues the line above in old senders (folding), which HTTP/1.1 no longer allows.
+bool nameHasOuterSpace(std::string_view name) {
+    return detail::trimHorizontalSpace(name).size() != name.size();
 }
 
 } // namespace
@@ -139,11 +139,10 @@ std::optional<Parser::Outcome> Parser::readHead() {
 
     contentLengths.clear();
     for (std::size_t i = 1; i < lines.size(); ++i) {
+        // Programs that skip a line without a colon or join a folded line read another head
+        // than ours: both are refused.
         const std::size_t colon = lines[i].find(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        if (nameEndsInSpace(lines[i].substr(0, colon))) {
+        if (colon == std::string_view::npos || nameHasOuterSpace(lines[i].substr(0, colon))) {
             return refuseDroppingHead(headEnd, errorAnswer(400, "Malformed request"));
         }
         std::string name =

@@ -41,6 +41,8 @@ public:
     // The declared length of the body being awaited: set while an accepted head waits for the
     // rest of its body, so the server can bound what unfinished bodies hold.
     std::optional<std::int64_t> awaitedBody() const;
+    // The accepted head whose body is awaited, if any (its body still empty).
+    const HTTPRequest* awaitedHead() const { return accepted ? &accepted->request : nullptr; }
     // Makes room for the awaited body at once, so the buffer does not grow by doubling on the way.
     void reserveAwaitedBody();
 

@@ -1,7 +1,5 @@
 #include "http/http_reply.hpp"
 
-#include "http/text_rules.hpp"
-
 #include <cassert>
 
 namespace ambertide {
@@ -11,8 +9,7 @@ HTTPReply::HTTPReply(std::shared_ptr<SerialSender> replySender, const HTTPReques
                      std::function<void(std::shared_ptr<SSEConnection>)> sseRegistration)
     : sender(std::move(replySender)), onClose(std::move(closeCallback)),
       registerSSE(std::move(sseRegistration)) {
-    const auto connection = request.header("connection");
-    keepAlive = !(connection && detail::asciiLower(*connection) == "close");
+    keepAlive = !request.asksToClose();
     headOnly = request.method == "HEAD";
 }
 
@@ -31,11 +28,12 @@ void HTTPReply::respond(HTTPResponse response) {
     std::string head = serializeHead(response, keepAlive);
     if (headOnly) {
         // The head says how long the body would be; the client reads no body after it.
-        sender->send(std::move(head), std::move(completion));
+        sender->send({std::move(head), {}, nullptr, nullptr, true}, std::move(completion));
         return;
     }
-    sender->send({std::move(head), std::move(response.body), std::move(response.file), nullptr},
-                 std::move(completion));
+    sender->send(
+        {std::move(head), std::move(response.body), std::move(response.file), nullptr, true},
+        std::move(completion));
 }
 
 std::shared_ptr<SSEConnection> HTTPReply::startStream(std::string_view contentType) {

@@ -2,7 +2,8 @@
 // One receive thread parses every connection's bytes; each connection's handler calls run one at a
 // time on a pool of four threads, connections in parallel (handlers that wait long should hand the
 // work to a thread of their own). `start` and `stop` are safe from any thread, including a
-// handler; the handler may answer through its reply later from any thread.
+// handler; the handler may answer through its reply later from any thread. Answers leave each
+// connection in the order of its requests; a reply let go unanswered ends its connection there.
 #pragma once
 
 #include "http/http_message.hpp"
@@ -34,8 +35,21 @@ struct ServerLimits {
     // the hard limit.
     std::size_t maxConnections = 0;
     std::size_t maxConnectionsPerAddress = 256;
-    // Bytes that unfinished request bodies may hold together; a body waits, unread, for its turn.
+    // Bytes that unfinished request bodies may hold together; a body waits, unread, for room.
+    // Each client address holds at most its share: the budget over one more than the number of
+    // addresses holding or wanting room, or one body when it holds none, so one address never
+    // shuts the others out.
     std::uint64_t maxBufferedBodyBytes = std::uint64_t{256} << 20;
+    // A body that brings fewer bytes than this a second, averaged over each window, has its
+    // connection closed; 0 lets a body take its time.
+    std::uint64_t minBodyBytesPerSecond = 1024;
+    std::chrono::milliseconds bodyRateWindow{10000};
+    // A body that waits this long for room is refused with 503.
+    std::chrono::milliseconds bodyWaitTimeout{10000};
+    // How often bodies being read or waiting are looked at, in real time.
+    std::chrono::milliseconds bodyCheckInterval{1000};
+    // The time those looks go by; tests pass a clock of their own.
+    std::function<std::chrono::steady_clock::time_point()> clock;
     // How long accepting pauses when the process has no descriptor left.
     std::chrono::milliseconds acceptPause{100};
 };

@@ -14,12 +14,14 @@
 namespace ambertide {
 
 // One whole message: the head, the body's bytes, bytes shared with other messages (one event
-// written to many streams), then the file.
+// written to many streams), then the file. `endsAnswer` marks the last message of a request's
+// answer, after which the next request's answer may follow on the connection.
 struct OutgoingMessage {
     std::string head;
     std::string body;
     std::shared_ptr<const BodyFile> file;
     std::shared_ptr<const std::string> shared;
+    bool endsAnswer = false;
 };
 
 class SerialSender : public std::enable_shared_from_this<SerialSender> {

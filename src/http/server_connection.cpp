@@ -2,6 +2,7 @@
 
 #include <asio/post.hpp>
 #include <cerrno>
+#include <iterator>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -11,14 +12,25 @@ namespace ambertide::detail {
 Connection::Connection(asio::ip::tcp::socket accepted, WriteQueue& outside)
     : socket(std::move(accepted)), fd(socket.native_handle()), writesFromOutside(outside) {}
 
-void Connection::write(OutgoingMessage message, std::function<void()> done, bool writeHere) {
+void Connection::write(std::uint64_t place, OutgoingMessage message, std::function<void()> done,
+                       bool writeHere) {
     std::unique_lock hold(writeLock);
-    if (_closed) {
+    if (_closed || (_lastPlace && place > *_lastPlace)) {
         hold.unlock();
         done();
         return;
     }
+    const bool ends = message.endsAnswer;
+    if (place != _frontPlace) {
+        Waiting& waiting = _later[place];
+        waiting.writes.push_back({std::move(message), std::move(done)});
+        waiting.ended = ends;
+        return;
+    }
     _writes.push_back({std::move(message), std::move(done)});
+    if (ends) {
+        advancePlace();
+    }
     if (_flushing || _awaitingWritable) {
         return;
     }
@@ -29,6 +41,48 @@ void Connection::write(OutgoingMessage message, std::function<void()> done, bool
     } else {
         writesFromOutside.add(shared_from_this());
     }
+}
+
+void Connection::endLineAt(std::uint64_t place) {
+    std::unique_lock hold(writeLock);
+    if (!_lastPlace || place < *_lastPlace) {
+        _lastPlace = place;
+    }
+    std::deque<Write> dropped;
+    for (auto later = _later.upper_bound(place); later != _later.end();
+         later = _later.erase(later)) {
+        std::move(later->second.writes.begin(), later->second.writes.end(),
+                  std::back_inserter(dropped));
+    }
+    hold.unlock();
+    fail(dropped);
+}
+
+void Connection::advancePlace() {
+    while (!_lastPlace || _frontPlace < *_lastPlace) {
+        ++_frontPlace;
+        const auto next = _later.find(_frontPlace);
+        if (next == _later.end()) {
+            return;
+        }
+        std::move(next->second.writes.begin(), next->second.writes.end(),
+                  std::back_inserter(_writes));
+        const bool ended = next->second.ended;
+        _later.erase(next);
+        if (!ended) {
+            return;
+        }
+    }
+}
+
+std::deque<Connection::Write> Connection::takeWrites() {
+    std::deque<Write> all;
+    all.swap(_writes);
+    for (auto& [place, waiting] : _later) {
+        std::move(waiting.writes.begin(), waiting.writes.end(), std::back_inserter(all));
+    }
+    _later.clear();
+    return all;
 }
 
 namespace {
@@ -104,11 +158,14 @@ void Connection::flush() {
             front.sent += static_cast<std::size_t>(sent);
         }
         if (sent >= 0 && front.sent == total) {
-            hold.lock();
-            Write finished = std::move(_writes.front());
-            _writes.pop_front();
-            hold.unlock();
-            finished.done();
+            {
+                hold.lock();
+                Write finished = std::move(_writes.front());
+                _writes.pop_front();
+                hold.unlock();
+                // Let go here, unlocked: the last hold on an answer may write once more.
+                finished.done();
+            }
             hold.lock();
             continue;
         }
@@ -132,7 +189,7 @@ void Connection::finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpa
     _deferredClose = nullptr;
     std::deque<Write> failed;
     if (_closed) {
-        failed.swap(_writes);
+        failed = takeWrites();
     } else if (waitForSpace) {
         _awaitingWritable = true;
     }
@@ -152,8 +209,7 @@ void Connection::awaitWritable() {
                           self->_awaitingWritable = false;
                           if (error || self->_closed) {
                               self->_closed = true;
-                              std::deque<Write> failed;
-                              failed.swap(self->_writes);
+                              std::deque<Write> failed = self->takeWrites();
                               hold.unlock();
                               fail(failed);
                               return;
@@ -175,7 +231,7 @@ void Connection::shutDown(std::function<void()> closeSocket) {
     }
     std::deque<Write> failed;
     if (!_awaitingWritable) {
-        failed.swap(_writes); // otherwise the aborted wait reports them
+        failed = takeWrites(); // otherwise the aborted wait reports them
     }
     hold.unlock();
     fail(failed);
@@ -187,25 +243,12 @@ void Connection::expectAnswer() {
     ++_unanswered;
 }
 
-std::optional<OutgoingMessage> Connection::holdRefusal(OutgoingMessage refusal) {
-    std::lock_guard hold(answerLock);
-    if (_unanswered == 0) {
-        return refusal;
-    }
-    _heldRefusal = std::move(refusal);
-    return std::nullopt;
-}
-
-std::optional<OutgoingMessage> Connection::answerWritten() {
+void Connection::answerWritten() {
     std::lock_guard hold(answerLock);
     _unanswered -= _unanswered > 0 ? 1 : 0;
-    if (_unanswered > 0) {
-        return std::nullopt;
+    if (_unanswered == 0) {
+        _activeAt = std::chrono::steady_clock::now();
     }
-    _activeAt = std::chrono::steady_clock::now();
-    std::optional<OutgoingMessage> refusal;
-    refusal.swap(_heldRefusal);
-    return refusal;
 }
 
 void Connection::touch() {

@@ -1,7 +1,8 @@
 // One accepted socket of NWHTTPServer. Reading, waiting and closing happen on the server's
-// receive thread; `write` is safe from any thread: whole messages go out in call order, straight
-// from the calling thread while the socket takes them, and from a handler thread once a full
-// socket has drained. The lock guards only the queue and flags, never a system call.
+// receive thread; `write` is safe from any thread: answers go out in request order, whichever
+// thread makes them, and each answer's messages in call order, straight from the calling thread
+// while the socket takes them, and from a handler thread once a full socket has drained. The lock
+// guards only the queues and flags, never a system call.
 #pragma once
 
 #ifndef ASIO_STANDALONE
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,11 +31,16 @@ public:
     // `outside` writes on the server's own threads for senders outside them.
     Connection(asio::ip::tcp::socket accepted, WriteQueue& outside);
 
-    // Queues one message; `done` runs once it was written, or at once when the connection is
-    // closed, on whichever thread finished the write. With `writeHere` the calling thread writes
-    // (a server thread); otherwise it only queues, so a publisher feeding hundreds of streams
-    // never waits on their sockets.
-    void write(OutgoingMessage message, std::function<void()> done, bool writeHere);
+    // Queues one message of the answer at `place` (the request's place in line, counted from 0);
+    // it waits behind the answers of earlier places until each has written its `endsAnswer`
+    // message. `done` runs once it was written, or at once when the connection is closed, on
+    // whichever thread finished the write. With `writeHere` the calling thread writes (a server
+    // thread); otherwise it only queues, so a publisher feeding hundreds of streams never waits on
+    // their sockets.
+    void write(std::uint64_t place, OutgoingMessage message, std::function<void()> done,
+               bool writeHere);
+    // Nothing of the answers after the one at `place` is written: the connection ends there.
+    void endLineAt(std::uint64_t place);
     // Receive thread: refuses further writes and runs `closeSocket` there once no write is in
     // progress (immediately when none is).
     void shutDown(std::function<void()> closeSocket);
@@ -41,10 +48,7 @@ public:
     // Answers owed, counted by the receive thread and settled by whichever thread wrote an
     // answer's first message, so that finishing one costs no hop to the receive thread.
     void expectAnswer();
-    // Hands the refusal back when no answer is owed; otherwise keeps it for the last one.
-    std::optional<OutgoingMessage> holdRefusal(OutgoingMessage refusal);
-    // One answer written: the kept refusal once none is owed any more.
-    std::optional<OutgoingMessage> answerWritten();
+    void answerWritten();
     // Progress now: accepted, a body piece arrived.
     void touch();
     // Since when nothing happened (accepted, a body piece, the last answer written); none while
@@ -60,6 +64,13 @@ public:
     std::unique_ptr<asio::steady_timer> deadline;
     std::uint64_t reservedBody = 0;
     bool waitingForBody = false;
+    // Receive thread only: the place in line of the answer to the request being read.
+    std::uint64_t nextPlace = 0;
+    // Receive thread only: bytes read so far; since when the body has waited for room, or since
+    // when its rate is being measured, and the bytes read by then.
+    std::uint64_t bytesRead = 0;
+    std::chrono::steady_clock::time_point bodySince{};
+    std::uint64_t bytesReadAtBodySince = 0;
     bool counted = false;
     bool deadlineArmed = false;
 
@@ -72,7 +83,17 @@ private:
 
     friend class WriteQueue;
 
+    // The messages of a later answer, kept until the answers before it have ended.
+    struct Waiting {
+        std::deque<Write> writes;
+        bool ended = false;
+    };
+
     ssize_t sendRest(const Write& write) const;
+    // Under the lock: moves past the front answer and queues what later answers left waiting.
+    void advancePlace();
+    // Under the lock: every write not yet made, in order, for failing them.
+    std::deque<Write> takeWrites();
     void flush();
     void finishFlush(std::unique_lock<std::mutex>& hold, bool waitForSpace);
     void awaitWritable();
@@ -81,7 +102,10 @@ private:
     const int fd;
     WriteQueue& writesFromOutside;
     std::mutex writeLock;
-    std::deque<Write> _writes;
+    std::deque<Write> _writes;     // of the answer at `_frontPlace` and those it released
+    std::uint64_t _frontPlace = 0; // the answer now being written
+    std::map<std::uint64_t, Waiting> _later;
+    std::optional<std::uint64_t> _lastPlace;
     bool _flushing = false;         // one thread is writing the queue out
     bool _awaitingWritable = false; // the socket is full; the receive thread waits for room
     bool _closed = false;
@@ -89,7 +113,6 @@ private:
 
     std::mutex answerLock;
     std::size_t _unanswered = 0;
-    std::optional<OutgoingMessage> _heldRefusal;
     std::chrono::steady_clock::time_point _activeAt = std::chrono::steady_clock::now();
 };
 

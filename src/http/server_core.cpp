@@ -19,24 +19,37 @@ constexpr auto LINGER_TIME = std::chrono::seconds(2);
 // head) has been written, or once its reply is gone without answering.
 class AnswerMark {
 public:
-    AnswerMark(std::weak_ptr<ServerCore> owner, std::weak_ptr<Connection> answering,
-               void (*notifier)(const std::weak_ptr<ServerCore>&, const std::weak_ptr<Connection>&))
-        : server(std::move(owner)), connection(std::move(answering)), notify(notifier) {}
+    explicit AnswerMark(std::weak_ptr<Connection> answering) : connection(std::move(answering)) {}
     ~AnswerMark() { set(); }
     AnswerMark(const AnswerMark&) = delete;
     AnswerMark& operator=(const AnswerMark&) = delete;
 
     void set() {
-        if (!marked.exchange(true)) {
-            notify(server, connection);
+        if (marked.exchange(true)) {
+            return;
+        }
+        if (auto target = connection.lock()) {
+            target->answerWritten();
         }
     }
 
 private:
-    const std::weak_ptr<ServerCore> server;
     const std::weak_ptr<Connection> connection;
-    void (*const notify)(const std::weak_ptr<ServerCore>&, const std::weak_ptr<Connection>&);
     std::atomic<bool> marked{false};
+};
+
+// One request's place in line. Let go before its answer ended (a reply dropped unanswered, an
+// event stream given up), it ends the connection after the answers before it: the answers behind
+// it would otherwise wait for ever, or be taken by the client for its own.
+struct AnswerPlace {
+    std::atomic<bool> ended{false};
+    std::function<void()> ifLeftOpen;
+
+    ~AnswerPlace() {
+        if (!ended && ifLeftOpen) {
+            ifLeftOpen();
+        }
+    }
 };
 
 } // namespace
@@ -49,7 +62,7 @@ ServerCore::ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(runtime->delegateQueue),
+      acceptTimer(runtime->delegateQueue), bodyCheckTimer(runtime->delegateQueue),
       batchQueue(asio::make_strand(runtime->pool.get_executor())) {}
 
 std::uint16_t ServerCore::start() {
@@ -175,6 +188,7 @@ void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
         drop(connection);
         return;
     }
+    connection->bytesRead += received;
     Parser& parser = *state->parser;
     parser.append(std::string_view(readBuffer.data(), received));
     if (!drain(connection, *state)) {
@@ -194,11 +208,17 @@ bool ServerCore::drain(const std::shared_ptr<Connection>& connection, const Conn
     while (true) {
         Parser::Outcome outcome = state.parser->next();
         switch (outcome.kind) {
-        case Parser::Outcome::Kind::request:
+        case Parser::Outcome::Kind::request: {
             releaseBody(connection);
             outcome.request.remoteAddressDescription = connection->remote;
+            const bool last = outcome.request.asksToClose();
             dispatch(connection, std::move(outcome.request), state.handlerQueue);
+            if (last) {
+                // Nothing behind it is read or answered: the connection ends after its answer.
+                return false;
+            }
             break;
+        }
         case Parser::Outcome::Kind::refused:
             releaseBody(connection);
             refuse(connection, std::move(outcome.response));
@@ -215,20 +235,30 @@ void ServerCore::refuse(const std::shared_ptr<Connection>& connection, HTTPRespo
         return;
     }
     std::string head = serializeHead(response, false);
-    auto refusal = connection->holdRefusal(
-        OutgoingMessage{std::move(head), std::move(response.body), nullptr, nullptr});
-    if (!refusal) {
-        return;
-    }
     connection->write(
-        std::move(*refusal),
+        connection->nextPlace++,
+        OutgoingMessage{std::move(head), std::move(response.body), nullptr, nullptr, true},
         [weak = weak_from_this(), connection] { dropAfterAnswer(weak, connection); }, true);
 }
 
 SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& server,
-                                             const std::weak_ptr<Connection>& connection) {
-    auto mark = std::make_shared<AnswerMark>(server, connection, &ServerCore::answered);
-    return [server, connection, mark](OutgoingMessage message, std::function<void()> done) {
+                                             const std::weak_ptr<Connection>& connection,
+                                             std::uint64_t place) {
+    auto mark = std::make_shared<AnswerMark>(connection);
+    auto inLine = std::make_shared<AnswerPlace>();
+    inLine->ifLeftOpen = [server, connection, place] {
+        auto self = server.lock();
+        auto target = connection.lock();
+        if (self && target) {
+            target->endLineAt(place);
+            target->write(
+                place, OutgoingMessage{{}, {}, nullptr, nullptr, true},
+                [server, target] { dropAfterAnswer(server, target); },
+                self->runtime->onOwnThread());
+        }
+    };
+    return [server, connection, place, mark, inLine](OutgoingMessage message,
+                                                     std::function<void()> done) {
         // Holding the server for the write keeps its receive queue alive until the write is done.
         auto self = server.lock();
         auto target = connection.lock();
@@ -236,8 +266,11 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
             done();
             return;
         }
+        if (message.endsAnswer) {
+            inLine->ended = true;
+        }
         target->write(
-            std::move(message),
+            place, std::move(message),
             [mark, done = std::move(done)] {
                 done();
                 mark->set();
@@ -246,24 +279,10 @@ SerialSender::Perform ServerCore::performFor(const std::weak_ptr<ServerCore>& se
     };
 }
 
-// Runs on the thread that wrote the answer; a refusal kept for this moment follows from there.
-void ServerCore::answered(const std::weak_ptr<ServerCore>& server,
-                          const std::weak_ptr<Connection>& connection) {
-    auto self = server.lock();
-    auto target = connection.lock();
-    if (!self || !target) {
-        return;
-    }
-    if (auto refusal = target->answerWritten()) {
-        target->write(
-            std::move(*refusal), [server, target] { dropAfterAnswer(server, target); },
-            self->runtime->onOwnThread());
-    }
-}
-
 void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
                           const std::shared_ptr<HandlerQueue>& handlerQueue) {
     connection->expectAnswer();
+    const std::uint64_t place = connection->nextPlace++;
     if (dispatchBatch.empty()) {
         // Runs once the ready connections of this turn of the receive loop have been read.
         asio::post(runtime->delegateQueue, [weak = weak_from_this()] {
@@ -272,7 +291,7 @@ void ServerCore::dispatch(const std::shared_ptr<Connection>& connection, HTTPReq
             }
         });
     }
-    dispatchBatch.push_back({handlerQueue, connection, std::move(request)});
+    dispatchBatch.push_back({handlerQueue, connection, std::move(request), place});
 }
 
 // The requests of one turn leave the receive thread together: in one task on a handler thread,
@@ -303,27 +322,28 @@ void ServerCore::handOutBatch() {
 void ServerCore::handOut(const std::weak_ptr<ServerCore>& weak,
                          const std::shared_ptr<const NWHTTPServer::Handler>& handler,
                          PendingCall& call) {
-    asio::post(*call.handlerQueue, [weak, handler, connection = std::move(call.connection),
-                                    request = std::move(call.request)]() mutable {
-        if (weak.expired()) {
-            return;
-        }
-        const auto reply = makeReply(weak, connection, request);
-        try {
-            (*handler)(std::move(request), reply);
-        } catch (const std::exception& error) {
-            std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
-            reply->respond(errorAnswer(500, error.what()));
-        } catch (...) {
-            std::cerr << "[LAN] request handler failed\n";
-            reply->respond(errorAnswer(500, "Internal error"));
-        }
-    });
+    asio::post(*call.handlerQueue,
+               [weak, handler, connection = std::move(call.connection),
+                request = std::move(call.request), place = call.place]() mutable {
+                   if (weak.expired()) {
+                       return;
+                   }
+                   const auto reply = makeReply(weak, connection, request, place);
+                   try {
+                       (*handler)(std::move(request), reply);
+                   } catch (const std::exception& error) {
+                       std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+                       reply->respond(errorAnswer(500, error.what()));
+                   } catch (...) {
+                       std::cerr << "[LAN] request handler failed\n";
+                       reply->respond(errorAnswer(500, "Internal error"));
+                   }
+               });
 }
 
 std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>& weak,
                                                  const std::weak_ptr<Connection>& weakConnection,
-                                                 const HTTPRequest& request) {
+                                                 const HTTPRequest& request, std::uint64_t place) {
     auto onClose = [weak, weakConnection] {
         if (auto target = weakConnection.lock()) {
             dropAfterAnswer(weak, target);
@@ -337,8 +357,9 @@ std::shared_ptr<HTTPReply> ServerCore::makeReply(const std::weak_ptr<ServerCore>
             sse->close();
         }
     };
-    return std::make_shared<HTTPReply>(SerialSender::create(performFor(weak, weakConnection)),
-                                       request, std::move(onClose), std::move(registerSSE));
+    return std::make_shared<HTTPReply>(
+        SerialSender::create(performFor(weak, weakConnection, place)), request, std::move(onClose),
+        std::move(registerSSE));
 }
 
 // A write completes on whichever thread finished it (a pool thread when the answer was queued
@@ -445,6 +466,7 @@ void ServerCore::closeAll() {
         finishLinger(connection);
     }
     acceptTimer.cancel();
+    bodyCheckTimer.cancel();
     for (auto& acceptor : acceptors) {
         asio::error_code ignored;
         acceptor->close(ignored);

@@ -20,11 +20,18 @@
 
 namespace ambertide::detail {
 
-// A parsed request on its way to its connection's handler queue.
+// A parsed request on its way to its connection's handler queue, with its answer's place in line.
 struct PendingCall {
     std::shared_ptr<HandlerQueue> handlerQueue;
     std::weak_ptr<Connection> connection;
     HTTPRequest request;
+    std::uint64_t place = 0;
+};
+
+// What one client address holds of the body budget, or waits for.
+struct BodyRoom {
+    std::uint64_t held = 0;
+    std::size_t waiting = 0;
 };
 
 class ServerCore : public std::enable_shared_from_this<ServerCore> {
@@ -62,9 +69,7 @@ private:
                         PendingCall& call);
     static std::shared_ptr<HTTPReply> makeReply(const std::weak_ptr<ServerCore>& server,
                                                 const std::weak_ptr<Connection>& connection,
-                                                const HTTPRequest& request);
-    static void answered(const std::weak_ptr<ServerCore>& server,
-                         const std::weak_ptr<Connection>& connection);
+                                                const HTTPRequest& request, std::uint64_t place);
     void drop(const std::shared_ptr<Connection>& connection, bool afterAnswer = false);
     // What dropping does once the connection has left the registry.
     void endConnection(ConnectedState state, bool afterAnswer);
@@ -74,7 +79,8 @@ private:
     void finishLinger(const std::shared_ptr<Connection>& connection);
     void closeSocket(const std::shared_ptr<Connection>& connection, bool afterAnswer);
     static SerialSender::Perform performFor(const std::weak_ptr<ServerCore>& server,
-                                            const std::weak_ptr<Connection>& connection);
+                                            const std::weak_ptr<Connection>& connection,
+                                            std::uint64_t place);
 
     // Limits on what clients hold (connection_limits.cpp).
     void applyDescriptorLimit();
@@ -90,8 +96,19 @@ private:
     void onDeadline(const std::shared_ptr<Connection>& connection);
     // Whether the connection may read on: false while its body waits for room in the budget.
     bool reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser);
+    // Whether the address may take `needed` more bytes of the budget now.
+    bool mayHold(const std::string& address, std::uint64_t needed) const;
+    // Gives the body its room, starts measuring its rate and, when the client waits for it, says
+    // "100 Continue".
+    void holdBody(const std::shared_ptr<Connection>& connection, Parser& parser,
+                  std::uint64_t needed);
     void releaseBody(const std::shared_ptr<Connection>& connection);
     void admitWaitingBodies();
+    // Closes bodies that come too slowly and refuses those that waited too long for room, on a
+    // timer that runs while there are any.
+    void scheduleBodyCheck();
+    void checkBodies();
+    std::chrono::steady_clock::time_point now() const;
 
     // First, so that the threads and the receive queue outlive every socket and timer below.
     const std::shared_ptr<ServerRuntime> runtime;
@@ -116,7 +133,11 @@ private:
     bool acceptPaused = false;
     asio::steady_timer acceptTimer;
     std::uint64_t bodyBytesReserved = 0;
+    std::unordered_map<std::string, BodyRoom> bodyRoomByAddress;
+    std::vector<std::shared_ptr<Connection>> bodiesReading;
     std::deque<std::shared_ptr<Connection>> bodiesWaiting;
+    asio::steady_timer bodyCheckTimer;
+    bool bodyCheckArmed = false;
 
     // Batches are handed out one at a time, in the order they were parsed, so that a connection's
     // requests reach its queue in order; counted while one is on its way.

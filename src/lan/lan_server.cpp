@@ -259,6 +259,8 @@ std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,
                                                   std::int64_t declaredContentLength) const {
     const std::int64_t limit = method == "POST" && path == "/api/v1/deliveries"
                                    ? configOf(show).maxUploadSizeBytes + DELIVERY_OVERHEAD_BYTES
+                               : routeFor(method, path).route.access == Access::open
+                                   ? MAX_OPEN_BODY_BYTES
                                    : MAX_OTHER_BODY_BYTES;
     if (declaredContentLength > limit) {
         return errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE);

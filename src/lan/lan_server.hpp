@@ -46,6 +46,8 @@ public:
     static constexpr double PIN_LOCKOUT_MS = 60000;
     // The largest head-declared body of any request but a delivery.
     static constexpr std::int64_t MAX_OTHER_BODY_BYTES = 262144;
+    // The largest body of a route open to anyone (a login): strangers hold no upload room.
+    static constexpr std::int64_t MAX_OPEN_BODY_BYTES = 4096;
 
     static std::shared_ptr<LANServer> create(std::weak_ptr<ShowOperations> show,
                                              StorageDirectories storage,

@@ -26,6 +26,7 @@ std::string bodyOf(const std::string& response) {
 }
 
 // Waits for a condition another thread makes true; a fault fails instead of hanging the run.
+// Notified under its lock, so a waiter that sees the change finds the notifier done with it.
 struct Signal {
     std::mutex lock;
     std::condition_variable changed;
@@ -34,16 +35,28 @@ struct Signal {
         return changed.wait_for(hold, 10s, ready);
     }
     template <typename Change> void update(Change change) {
-        {
-            std::lock_guard hold(lock);
-            change();
-        }
+        std::lock_guard hold(lock);
+        change();
         changed.notify_all();
     }
 };
 
-// A test holds the server it is given after everything the server's handlers touch, so that the
-// server and its threads are gone before any of that is.
+// Answers counted by a test's handler. Handlers hold it (and every other thing they touch) by a
+// shared pointer, so it lives until the server's last thread is done with it, however the test
+// ends.
+struct Counted {
+    Signal signal;
+    int answered = 0;
+
+    void count() {
+        signal.update([this] { ++answered; });
+    }
+    bool waitAnswered(int count) {
+        return signal.waitFor([this, count] { return answered == count; });
+    }
+};
+
+// The server is handed to the test, which holds it after its own locals, so that it stops first.
 struct ServerFixture : ::testing::Test {
     std::uint16_t port = 0;
 
@@ -103,16 +116,16 @@ TEST_F(ServerFixture, AnswerLargerThanTheSocketTakesArrivesWholeThenTheNextOne) 
     for (std::size_t i = 0; i < large.size(); i += 4096) {
         large[i] = static_cast<char>('a' + (i / 4096) % 26);
     }
-    Signal signal;
-    int answered = 0;
-    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
-        reply->respond(HTTPResponse{200, {}, request.path() == "/large" ? large : "small"});
-        signal.update([&] { ++answered; });
-    });
+    const auto counted = std::make_shared<Counted>();
+    const auto server =
+        serve([counted, large](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+            reply->respond(HTTPResponse{200, {}, request.path() == "/large" ? large : "small"});
+            counted->count();
+        });
     LoopbackClient client(port);
     client.send(get("/large") + get("/small"));
     // The client reads only once both answers were handed over, so the first fills the socket.
-    ASSERT_TRUE(signal.waitFor([&] { return answered == 2; }));
+    ASSERT_TRUE(counted->waitAnswered(2));
     const auto first = client.readResponse();
     const auto second = client.readResponse();
     ASSERT_TRUE(first && second);
@@ -143,23 +156,23 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
     }
     const std::string largePath = write("large.png", large);
     const std::string emptyPath = write("empty.png", "");
-    Signal signal;
-    int answered = 0;
-    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
-        HTTPResponse response{200, {{"Content-Type", "image/png"}}, "small"};
-        if (request.path() != "/small") {
-            response.body.clear();
-            response.file = BodyFile::open(request.path() == "/large" ? largePath : emptyPath);
-        }
-        // Counted first: the test may end as soon as the last answer arrives.
-        signal.update([&] { ++answered; });
-        reply->respond(std::move(response));
-    });
+    const auto counted = std::make_shared<Counted>();
+    const auto server = serve(
+        [counted, largePath, emptyPath](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+            HTTPResponse response{200, {{"Content-Type", "image/png"}}, "small"};
+            if (request.path() != "/small") {
+                response.body.clear();
+                response.file = BodyFile::open(request.path() == "/large" ? largePath : emptyPath);
+            }
+            // Counted first: the test may end as soon as the last answer arrives.
+            counted->count();
+            reply->respond(std::move(response));
+        });
     {
         LoopbackClient client(port);
         client.send(get("/large") + get("/empty") + get("/small") + get("/large"));
         // Read only once all were handed over, so the first file fills the socket.
-        ASSERT_TRUE(signal.waitFor([&] { return answered == 4; }));
+        ASSERT_TRUE(counted->waitAnswered(4));
         const auto first = client.readResponse();
         const auto second = client.readResponse();
         const auto third = client.readResponse();
@@ -176,7 +189,7 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
         // Gone with most of a file unsent: the failed write ends that connection only.
         LoopbackClient leaving(port);
         leaving.send(get("/large"));
-        ASSERT_TRUE(signal.waitFor([&] { return answered == 5; }));
+        ASSERT_TRUE(counted->waitAnswered(5));
     }
     LoopbackClient client(port);
     client.send(get("/small"));
@@ -187,7 +200,7 @@ TEST_F(FileFixture, FileAnswersArriveWholeInOrderAndAPeerLeavingMidFileHarmsNoth
 
 TEST_F(FileFixture, FileCutShortEndsTheConnectionInsteadOfLeavingTheClientWaiting) {
     const std::string path = write("card.png", std::string(1 << 20, 'c'));
-    const auto server = serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+    const auto server = serve([path](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
         HTTPResponse response{200, {}, ""};
         response.file = BodyFile::open(path);
         std::filesystem::resize_file(path, 100);
@@ -223,10 +236,10 @@ TEST_F(ServerFixture, ConnectionCloseIsAnsweredThenDropped) {
 }
 
 TEST_F(ServerFixture, RefusalsAreAnsweredThenTheConnectionCloses) {
-    std::atomic<int> handled{0};
+    const auto handled = std::make_shared<std::atomic<int>>(0);
     const auto server = serve(
-        [&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
-            ++handled;
+        [handled](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+            ++*handled;
             reply->respond(HTTPResponse{200, {}, "ok"});
         },
         [](const HTTPRequest& head, std::int64_t length) -> std::optional<HTTPResponse> {
@@ -261,7 +274,7 @@ TEST_F(ServerFixture, RefusalsAreAnsweredThenTheConnectionCloses) {
         EXPECT_EQ(bodyOf(*response), refusal.body);
         EXPECT_TRUE(client.closedByServer());
     }
-    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(*handled, 0);
 }
 
 TEST_F(ServerFixture, TwoRequestsInOnePacketAreAnsweredInOrder) {
@@ -277,16 +290,19 @@ TEST_F(ServerFixture, TwoRequestsInOnePacketAreAnsweredInOrder) {
 
 // The answer is held back until the refusal that followed it was parsed; it must still come first.
 TEST_F(ServerFixture, AnswersOfParsedRequestsPrecedeTheRefusalThatFollowedThem) {
-    Signal signal;
-    std::vector<std::shared_ptr<HTTPReply>> replies;
-    const auto server = serve([&](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
-        signal.update([&] { replies.push_back(std::move(reply)); });
+    struct Held {
+        Signal signal;
+        std::vector<std::shared_ptr<HTTPReply>> replies;
+    };
+    const auto held = std::make_shared<Held>();
+    const auto server = serve([held](HTTPRequest, std::shared_ptr<HTTPReply> reply) {
+        held->signal.update([&] { held->replies.push_back(std::move(reply)); });
     });
     LoopbackClient client(port);
     client.send(get("/one") + get("/two") + "GET / HTTP/1.1\r\nHost : x\r\n\r\n");
-    ASSERT_TRUE(signal.waitFor([&] { return replies.size() == 2; }));
-    replies[0]->respond(HTTPResponse{200, {}, "one"});
-    replies[1]->respond(HTTPResponse{200, {}, "two"});
+    ASSERT_TRUE(held->signal.waitFor([&] { return held->replies.size() == 2; }));
+    held->replies[0]->respond(HTTPResponse{200, {}, "one"});
+    held->replies[1]->respond(HTTPResponse{200, {}, "two"});
     const auto first = client.readResponse();
     const auto second = client.readResponse();
     const auto third = client.readResponse();
@@ -299,29 +315,33 @@ TEST_F(ServerFixture, AnswersOfParsedRequestsPrecedeTheRefusalThatFollowedThem) 
 }
 
 TEST_F(ServerFixture, HandlersRunInParallelAcrossConnectionsAndSeriallyWithinOne) {
-    Signal signal;
-    int inside = 0;
-    int mostInside = 0;
-    int release = 0;
-    std::atomic<int> overlapOnOneConnection{0};
-    std::mutex perConnectionLock;
-    std::set<std::string> busyConnections;
-    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    struct Inside {
+        Signal signal;
+        int inside = 0;
+        int mostInside = 0;
+        int release = 0;
+        std::atomic<int> overlapOnOneConnection{0};
+        std::mutex perConnectionLock;
+        std::set<std::string> busyConnections;
+    };
+    const auto seen = std::make_shared<Inside>();
+    const auto server = serve([seen](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+        Inside& at = *seen;
         const std::string connection = request.header("x-connection").value_or("");
         {
-            std::lock_guard hold(perConnectionLock);
-            if (!busyConnections.insert(connection).second) {
-                ++overlapOnOneConnection;
+            std::lock_guard hold(at.perConnectionLock);
+            if (!at.busyConnections.insert(connection).second) {
+                ++at.overlapOnOneConnection;
             }
         }
-        signal.update([&] { mostInside = std::max(mostInside, ++inside); });
+        at.signal.update([&] { at.mostInside = std::max(at.mostInside, ++at.inside); });
         // Two handlers must be inside at once before either may leave.
-        signal.waitFor([&] { return mostInside >= 2 || release > 0; });
+        at.signal.waitFor([&] { return at.mostInside >= 2 || at.release > 0; });
         {
-            std::lock_guard hold(perConnectionLock);
-            busyConnections.erase(connection);
+            std::lock_guard hold(at.perConnectionLock);
+            at.busyConnections.erase(connection);
         }
-        signal.update([&] { --inside; });
+        at.signal.update([&] { --at.inside; });
         reply->respond(HTTPResponse{200, {}, request.target});
     });
     LoopbackClient a(port);
@@ -331,24 +351,34 @@ TEST_F(ServerFixture, HandlersRunInParallelAcrossConnectionsAndSeriallyWithinOne
     const auto a1 = a.readResponse();
     const auto a2 = a.readResponse();
     const auto b1 = b.readResponse();
-    signal.update([&] { ++release; });
+    seen->signal.update([&] { ++seen->release; });
     ASSERT_TRUE(a1 && a2 && b1);
     EXPECT_EQ(bodyOf(*a1), "/a1");
     EXPECT_EQ(bodyOf(*a2), "/a2");
     EXPECT_EQ(bodyOf(*b1), "/b1");
-    EXPECT_GE(mostInside, 2);
-    EXPECT_EQ(overlapOnOneConnection, 0);
+    std::lock_guard hold(seen->signal.lock);
+    EXPECT_GE(seen->mostInside, 2);
+    EXPECT_EQ(seen->overlapOnOneConnection, 0);
 }
 
 TEST_F(ServerFixture, AnswerFromAnotherThreadLaterAndAThrowingHandlerGets500) {
-    std::vector<std::thread> later;
-    std::mutex laterLock;
-    const auto server = serve([&](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
+    struct Later {
+        std::mutex lock;
+        std::vector<std::thread> threads;
+        ~Later() {
+            for (auto& thread : threads) {
+                thread.join();
+            }
+        }
+    };
+    // Joined by whichever goes last, the test or the server's handler.
+    const auto later = std::make_shared<Later>();
+    const auto server = serve([later](HTTPRequest request, std::shared_ptr<HTTPReply> reply) {
         if (request.path() == "/throw") {
             throw std::runtime_error("Card renderer is gone");
         }
-        std::lock_guard hold(laterLock);
-        later.emplace_back([reply] { reply->respond(HTTPResponse{202, {}, "later"}); });
+        std::lock_guard hold(later->lock);
+        later->threads.emplace_back([reply] { reply->respond(HTTPResponse{202, {}, "later"}); });
     });
     LoopbackClient client(port);
     client.send(get("/later"));
@@ -359,10 +389,6 @@ TEST_F(ServerFixture, AnswerFromAnotherThreadLaterAndAThrowingHandlerGets500) {
     EXPECT_TRUE(first->starts_with("HTTP/1.1 202 Accepted\r\n"));
     EXPECT_TRUE(second->starts_with("HTTP/1.1 500 Internal Server Error\r\n"));
     EXPECT_EQ(bodyOf(*second), R"({"error":"Card renderer is gone"})");
-    std::lock_guard hold(laterLock);
-    for (auto& thread : later) {
-        thread.join();
-    }
 }
 
 struct StreamFixture : ServerFixture {

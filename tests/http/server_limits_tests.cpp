@@ -3,6 +3,7 @@
 #include "loopback_client.hpp"
 #include "test_support.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -34,10 +35,22 @@ struct LimitsFixture : ::testing::Test {
     std::size_t _bodyHeadsParsed = 0;
     std::vector<std::shared_ptr<HTTPReply>> _held;
     std::vector<std::shared_ptr<SSEConnection>> _streams;
+    // The time of the body checks, moved on by the test alone.
+    const std::shared_ptr<std::atomic<std::int64_t>> clockMs =
+        std::make_shared<std::atomic<std::int64_t>>(0);
     std::unique_ptr<NWHTTPServer> server;
     std::uint16_t port = 0;
 
     ~LimitsFixture() override { server.reset(); }
+
+    // The limits with the test's clock, looked at often.
+    ServerLimits onTestClock(ServerLimits limits) const {
+        limits.clock = [clock = clockMs] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock->load()));
+        };
+        limits.bodyCheckInterval = 2ms;
+        return limits;
+    }
 
     void serve(ServerLimits limits) {
         server = std::make_unique<NWHTTPServer>(
@@ -75,6 +88,9 @@ struct LimitsFixture : ::testing::Test {
         std::unique_lock hold(lock);
         return changed.wait_for(hold, 10s, [&] { return _seen.size() >= count; });
     }
+    // Returns once the receive thread has finished with the bytes sent before: it reads a new
+    // connection's request only after it has done with the connection it was on.
+    void settle() { answered("/probe"); }
     // A connection whose request was answered.
     std::unique_ptr<LoopbackClient> answered(const std::string& path) {
         auto client = std::make_unique<LoopbackClient>(port);
@@ -230,6 +246,80 @@ TEST_F(LimitsFixture, UnfinishedBodiesShareOneBudgetAndOneLargerThanAllIsRefused
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->starts_with("HTTP/1.1 413 Payload Too Large\r\n"));
     EXPECT_EQ(bodyOf(*refused), R"({"error":"Request is too large"})");
+}
+
+std::string bodyHead(std::size_t length) {
+    return "POST /body HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Each body's rate is measured over windows of the test's clock; one piece before the window ends
+// is all a body sends here, so its bytes are in when the clock moves.
+TEST_F(LimitsFixture, ABodySlowerThanTheMinimumRateIsClosedAndOneAtTheRateGoesOn) {
+    serve(onTestClock({}));
+    LoopbackClient slow(port);
+    slow.send(bodyHead(100000) + std::string(100, 's'));
+    LoopbackClient steady(port);
+    steady.send(bodyHead(30000) + std::string(20000, 'f'));
+    ASSERT_TRUE(waitBodyHeads(2));
+    settle();
+    clockMs->store(11000); // 1 KiB/s over 11 s: 11,264 bytes
+    EXPECT_TRUE(slow.closedByServer());
+    steady.send(std::string(10000, 'f'));
+    const auto answer = steady.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bodyOf(*answer), "/body");
+}
+
+TEST_F(LimitsFixture, ABodyThatWaitedTooLongForRoomIsRefusedAndTheOneHoldingItGoesOn) {
+    ServerLimits limits;
+    limits.maxBufferedBodyBytes = 1000;
+    limits.minBodyBytesPerSecond = 0;
+    serve(onTestClock(limits));
+    LoopbackClient holding(port);
+    holding.send(bodyHead(600) + std::string(100, 'h'));
+    ASSERT_TRUE(waitBodyHeads(1));
+    LoopbackClient waiting(port);
+    waiting.send(bodyHead(600));
+    ASSERT_TRUE(waitBodyHeads(2));
+    settle();
+    clockMs->store(limits.bodyWaitTimeout.count());
+    const auto refused = waiting.readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->starts_with("HTTP/1.1 503 Service Unavailable\r\n"));
+    EXPECT_EQ(bodyOf(*refused), R"({"error":")" + std::string(SERVER_BUSY_MESSAGE) + R"("})");
+    EXPECT_TRUE(waiting.closedByServer());
+    holding.send(std::string(500, 'h'));
+    const auto answer = holding.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bodyOf(*answer), "/body");
+}
+
+// One address's bodies may hold the budget over one more than the addresses wanting room (here
+// 1200 / 2 while it is alone): its second body waits, and another address's body is let in past
+// it. The waiting ones follow in turn as the others finish.
+TEST_F(LimitsFixture, OneAddressHoldsAtMostItsShareAndAnotherIsLetInPastItsWaitingBodies) {
+    ServerLimits limits;
+    limits.maxBufferedBodyBytes = 1200;
+    serve(onTestClock(limits));
+    std::vector<std::unique_ptr<LoopbackClient>> greedy;
+    for (int i = 0; i < 3; ++i) {
+        greedy.push_back(std::make_unique<LoopbackClient>(port, false, "127.0.0.2"));
+        greedy.back()->send(bodyHead(400) + "g");
+        ASSERT_TRUE(waitBodyHeads(static_cast<std::size_t>(i) + 1));
+    }
+    LoopbackClient other(port, false, "127.0.0.3");
+    other.send(bodyHead(400) + std::string(400, 'o'));
+    const auto answer = other.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bodyOf(*answer), "/body");
+    EXPECT_EQ(seenNow(), (std::vector<std::string>{"/body"}));
+    for (const auto& client : greedy) {
+        client->send(std::string(399, 'g'));
+    }
+    for (const auto& client : greedy) {
+        ASSERT_TRUE(client->readResponse());
+    }
+    EXPECT_EQ(seenNow().size(), 4u);
 }
 
 } // namespace

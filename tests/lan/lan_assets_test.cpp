@@ -125,19 +125,23 @@ TEST(LanAssetPaths, ReadsClipIdsFromThumbnailPaths) {
 }
 
 TEST_F(LanServerTest, FetchesClipThumbnailsThroughTheResolumeClient) {
-    ResolumeSim sim;
-    sim.start();
-    ResolumeRestClient resolume([&] { return ResolumeTarget{sim.host(), sim.port()}; });
-    onThumbnail([&](std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
-        try {
-            ClipThumbnail thumbnail = resolume.getClipThumbnail(clipId);
-            return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
+    // Owned by the lookup the fixture keeps with the server, which outlives this test's body.
+    const auto sim = std::make_shared<ResolumeSim>();
+    sim->start();
+    const auto resolume = std::make_shared<ResolumeRestClient>([sim] {
+        return ResolumeTarget{sim->host(), sim->port()};
     });
+    onThumbnail(
+        [resolume](std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
+            try {
+                ClipThumbnail thumbnail = resolume->getClipThumbnail(clipId);
+                return std::pair(std::move(thumbnail.body), std::move(thumbnail.contentType));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        });
     const std::string token = login();
-    const std::int64_t clip = sim.clipId(1, 2);
+    const std::int64_t clip = sim->clipId(1, 2);
     for (const std::string suffix : {"", "/thumbnail"}) {
         const Answer answer =
             call("GET", "/api/v1/assets/resolume-clips/" + std::to_string(clip) + suffix, token);
@@ -158,7 +162,7 @@ TEST_F(LanServerTest, FetchesClipThumbnailsThroughTheResolumeClient) {
     EXPECT_EQ(bad.error(), "Bad clip id");
     EXPECT_EQ(clipIds().size(), 3u) << "a bad id never reaches Resolume";
 
-    sim.stop();
+    sim->stop();
     EXPECT_EQ(call("GET", "/api/v1/assets/resolume-clips/" + std::to_string(clip), token).status,
               404);
 }
@@ -184,6 +188,58 @@ TEST_F(LanServerTest, WaitingThumbnailLookupsLeaveOtherRequestsAnswered) {
     gate->release();
     for (auto& phone : phones) {
         EXPECT_EQ(testing::readAnswer(*phone).body, "png");
+    }
+}
+
+// Answers on one connection keep the order of its requests when the first is answered on a task
+// of its own, held here in the show: a delivery, or a clip thumbnail waiting for Resolume. The
+// lookup pipelined behind it is answered at once.
+TEST_F(LanServerTest, AnswersOfPipelinedRequestsKeepTheirOrder) {
+    const std::string token = login();
+    const std::string delivery = testing::requestBytes(
+        "POST", "/api/v1/deliveries", token,
+        testing::formBody({{"message", "", "hi", ""},
+                           {"photo", "image/jpeg", std::string(100000, 'j'), "a.jpg"}}),
+        testing::formHeader());
+    const std::string heldLookup =
+        testing::requestBytes("GET", "/api/v1/assets/resolume-clips/1", token);
+    const std::string quickLookup =
+        testing::requestBytes("GET", "/api/v1/assets/resolume-clips/2", token);
+    struct Case {
+        const char* name;
+        std::string first;
+        int firstStatus;
+    };
+    for (const Case& c :
+         {Case{"a delivery", delivery, 202}, Case{"a clip thumbnail", heldLookup, 200}}) {
+        SCOPED_TRACE(c.name);
+        const auto gate = std::make_shared<testing::CallGate>();
+        const auto release = testing::releaseAtEnd(gate);
+        onDelivery([gate](const DeliveryRequest&) {
+            gate->enter();
+            return DeliveryResult{"item-1"};
+        });
+        onThumbnail(
+            [gate](std::int64_t clipId) -> std::optional<std::pair<std::string, std::string>> {
+                if (clipId == 1) {
+                    gate->enter();
+                }
+                return std::pair("clip " + std::to_string(clipId), std::string("image/png"));
+            });
+        const std::size_t asked = clipIds().size();
+        LoopbackClient client(port);
+        client.send(c.first + quickLookup);
+        ASSERT_TRUE(gate->waitForHeld(1));
+        ASSERT_TRUE(testing::waitFor([&] {
+            const auto ids = clipIds();
+            return ids.size() > asked && ids.back() == 2;
+        }));
+        gate->release();
+        const Answer first = testing::readAnswer(client);
+        const Answer second = testing::readAnswer(client);
+        EXPECT_EQ(first.status, c.firstStatus);
+        EXPECT_EQ(second.status, 200);
+        EXPECT_EQ(second.body, "clip 2");
     }
 }
 

@@ -182,7 +182,8 @@ TEST_F(LanServerTest, AnswersAFailedDeliveryByItsKind) {
         {[] { return DeliveryResult{""}; }, 503, SHOW_STOPPING_MESSAGE},
     };
     for (const Case& c : cases) {
-        onDelivery([&c](const DeliveryRequest&) { return c.outcome(); });
+        // A copy: the fixture keeps the handler after this loop, with the server.
+        onDelivery([outcome = c.outcome](const DeliveryRequest&) { return outcome(); });
         const Answer answer = deliver(token, {message("hi"), PHOTO});
         EXPECT_EQ(answer.status, c.status) << c.error;
         EXPECT_EQ(answer.error(), c.error);

@@ -173,8 +173,9 @@ TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
         {"POST", "/api/v1/operator/clear"},
     };
     for (const Case& c : cases) {
-        onAction([&](const std::string&, const std::string&) -> QueueItem {
-            std::rethrow_exception(c.failure);
+        // A copy: the fixture keeps the handler after this loop, with the server.
+        onAction([failure = c.failure](const std::string&, const std::string&) -> QueueItem {
+            std::rethrow_exception(failure);
         });
         for (const auto& [method, target] : routes) {
             const Answer answer = call(method, target, vj);

@@ -104,8 +104,11 @@ TEST_F(LanServerTest, RefusesOversizedHeadsByRoute) {
         {"POST", "/api/v1/deliveries", deliveryLimit + 1, true},
         {"PUT", "/api/v1/deliveries", 262144, false},
         {"PUT", "/api/v1/deliveries", 262145, true},
-        {"POST", "/api/v1/auth", 262144, false},
-        {"POST", "/api/v1/auth", 262145, true},
+        {"POST", "/api/v1/auth", 4096, false},
+        {"POST", "/api/v1/auth", 4097, true},
+        {"POST", "/api/v1/operator/auth", 4097, true},
+        {"GET", "/", 4097, true},
+        {"POST", "/api/v1/operator/clear", 262144, false},
         {"POST", "/api/v1/deliveries/", 262145, true},
         {"GET", "/api/v1/events", 262145, true},
     };

@@ -40,7 +40,9 @@ inline std::uint16_t freeLoopbackPort() {
 
 class LoopbackClient {
 public:
-    explicit LoopbackClient(std::uint16_t port, bool ipv6 = false) {
+    // `from`: an IPv4 loopback address of the 127.0.0.0/8 range to connect from, so that one test
+    // can speak as several clients.
+    explicit LoopbackClient(std::uint16_t port, bool ipv6 = false, const char* from = nullptr) {
         fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (fd < 0) {
             throw std::runtime_error("socket failed");
@@ -57,6 +59,15 @@ public:
             address.sin6_addr = in6addr_loopback;
             result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         } else {
+            if (from != nullptr) {
+                sockaddr_in source{};
+                source.sin_family = AF_INET;
+                ::inet_pton(AF_INET, from, &source.sin_addr);
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+                    ::close(fd);
+                    throw std::runtime_error("bind failed");
+                }
+            }
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(port);
