@@ -230,9 +230,11 @@ TEST_F(LanServerTest, AnswersOfPipelinedRequestsKeepTheirOrder) {
         LoopbackClient client(port);
         client.send(c.first + quickLookup);
         ASSERT_TRUE(gate->waitForHeld(1));
+        // Both lookups run on tasks of their own: either may be asked first.
         ASSERT_TRUE(testing::waitFor([&] {
             const auto ids = clipIds();
-            return ids.size() > asked && ids.back() == 2;
+            return std::find(ids.begin() + static_cast<std::ptrdiff_t>(asked), ids.end(), 2) !=
+                   ids.end();
         }));
         gate->release();
         const Answer first = testing::readAnswer(client);
