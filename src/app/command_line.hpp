@@ -9,6 +9,17 @@
 
 namespace ambertide {
 
+// Administration of a show's settings without its window: `config list`, `config get KEY`,
+// `config set KEY VALUE`, `pins` and --check-config.
+struct AdminCommand {
+    enum class Kind { List, Get, Set, Pins, Check };
+    Kind kind = Kind::List;
+    std::string key;
+    std::string value;
+
+    bool operator==(const AdminCommand&) const = default;
+};
+
 struct CommandLine {
     bool help = false;
     bool version = false;
@@ -16,6 +27,8 @@ struct CommandLine {
     bool demo = false;
     // Replaces the default storage root.
     std::optional<std::string> dataDir;
+    // Set for an administration command instead of a show.
+    std::optional<AdminCommand> admin;
 
     bool operator==(const CommandLine&) const = default;
 };

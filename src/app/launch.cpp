@@ -1,5 +1,6 @@
 #include "app/launch.hpp"
 
+#include "app/admin_commands.hpp"
 #include "app/demo_resolume.hpp"
 #include "app/join_code.hpp"
 #include "core/errors.hpp"
@@ -124,6 +125,24 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
         logLine(show.demo->listeningLine());
     }
     show.coordinator = AppCoordinator::create(options);
+    std::weak_ptr<AppCoordinator> coordinator = show.coordinator;
+    show.control =
+        std::make_unique<ControlSocket>(root, [coordinator](const nlohmann::json& request) {
+            auto running = coordinator.lock();
+            if (!running) {
+                return nlohmann::json{{"error", SHOW_STOPPING_MESSAGE}};
+            }
+            nlohmann::json reply = answerControlRequest(*running, request);
+            if (!reply.contains("error") && request.contains("patch")) {
+                // The keys only: a PIN's value never reaches the log.
+                std::string keys;
+                for (const auto& [key, value] : request["patch"].items()) {
+                    keys += (keys.empty() ? "" : ", ") + key;
+                }
+                logLine("[APP] Settings changed from the command line: " + keys);
+            }
+            return reply;
+        });
     return show;
 }
 
@@ -152,6 +171,14 @@ int runApplication(int& argc, char** argv, const WindowMode& windowMode) {
     if (line.version) {
         printOut(versionText() + "\n");
         return EXIT_SUCCESS;
+    }
+    if (line.admin) {
+        AdminOutcome outcome =
+            runAdminCommand(*line.admin, line.dataDir.value_or(Storage::supportRoot()));
+        printOut(outcome.out);
+        [[maybe_unused]] auto written =
+            ::write(STDERR_FILENO, outcome.err.data(), outcome.err.size());
+        return outcome.status;
     }
     if (!line.headless && windowMode) {
         return windowMode(line, argc, argv);

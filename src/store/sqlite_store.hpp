@@ -37,6 +37,8 @@ public:
 
     AppConfig getConfig();
     AppConfig updateConfig(const nlohmann::json& patch);
+    // The configuration rows as stored, without defaults or imposed paths.
+    nlohmann::json storedConfig();
     // Imposed at every configuration read, never stored.
     void setPathOverride(const std::string& key, const std::string& value);
     // The data directory's current cards, uploads, processed and thumbnails folders: card and
@@ -76,6 +78,7 @@ private:
     // Columns newer than the tables of older databases.
     void addLaterColumns();
     void ensureBaseConfig();
+    nlohmann::json readStoredConfig();
     AppConfig readConfig();
     std::optional<QueueItem> readQueueItem(const std::string& id);
 
