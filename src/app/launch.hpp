@@ -8,6 +8,7 @@
 #include "app/control_socket.hpp"
 #include "app/instance_lock.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ struct RunningShow {
     std::shared_ptr<DemoResolume> demo;
     std::shared_ptr<AppCoordinator> coordinator;
     std::unique_ptr<ControlSocket> control;
+    // Set when a show without a window could not open its LAN port.
+    std::shared_ptr<std::atomic<bool>> lanFailed;
 };
 
 // Builds the show of the command line on `root`; fails with the reason a launch reports.

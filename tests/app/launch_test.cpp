@@ -10,7 +10,11 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 namespace ambertide {
@@ -167,6 +171,66 @@ TEST(Launch, DemoSaysWhereTheStandInListens) {
         << program.text();
     program.signal(SIGINT);
     EXPECT_EQ(program.exitStatus(), 0) << program.text();
+}
+
+TEST(Launch, UnderAServiceManagerReportsReadinessStatusAndKeepsTheWatchdogFed) {
+    testing::TempDir dir;
+    const std::string address = dir.file("notify");
+    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un target{};
+    target.sun_family = AF_UNIX;
+    address.copy(target.sun_path, sizeof target.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+    auto next = [listener]() -> std::string {
+        pollfd ready{listener, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) != 1) {
+            return "(nothing)";
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(listener, buffer, sizeof buffer, 0);
+        return got < 0 ? "(failed)" : std::string(buffer, std::size_t(got));
+    };
+
+    Program program({"--headless", "--demo", "--data-dir", dir.file("show")},
+                    {"NOTIFY_SOCKET=" + address, "WATCHDOG_USEC=200000"});
+    std::vector<std::string> received;
+    auto until = [&](const std::string& wanted) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            received.push_back(next());
+            if (received.back().find(wanted) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(until("READY=1")) << program.text();
+    // The port is a free one here, so the status names whichever the show listens on.
+    EXPECT_TRUE(until("STATUS=Resolume connected \u00b7 0 queued \u00b7 0 live \u00b7 LAN :"))
+        << program.text();
+    EXPECT_TRUE(until("WATCHDOG=1"));
+    program.signal(SIGTERM);
+    EXPECT_TRUE(until("STOPPING=1"));
+    EXPECT_EQ(program.exitStatus(), 0) << program.text();
+    ::close(listener);
+}
+
+TEST(Launch, HeadlessShowWhoseLanPortIsTakenNamesItAndFails) {
+    testing::TempDir dir;
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t size = sizeof any;
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&any), &size), 0);
+    const std::string port = std::to_string(ntohs(any.sin_port));
+
+    Program program({"--headless", "--data-dir", dir.file("show")}, {"AMBERTIDE_LAN_PORT=" + port});
+    EXPECT_EQ(program.exitStatus(), 1) << program.text();
+    EXPECT_NE(program.text().find("[LAN] Cannot listen on port " + port + ": "), std::string::npos)
+        << program.text();
+    ::close(holder);
 }
 
 TEST(Launch, TestHostBuildsNothing) {
