@@ -5,8 +5,8 @@ include(GNUInstallDirs)
 
 set(AMBERTIDE_APP_ID org.ambertide.Ambertide)
 set(AMBERTIDE_ICON_SIZES 16 22 24 32 48 64 128 256)
-set(AMBERTIDE_CARD_FONT_DIR /usr/local/share/ambertide/fonts CACHE PATH
-    "Where scripts/bootstrap put the card face and its licence; installed with the program")
+# The card face and its licence are kept in the repository: nothing is downloaded to build.
+set(AMBERTIDE_CARD_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
@@ -80,11 +80,5 @@ string(CONFIGURE [[
 install(CODE "${unit_code}")
 
 # The card face ships with the program, with its licence beside it.
-set(card_font ${AMBERTIDE_CARD_FONT_DIR}/Anton_400Regular.ttf)
-if(EXISTS ${card_font} AND EXISTS ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt)
-    install(FILES ${card_font} ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ambertide/fonts)
-else()
-    message(WARNING "No card face in ${AMBERTIDE_CARD_FONT_DIR} (scripts/bootstrap puts it "
-                    "there): an install would draw cards in a fallback face")
-endif()
+install(FILES ${AMBERTIDE_CARD_FONT_DIR}/Anton_400Regular.ttf ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/ambertide/fonts)
