@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, in the GNU layout: the programs, the desktop entry, the
-# icons, the AppStream metadata, the man pages, the systemd user unit for the headless show and
-# the card face. Included from the root after every target exists.
+# icons, the AppStream metadata, the man pages, the systemd user unit for the headless show,
+# the card face and the documentation (the LAN API among it). Included from the root after
+# every target exists.
 include(GNUInstallDirs)
 
 set(AMBERTIDE_APP_ID org.ambertide.Ambertide)
@@ -54,6 +55,13 @@ foreach(page IN LISTS AMBERTIDE_PROGRAMS)
     list(APPEND outputs ${generated}/man/${page}.1.gz)
     install(FILES ${generated}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The package's changelog, compressed the same way.
+configure_file(${resources}/changelog.Debian.in ${generated}/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${generated}/changelog.Debian.gz
+    COMMAND ${GZIP_EXECUTABLE} -9nkf ${generated}/changelog.Debian
+    DEPENDS ${generated}/changelog.Debian
+    VERBATIM)
+list(APPEND outputs ${generated}/changelog.Debian.gz)
 add_custom_target(ambertide_desktop_files ALL DEPENDS ${outputs})
 add_dependencies(ambertide_installed ambertide_desktop_files)
 
@@ -64,6 +72,7 @@ configure_file(${resources}/${AMBERTIDE_APP_ID}.metainfo.xml.in
 install(FILES ${generated}/${AMBERTIDE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${resources}/copyright
+    ${generated}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/docs/lan-api.yaml
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The unit names the program by its absolute path, so it is written at install time for the

@@ -138,13 +138,19 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
         // Phones join by the URL or its QR code; without a network, this computer's own. The
         // journal gets the URL alone.
         options.onLanListening = [](std::uint16_t port) {
-            const std::string url = joinUrl(lanAddress().value_or("127.0.0.1"), port);
+            const std::vector<std::string> addresses = lanAddresses();
+            const std::string url =
+                joinUrl(addresses.empty() ? "127.0.0.1" : addresses.front(), port);
             std::string banner =
                 logsToJournal() ? "Phones join the show at " + url : joinBanner(url);
             if (banner.ends_with('\n')) {
                 banner.pop_back();
             }
             writeLog(banner, LogPriority::Info);
+            // Phones on another network of this computer reach it there.
+            for (std::size_t other = 1; other < addresses.size(); ++other) {
+                writeLog("Also reachable at " + joinUrl(addresses[other], port), LogPriority::Info);
+            }
             ServiceNotifier::fromEnvironment().send("READY=1");
         };
         // Stopped as by a signal, so that the show shuts down in order, then exits failed.
