@@ -71,6 +71,8 @@ configure_file(${resources}/${AMBERTIDE_APP_ID}.metainfo.xml.in
     ${generated}/${AMBERTIDE_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${generated}/${AMBERTIDE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${resources}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME ambertide)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${resources}/copyright
     ${generated}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/docs/lan-api.yaml
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
