@@ -48,7 +48,8 @@ if [ "$check" = package ]; then
     if grep -E '^[EW]: ' "$scratch/said"; then
         fail "lintian warned"
     fi
-    dpkg-deb -c "$deb" | grep -q ' ./usr/share/doc/ambertide/lan-api.yaml$' ||
+    dpkg-deb -c "$deb" >"$scratch/contents"
+    grep -q ' ./usr/share/doc/ambertide/lan-api.yaml$' "$scratch/contents" ||
         fail "the LAN API document is not in the package"
     dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "qt6-wayland is not recommended"
     exit 0
