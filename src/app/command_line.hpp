@@ -2,8 +2,9 @@
 // The program's command line: which storage root, whether to run without a window, and whether
 // to bring the bundled Resolume stand-in. Pure functions; safe from any thread.
 
+#include "core/option_parser.hpp"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,6 @@ struct CommandLine {
     std::optional<AdminCommand> admin;
 
     bool operator==(const CommandLine&) const = default;
-};
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // `arguments` excludes the program name; `dataDirVariable` is AMBERTIDE_DATA_DIR when set.
