@@ -85,7 +85,9 @@ string(CONFIGURE [[
     cmake_path(ABSOLUTE_PATH AMBERTIDE_BINDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
     set(unit "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/user/ambertide.service")
     message(STATUS "Installing: ${unit}")
-    configure_file([=[@unit_template@]=] "${unit}" @ONLY)
+    # 0644 whatever the checkout gave the template (an archive may give 0664).
+    configure_file([=[@unit_template@]=] "${unit}" @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${unit}")
 ]] unit_code @ONLY)
 install(CODE "${unit_code}")
