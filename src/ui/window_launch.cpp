@@ -9,6 +9,7 @@
 #include "ui/single_instance.hpp"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -130,6 +131,8 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     QApplication::setApplicationName(QStringLiteral("Ambertide"));
     // The desktop entry's id, so that the desktop matches the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ambertide.Ambertide"));
+    // X11 shows the window's own icon: the installed one from the icon theme.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.ambertide.Ambertide")));
     QApplication::setQuitOnLastWindowClosed(true);
     Brand::apply(application);
 
