@@ -2,7 +2,6 @@
 
 #include "core/log_line.hpp"
 
-
 namespace ambertide {
 
 ShowController::ShowController(std::shared_ptr<ResolumeRestClient> restClient,
