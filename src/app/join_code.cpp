@@ -103,11 +103,6 @@ std::vector<std::string> lanAddresses() {
     return joinAddresses(interfaces, defaultRouteInterfaces(table.str()));
 }
 
-std::optional<std::string> lanAddress() {
-    auto addresses = lanAddresses();
-    return addresses.empty() ? std::nullopt : std::optional<std::string>(addresses.front());
-}
-
 std::vector<std::vector<bool>> qrModules(const std::string& text) {
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), QRcode_free);

@@ -35,9 +35,6 @@ std::vector<std::string> joinAddresses(const std::vector<InterfaceAddress>& inte
 // joinAddresses of this computer now.
 std::vector<std::string> lanAddresses();
 
-// The first of lanAddresses; none without a network.
-std::optional<std::string> lanAddress();
-
 // The QR code of the text, row by row, true for a dark module; no quiet zone.
 std::vector<std::vector<bool>> qrModules(const std::string& text);
 
