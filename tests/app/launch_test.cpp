@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -231,6 +232,44 @@ TEST(Launch, HeadlessShowWhoseLanPortIsTakenNamesItAndFails) {
     EXPECT_NE(program.text().find("[LAN] Cannot listen on port " + port + ": "), std::string::npos)
         << program.text();
     ::close(holder);
+}
+
+TEST(Launch, ConfigCommandsReachTheRunningProgramAndLogNoPin) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    Program show({"--headless", "--data-dir", root});
+    ASSERT_TRUE(show.waitForOutput("Press Ctrl+C to stop.")) << show.text();
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"config", "set", "pin", "2468"}, 0, "pin=2468\n"},
+        {{"config", "set", "wallWidth", "99999"}, 2, "wallWidth: out of range"},
+        {{"config", "set", "wallWidth", "2000"}, 0, "wallWidth=2000\n"},
+        {{"pins"}, 0, "Staff PIN: 2468\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--data-dir", root});
+        Program command(arguments);
+        EXPECT_EQ(command.exitStatus(), c.status) << command.text();
+        EXPECT_NE(command.text().find(c.output), std::string::npos) << command.text();
+    }
+    ASSERT_TRUE(show.waitForOutput("[APP] Settings changed from the command line: wallWidth"))
+        << show.text();
+    EXPECT_NE(show.text().find("[APP] Settings changed from the command line: pin"),
+              std::string::npos);
+    // The log's lines; the join URL's port may hold the same digits.
+    std::istringstream lines(show.text());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[")) {
+            EXPECT_EQ(line.find("2468"), std::string::npos) << line;
+        }
+    }
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.exitStatus(), 0) << show.text();
 }
 
 TEST(Launch, TestHostBuildsNothing) {
