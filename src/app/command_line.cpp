@@ -105,7 +105,7 @@ std::string usageText(const std::string& program) {
     for (const auto& [head, description] : commands) {
         text += helpRow(std::string("  ") + head, description);
     }
-    text += "\nEnvironment:\n" + helpRow(" AMBERTIDE_LAN_PORT",
+    text += "\nEnvironment:\n" + helpRow("  AMBERTIDE_LAN_PORT",
                                          "Replaces the configured LAN port; 0 takes any free "
                                          "one.");
     return text;
