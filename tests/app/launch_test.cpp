@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -213,6 +214,36 @@ TEST(Launch, UnderAServiceManagerReportsReadinessStatusAndKeepsTheWatchdogFed) {
     EXPECT_TRUE(until("STOPPING=1"));
     EXPECT_EQ(program.exitStatus(), 0) << program.text();
     ::close(listener);
+}
+
+TEST(Launch, UnderTheJournalLinesCarryTheirPriorityAndNoTerminalHelp) {
+    testing::TempDir dir;
+    const std::string journal = dir.file("journal");
+    // Standard error is a file that JOURNAL_STREAM names, as systemd names its journal stream.
+    const std::string script =
+        "exec 2>'" + journal + "'; JOURNAL_STREAM=$(stat -c %d:%i '" + journal +
+        "') exec '" AMBERTIDE_BINARY "' --headless --demo --data-dir '" + dir.file("show") + "'";
+    Program show({"-c", script}, {}, "/bin/sh");
+    auto logged = [&journal] {
+        std::ifstream file(journal);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(testing::waitFor([&] { return logged().find("validated") != std::string::npos; },
+                                 std::chrono::seconds(60)))
+        << logged();
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.exitStatus(), 0) << logged();
+    const std::string text = logged();
+    EXPECT_NE(text.find("<6>Phones join the show at http://"), std::string::npos) << text;
+    EXPECT_NE(text.find("<6>[RESOLUME] Connected to "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ctrl+C"), std::string::npos) << text;
+    // No QR code: its half blocks.
+    EXPECT_EQ(text.find("\u2580"), std::string::npos) << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("<3>") || line.starts_with("<4>") || line.starts_with("<6>"))
+            << line;
+    }
 }
 
 TEST(Launch, HeadlessShowWhoseLanPortIsTakenNamesItAndFails) {
