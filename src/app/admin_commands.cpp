@@ -30,26 +30,14 @@ AdminOutcome failure(int status, const std::string& message) {
     return {status, "", message + "\n"};
 }
 
-// Names every invalid stored value; a PIN's value is never shown.
 AdminOutcome checkStored(const std::string& root) {
-    const std::string noData = "No show data in " + root + " yet: the defaults apply.\n";
-    if (!fs::exists(root)) {
-        return {ADMIN_OK, noData, ""};
+    const auto problems = invalidStoredSettings(root);
+    if (!problems) {
+        return {ADMIN_OK, "No show data in " + root + " yet: the defaults apply.\n", ""};
     }
-    const std::string dbPath = Storage::makeDirectories(root).dbPath;
-    if (!fs::exists(dbPath)) {
-        return {ADMIN_OK, noData, ""};
-    }
-    SQLiteStore store(dbPath);
-    const json stored = store.storedConfig();
     AdminOutcome outcome;
-    for (const auto& problem : settingProblems(stored)) {
-        const std::string key = problem.substr(0, problem.find(':'));
-        outcome.err += "Invalid setting " + problem;
-        if (!isPin(key)) {
-            outcome.err += " (stored: " + valueText(stored.at(key)) + ")";
-        }
-        outcome.err += "\n";
+    for (const auto& problem : *problems) {
+        outcome.err += "Invalid setting " + problem + "\n";
         outcome.status = ADMIN_FAILED;
     }
     if (outcome.status == ADMIN_OK) {
@@ -82,6 +70,25 @@ std::variant<json, AdminOutcome> settingsOf(const std::string& root, const json&
 }
 
 } // namespace
+
+std::optional<std::vector<std::string>> invalidStoredSettings(const std::string& root) {
+    if (!fs::exists(root)) {
+        return std::nullopt;
+    }
+    const std::string dbPath = Storage::makeDirectories(root).dbPath;
+    if (!fs::exists(dbPath)) {
+        return std::nullopt;
+    }
+    SQLiteStore store(dbPath);
+    const json stored = store.storedConfig();
+    std::vector<std::string> problems;
+    for (const auto& problem : settingProblems(stored)) {
+        const std::string key = problem.substr(0, problem.find(':'));
+        problems.push_back(isPin(key) ? problem
+                                      : problem + " (stored: " + valueText(stored.at(key)) + ")");
+    }
+    return problems;
+}
 
 AdminOutcome runAdminCommand(const AdminCommand& command, const std::string& root) {
     using Kind = AdminCommand::Kind;

@@ -9,7 +9,9 @@
 #include "state/show_operations.hpp"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ambertide {
 
@@ -24,6 +26,10 @@ struct AdminOutcome {
     std::string out;
     std::string err;
 };
+
+// Every stored setting of `root` that the settings view's checks refuse, as "key: reason
+// (stored: value)", a PIN without its value; none when `root` holds no show yet.
+std::optional<std::vector<std::string>> invalidStoredSettings(const std::string& root);
 
 // Runs the command on the show data under `root`.
 AdminOutcome runAdminCommand(const AdminCommand& command, const std::string& root);

@@ -124,6 +124,11 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
         throw ShowError::conflict(InstanceLock::busyMessage(root, *busy));
     }
     show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
+    // Settings written past the checks, by hand, are named at every start.
+    for (const auto& problem : invalidStoredSettings(root).value_or(std::vector<std::string>())) {
+        writeLog("[APP] Invalid setting " + problem + "; ambertide --check-config lists them all",
+                 LogPriority::Warning);
+    }
 
     AppCoordinator::Options options = AppCoordinator::productionOptions(root);
     if (auto port = environment("AMBERTIDE_LAN_PORT")) {

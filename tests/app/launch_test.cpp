@@ -246,6 +246,31 @@ TEST(Launch, UnderTheJournalLinesCarryTheirPriorityAndNoTerminalHelp) {
     }
 }
 
+TEST(Launch, AStartNamesSettingsStoredPastTheChecks) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    { SQLiteStore store(Storage::makeDirectories(root).dbPath); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Storage::makeDirectories(root).dbPath.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE app_config SET value = '\"glow\"' WHERE key = 'textOutline';"
+                           "UPDATE app_config SET value = '12' WHERE key = 'pin';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Program show({"--headless", "--data-dir", root});
+    ASSERT_TRUE(show.waitForOutput("Press Ctrl+C to stop.")) << show.text();
+    EXPECT_NE(show.text().find("[APP] Invalid setting textOutline: must be one of stroke, shadow, "
+                               "none (stored: glow); ambertide --check-config lists them all"),
+              std::string::npos)
+        << show.text();
+    // A PIN's stored value is never shown.
+    EXPECT_NE(show.text().find("[APP] Invalid setting pin: must be text;"), std::string::npos)
+        << show.text();
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.exitStatus(), 0) << show.text();
+}
+
 TEST(Launch, HeadlessShowWhoseLanPortIsTakenNamesItAndFails) {
     testing::TempDir dir;
     const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
