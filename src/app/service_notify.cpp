@@ -84,10 +84,19 @@ std::string serviceStatus(const ShowSnapshot& snapshot, std::optional<std::uint1
         queued += item.status == QueueItemStatus::Queued ? 1 : 0;
         live += item.status == QueueItemStatus::Live ? 1 : 0;
     }
-    std::string text = "Resolume " + std::string(toText(snapshot.status.resolume)) + " \u00b7 " +
-                       std::to_string(queued) + " queued \u00b7 " + std::to_string(live) +
-                       " live \u00b7 LAN ";
-    return text + (lanPort ? ":" + std::to_string(*lanPort) : "off");
+    std::string text("Resolume ");
+    text.append(toText(snapshot.status.resolume))
+        .append(" \u00b7 ")
+        .append(std::to_string(queued))
+        .append(" queued \u00b7 ")
+        .append(std::to_string(live))
+        .append(" live \u00b7 LAN ");
+    if (lanPort) {
+        text.append(":").append(std::to_string(*lanPort));
+    } else {
+        text.append("off");
+    }
+    return text;
 }
 
 int waitForStop(const sigset_t& stopSignals, const ServiceNotifier& notifier,

@@ -44,8 +44,10 @@ bool logsToJournal() {
 }
 
 std::string logText(std::string_view text, LogPriority priority, bool journal) {
-    const std::string prefix =
-        journal ? "<" + std::to_string(static_cast<int>(priority)) + ">" : std::string();
+    std::string prefix;
+    if (journal) {
+        prefix.append("<").append(std::to_string(static_cast<int>(priority))).append(">");
+    }
     std::string result;
     std::size_t start = 0;
     while (start <= text.size()) {
