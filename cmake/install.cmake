@@ -1,12 +1,13 @@
 # What `cmake --install` puts where, in the GNU layout: the programs, the desktop entry, the
-# icons, the AppStream metadata, the man pages, the systemd user unit for the headless show and
-# the card face. Included from the root after every target exists.
+# icons, the AppStream metadata, the man pages, the systemd user unit for the headless show,
+# the card face and the documentation (the LAN API among it). Included from the root after
+# every target exists.
 include(GNUInstallDirs)
 
 set(AMBERTIDE_APP_ID org.ambertide.Ambertide)
 set(AMBERTIDE_ICON_SIZES 16 22 24 32 48 64 128 256)
-set(AMBERTIDE_CARD_FONT_DIR /usr/local/share/ambertide/fonts CACHE PATH
-    "Where scripts/bootstrap put the card face and its licence; installed with the program")
+# The card face and its licence are kept in the repository: nothing is downloaded to build.
+set(AMBERTIDE_CARD_FONT_DIR ${PROJECT_SOURCE_DIR}/resources/fonts)
 
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
@@ -54,6 +55,13 @@ foreach(page IN LISTS AMBERTIDE_PROGRAMS)
     list(APPEND outputs ${generated}/man/${page}.1.gz)
     install(FILES ${generated}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The package's changelog, compressed the same way.
+configure_file(${resources}/changelog.Debian.in ${generated}/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${generated}/changelog.Debian.gz
+    COMMAND ${GZIP_EXECUTABLE} -9nkf ${generated}/changelog.Debian
+    DEPENDS ${generated}/changelog.Debian
+    VERBATIM)
+list(APPEND outputs ${generated}/changelog.Debian.gz)
 add_custom_target(ambertide_desktop_files ALL DEPENDS ${outputs})
 add_dependencies(ambertide_installed ambertide_desktop_files)
 
@@ -63,7 +71,10 @@ configure_file(${resources}/${AMBERTIDE_APP_ID}.metainfo.xml.in
     ${generated}/${AMBERTIDE_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${generated}/${AMBERTIDE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${resources}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME ambertide)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${resources}/copyright
+    ${generated}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/docs/lan-api.yaml
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The unit names the program by its absolute path, so it is written at install time for the
@@ -74,17 +85,13 @@ string(CONFIGURE [[
     cmake_path(ABSOLUTE_PATH AMBERTIDE_BINDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
     set(unit "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/user/ambertide.service")
     message(STATUS "Installing: ${unit}")
-    configure_file([=[@unit_template@]=] "${unit}" @ONLY)
+    # 0644 whatever the checkout gave the template (an archive may give 0664).
+    configure_file([=[@unit_template@]=] "${unit}" @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${unit}")
 ]] unit_code @ONLY)
 install(CODE "${unit_code}")
 
 # The card face ships with the program, with its licence beside it.
-set(card_font ${AMBERTIDE_CARD_FONT_DIR}/Anton_400Regular.ttf)
-if(EXISTS ${card_font} AND EXISTS ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt)
-    install(FILES ${card_font} ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ambertide/fonts)
-else()
-    message(WARNING "No card face in ${AMBERTIDE_CARD_FONT_DIR} (scripts/bootstrap puts it "
-                    "there): an install would draw cards in a fallback face")
-endif()
+install(FILES ${AMBERTIDE_CARD_FONT_DIR}/Anton_400Regular.ttf ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/ambertide/fonts)

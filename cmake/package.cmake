@@ -7,12 +7,14 @@ set(CPACK_PACKAGE_VENDOR "The Ambertide developers")
 set(CPACK_PACKAGE_CONTACT "The Ambertide developers <maintainers@ambertide.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "operator console that puts event messages on an LED wall and screen")
+# Lines of at most 80 columns, as Debian's policy asks of a description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ambertide turns guests' short messages, each with an optional photo, into transparent
-cards for a very wide LED wall and a 4K screen, loads them into Resolume Arena over its REST
-API, shows them on both surfaces at once, confirms that they are live and clears them again
-after a set time. Messages come from the operator window and from staff phones on the venue
-network, through a PIN-protected HTTP API advertised by DNS-SD.")
+    "Ambertide turns guests' short messages, each with an optional photo, into
+transparent cards for a very wide LED wall and a 4K screen, loads them into
+Resolume Arena over its REST API, shows them on both surfaces at once, confirms
+that they are live and clears them again after a set time. Messages come from
+the operator window and from staff phones on the venue network, through a
+PIN-protected HTTP API advertised by DNS-SD.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -23,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Advertising on the LAN needs the daemon; emoji and letters the card face lacks need the fonts;
-# WebP photos need Qt's extra image plugins.
+# WebP photos need Qt's extra image plugins; the window on a Wayland desktop needs Qt's Wayland
+# platform.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji, fonts-liberation2, \
-fonts-dejavu-core, qt6-image-formats-plugins")
+fonts-dejavu-core, qt6-image-formats-plugins, qt6-wayland")
 
 include(CPack)

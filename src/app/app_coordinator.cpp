@@ -1,10 +1,10 @@
 #include "app/app_coordinator.hpp"
 
 #include "core/errors.hpp"
+#include "core/log_line.hpp"
 #include "render/card_renderer.hpp"
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace ambertide {
 
@@ -81,9 +81,7 @@ void AppCoordinator::log(const std::string& line) const {
         logSink(text);
         return;
     }
-    text += '\n';
-    // One write, so lines of concurrent tasks never interleave; a failed write is ignored.
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, text.data(), text.size());
+    writeLog(text);
 }
 
 void AppCoordinator::finishJob(const std::string& id, std::int64_t recordId) {

@@ -52,6 +52,8 @@ public:
         std::optional<std::uint16_t> lanPort;
         // Told the bound port once the LAN server listens (at start).
         std::function<void(std::uint16_t)> onLanListening;
+        // Told the port and the reason when the LAN server cannot listen (at start).
+        std::function<void(std::int64_t port, const std::string& reason)> onLanFailed;
         // When set, asked for the Resolume host and port instead of the configuration.
         std::function<std::pair<std::string, int>()> resolumeTargetOverride;
         // When set, receives the show controller's log lines instead of standard error.
@@ -194,6 +196,7 @@ private:
     std::shared_ptr<ShowController> showController;
     std::shared_ptr<CardRenderer> renderer;
     std::function<void(std::uint16_t)> onLanListening;
+    std::function<void(std::int64_t, const std::string&)> onLanFailed;
     mutable std::mutex lanLock;
     std::shared_ptr<LANServer> _lan; // absent when disabled, and after shutdown
     // Held from the check that an item is live to its new status, around the clear.

@@ -2,13 +2,13 @@
 // LAN reaches the show as its operations, held weakly, as the window does.
 #include "app/app_coordinator.hpp"
 #include "core/errors.hpp"
-
-#include <iostream>
+#include "core/log_line.hpp"
 
 namespace ambertide {
 
 void AppCoordinator::createLanServer(const Options& options) {
     onLanListening = options.onLanListening;
+    onLanFailed = options.onLanFailed;
     if (!options.lanEnabled) {
         return;
     }
@@ -26,13 +26,23 @@ void AppCoordinator::startLan() {
     if (!lan) {
         return;
     }
-    const auto port = lanPort.value_or(static_cast<std::uint16_t>(showState->config().lanPort));
+    const std::int64_t port = lanPort ? *lanPort : showState->config().lanPort;
     std::uint16_t bound = 0;
     try {
-        bound = lan->start(port);
+        // A stored port past the range would otherwise wrap round to another port.
+        if (port < 0 || port > 65535) {
+            throw ConfigValidationError::outOfRange("lanPort " + std::to_string(port) +
+                                                    " is out of range (0 to 65535)");
+        }
+        bound = lan->start(static_cast<std::uint16_t>(port));
     } catch (...) {
         // The LAN API stays away until the next start; the show itself runs on.
-        std::cerr << "[LAN] " + describe(std::current_exception()) + "\n";
+        const std::string reason = describe(std::current_exception());
+        writeLog("[LAN] Cannot listen on port " + std::to_string(port) + ": " + reason,
+                 LogPriority::Error);
+        if (onLanFailed) {
+            onLanFailed(port, reason);
+        }
         return;
     }
     if (onLanListening) {

@@ -1,125 +1,123 @@
 #include "app/command_line.hpp"
 
-#include <QCommandLineParser>
-#include <QStringList>
-#include <vector>
+#include "core/option_parser.hpp"
 
 namespace ambertide {
 
 namespace {
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
+// Every option, described for --help.
+OptionParser options() {
+    return OptionParser({
+        {{"headless"},
+         "",
+         "Run the show without a window until interrupted (Ctrl+C, SIGINT or SIGTERM), then "
+         "shut down cleanly."},
+        {{"demo"},
+         "",
+         "Start the bundled Resolume stand-in on a free loopback port and drive it instead of "
+         "Resolume Arena."},
+        {{"data-dir"},
+         "DIR",
+         "Keep the database, photos and cards under DIR instead of $XDG_DATA_HOME/ambertide (or "
+         "~/.local/share/ambertide). The variable AMBERTIDE_DATA_DIR does the same; the option "
+         "wins over it. One show runs per directory."},
+        {{"check-config"},
+         "",
+         "Check every stored setting and exit, naming each invalid one; non-zero when one is."},
+        {{"h", "help"}, "", "Show this text and exit."},
+        {{"v", "version"}, "", "Show the version and exit."},
+    });
 }
 
-// Every option, described for --help.
-struct Parser {
-    QCommandLineParser parser;
-    QCommandLineOption headless{QStringLiteral("headless"),
-                                QStringLiteral("Run the show without a window until interrupted "
-                                               "(Ctrl+C, SIGINT or SIGTERM), then shut down "
-                                               "cleanly.")};
-    QCommandLineOption demo{QStringLiteral("demo"),
-                            QStringLiteral("Start the bundled Resolume stand-in on a free "
-                                           "loopback port and drive it instead of Resolume "
-                                           "Arena.")};
-    QCommandLineOption dataDir{
-        QStringLiteral("data-dir"),
-        QStringLiteral("Keep the database, photos and cards under DIR instead of "
-                       "$XDG_DATA_HOME/ambertide (or ~/.local/share/ambertide). The variable "
-                       "AMBERTIDE_DATA_DIR does the same; the option wins over it. One show "
-                       "runs per directory."),
-        QStringLiteral("DIR")};
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Show this text and exit.")};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
-                               QStringLiteral("Show the version and exit.")};
-
-    Parser() {
-        parser.setApplicationDescription(
-            QStringLiteral("Ambertide, the operator console for live events."));
-        parser.addOptions({headless, demo, dataDir, help, version});
+// The administration words.
+AdminCommand adminCommand(const std::vector<std::string>& words) {
+    auto word = [&words](std::size_t index) {
+        return index < words.size() ? words[index] : std::string();
+    };
+    const std::string first = word(0);
+    const std::string verb = word(1);
+    if (first == "pins" && words.size() == 1) {
+        return {AdminCommand::Kind::Pins, "", ""};
     }
-};
+    if (first == "config" && verb == "list" && words.size() == 2) {
+        return {AdminCommand::Kind::List, "", ""};
+    }
+    if (first == "config" && verb == "get" && words.size() == 3) {
+        return {AdminCommand::Kind::Get, word(2), ""};
+    }
+    if (first == "config" && verb == "set" && words.size() == 4) {
+        return {AdminCommand::Kind::Set, word(2), word(3)};
+    }
+    if (first == "import") {
+        if (words.size() != 2) {
+            throw UsageError("import needs one file: ambertide import FILE [--data-dir DIR]");
+        }
+        return {AdminCommand::Kind::Import, word(1), ""};
+    }
+    if (first == "config" || first == "pins") {
+        throw UsageError("Use: config list | config get KEY | config set KEY VALUE | pins");
+    }
+    throw UsageError("Unexpected argument: " + first);
+}
 
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::optional<std::string>& dataDirVariable) {
-    Parser options;
-    QStringList list{QStringLiteral("ambertide")};
-    for (const auto& argument : arguments) {
-        list.append(qt(argument));
-    }
-    if (!options.parser.parse(list)) {
-        throw UsageError(options.parser.errorText().toStdString());
-    }
+    const ParsedOptions parsed = options().parse(arguments);
     CommandLine line;
-    QStringList positional = options.parser.positionalArguments();
-    if (!positional.isEmpty() && positional.first() == QStringLiteral("import")) {
-        if (positional.size() != 2) {
-            throw UsageError("import needs one file: ambertide import FILE [--data-dir DIR]");
+    if (!parsed.words.empty()) {
+        line.admin = adminCommand(parsed.words);
+    }
+    if (parsed.isSet("check-config")) {
+        if (line.admin) {
+            throw UsageError("--check-config takes no command");
         }
-        line.importFile = positional.at(1).toStdString();
-        positional.clear();
+        line.admin = AdminCommand{AdminCommand::Kind::Check, "", ""};
     }
-    if (!positional.isEmpty()) {
-        throw UsageError("Unexpected argument: " + positional.first().toStdString());
-    }
-    line.help = options.parser.isSet(options.help);
-    line.version = options.parser.isSet(options.version);
-    line.headless = options.parser.isSet(options.headless);
-    line.demo = options.parser.isSet(options.demo);
+    line.help = parsed.isSet("h");
+    line.version = parsed.isSet("v");
+    line.headless = parsed.isSet("headless");
+    line.demo = parsed.isSet("demo");
     if (dataDirVariable && !dataDirVariable->empty()) {
         line.dataDir = *dataDirVariable;
     }
-    if (options.parser.isSet(options.dataDir)) {
-        // The last one given counts, as with every other Linux tool.
-        std::string value = options.parser.values(options.dataDir).last().toStdString();
-        if (value.empty()) {
+    if (auto dataDir = parsed.last("data-dir")) {
+        if (dataDir->empty()) {
             throw UsageError("--data-dir needs a directory");
         }
-        line.dataDir = std::move(value);
+        line.dataDir = *dataDir;
     }
     return line;
 }
 
 std::string usageText(const std::string& program) {
-    // Written here rather than by the parser, whose help names the program by its full path.
-    constexpr std::size_t NAMES_WIDTH = 20;
-    constexpr std::size_t LINE_WIDTH = 79;
-    Parser options;
     std::string text = "Usage: " + program + " [options]\n       " + program +
-                       " import FILE [--data-dir DIR]  (queue a list of messages)\n\n" +
-                       options.parser.applicationDescription().toStdString() + "\n\nOptions:\n";
-    for (const QCommandLineOption* option :
-         {&options.headless, &options.demo, &options.dataDir, &options.help, &options.version}) {
-        std::string head = " ";
-        for (const QString& name : option->names()) {
-            head += (head.size() > 1 ? ", " : " ") + std::string(name.size() == 1 ? "-" : "--") +
-                    name.toStdString();
-        }
-        if (!option->valueName().isEmpty()) {
-            head += " " + option->valueName().toStdString();
-        }
-        if (head.size() + 2 > NAMES_WIDTH) {
-            text += head + "\n";
-            head.clear();
-        }
-        std::vector<std::string> lines{""};
-        for (const QString& word : option->description().split(QLatin1Char(' '))) {
-            if (!lines.back().empty() &&
-                NAMES_WIDTH + lines.back().size() + 1 + word.size() > LINE_WIDTH) {
-                lines.emplace_back();
-            }
-            lines.back() += (lines.back().empty() ? "" : " ") + word.toStdString();
-        }
-        for (const auto& line : lines) {
-            head.resize(NAMES_WIDTH, ' ');
-            text += head + line + "\n";
-            head.clear();
-        }
+                       " config list|get KEY|set KEY VALUE [--data-dir DIR]\n       " + program +
+                       " pins [--data-dir DIR]\n       " + program +
+                       " import FILE [--data-dir DIR]\n\nAmbertide, the operator console for live "
+                       "events.\n\nOptions:\n" +
+                       options().optionsHelp();
+    text += "\nCommands, on the show of the data directory (a running show takes a change\n"
+            "at once, as from its settings view):\n";
+    const std::pair<const char*, const char*> commands[] = {
+        {"config list", "Show every setting; the PINs masked."},
+        {"config get KEY", "Show one setting."},
+        {"config set KEY VALUE",
+         "Change a setting, checked as the settings view checks it; a refused value exits "
+         "with status 2."},
+        {"pins", "Show the staff PIN and the VJ PIN."},
+        {"import FILE",
+         "Queue a CSV (table,message[,layout]) or text list (one message a line) in a show "
+         "that is not running; refused lines are listed as FILE:LINE: why."},
+    };
+    for (const auto& [head, description] : commands) {
+        text += helpRow(std::string("  ") + head, description);
     }
+    text += "\nEnvironment:\n" + helpRow("  AMBERTIDE_LAN_PORT",
+                                         "Replaces the configured LAN port; 0 takes any free "
+                                         "one.");
     return text;
 }
 

@@ -2,12 +2,24 @@
 // The program's command line: which storage root, whether to run without a window, and whether
 // to bring the bundled Resolume stand-in. Pure functions; safe from any thread.
 
+#include "core/option_parser.hpp"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace ambertide {
+
+// Administration of a show without its window: `config list`, `config get KEY`,
+// `config set KEY VALUE`, `pins`, --check-config, and `import FILE` (the file in `key`).
+struct AdminCommand {
+    enum class Kind { List, Get, Set, Pins, Check, Import };
+    Kind kind = Kind::List;
+    std::string key;
+    std::string value;
+
+    bool operator==(const AdminCommand&) const = default;
+};
 
 struct CommandLine {
     bool help = false;
@@ -16,15 +28,10 @@ struct CommandLine {
     bool demo = false;
     // Replaces the default storage root.
     std::optional<std::string> dataDir;
-    // `import FILE`: queue a prepared list instead of running the show.
-    std::optional<std::string> importFile;
+    // Set for an administration command instead of a show.
+    std::optional<AdminCommand> admin;
 
     bool operator==(const CommandLine&) const = default;
-};
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // `arguments` excludes the program name; `dataDirVariable` is AMBERTIDE_DATA_DIR when set.

@@ -1,11 +1,15 @@
 #include "app/join_code.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdlib>
+#include <fstream>
 #include <ifaddrs.h>
 #include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <qrencode.h>
+#include <sstream>
 #include <stdexcept>
 
 namespace ambertide {
@@ -21,24 +25,82 @@ std::string joinUrl(const std::string& address, std::uint16_t port) {
     return "http://" + host + ":" + std::to_string(port) + "/";
 }
 
-std::optional<std::string> lanAddress() {
+std::vector<std::string> defaultRouteInterfaces(const std::string& routeTable) {
+    // Columns: Iface Destination Gateway Flags RefCnt Use Metric Mask ...; a default route has
+    // destination and mask 0 and is up (flag 1).
+    std::vector<std::pair<long, std::string>> routes;
+    std::istringstream lines(routeTable);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, references, use, metric, mask;
+        if (!(fields >> name >> destination >> gateway >> flags >> references >> use >> metric >>
+              mask)) {
+            continue;
+        }
+        const bool up = (std::strtoul(flags.c_str(), nullptr, 16) & 1) != 0;
+        if (up && destination == "00000000" && mask == "00000000") {
+            routes.emplace_back(std::strtol(metric.c_str(), nullptr, 10), name);
+        }
+    }
+    std::stable_sort(routes.begin(), routes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (auto& [metric, name] : routes) {
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::vector<std::string> joinAddresses(const std::vector<InterfaceAddress>& interfaces,
+                                       const std::vector<std::string>& defaultInterfaces) {
+    std::vector<std::string> first;
+    std::vector<std::string> others;
+    auto add = [](std::vector<std::string>& list, const std::string& address) {
+        if (std::find(list.begin(), list.end(), address) == list.end()) {
+            list.push_back(address);
+        }
+    };
+    for (const auto& name : defaultInterfaces) {
+        for (const auto& entry : interfaces) {
+            if (entry.interface == name && entry.up && !entry.loopback) {
+                add(first, entry.address);
+            }
+        }
+    }
+    for (const auto& entry : interfaces) {
+        if (entry.up && !entry.loopback &&
+            std::find(first.begin(), first.end(), entry.address) == first.end()) {
+            add(others, entry.address);
+        }
+    }
+    first.insert(first.end(), others.begin(), others.end());
+    return first;
+}
+
+std::vector<std::string> lanAddresses() {
+    std::vector<InterfaceAddress> interfaces;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
-        return std::nullopt;
+        return {};
     }
     std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, freeifaddrs);
     for (auto* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-            (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
             continue;
         }
         char text[INET_ADDRSTRLEN] = {};
         const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
         if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) {
-            return std::string(text);
+            interfaces.push_back({entry->ifa_name, text, (entry->ifa_flags & IFF_UP) != 0,
+                                  (entry->ifa_flags & IFF_LOOPBACK) != 0});
         }
     }
-    return std::nullopt;
+    std::ifstream routes("/proc/net/route");
+    std::stringstream table;
+    table << routes.rdbuf();
+    return joinAddresses(interfaces, defaultRouteInterfaces(table.str()));
 }
 
 std::vector<std::vector<bool>> qrModules(const std::string& text) {

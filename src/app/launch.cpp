@@ -1,17 +1,19 @@
 #include "app/launch.hpp"
 
+#include "app/admin_commands.hpp"
 #include "app/demo_resolume.hpp"
-#include "app/import_command.hpp"
 #include "app/join_code.hpp"
+#include "app/service_notify.hpp"
 #include "core/errors.hpp"
+#include "core/log_line.hpp"
 #include "render/offscreen.hpp"
 
 #include <QGuiApplication>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -23,12 +25,6 @@ namespace ambertide {
 
 namespace {
 
-// One line to standard error in one write; a failing write is ignored.
-void logLine(const std::string& text) {
-    std::string line = text + "\n";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
 void printOut(const std::string& text) {
     [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
 }
@@ -38,12 +34,22 @@ std::optional<std::string> environment(const char* name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// A port number from 0 (any free port) to 65535.
+std::optional<std::uint16_t> lanPortOf(const std::string& text) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
 // Builds the show on `root`, or prints why it cannot and returns nothing.
 std::optional<RunningShow> buildShow(const CommandLine& line, const std::string& root) {
     try {
         return openShow(line, root);
     } catch (...) {
-        logLine("[APP] " + AppCoordinator::describe(std::current_exception()));
+        writeLog("[APP] " + AppCoordinator::describe(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -63,7 +69,7 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     std::optional<QGuiApplication> application;
     std::optional<RunningShow> show;
     if (isRunningTests()) {
-        logLine("Ambertide test host");
+        writeLog("Ambertide test host");
     } else {
         // The cards are drawn with Qt, which needs its application object; a show without a
         // window renders on the offscreen platform whatever the session would choose.
@@ -77,18 +83,25 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
             return EXIT_FAILURE;
         }
         show->coordinator->startIfNeeded();
-        logLine("Ambertide is running without a window, data in " + root +
-                ". Press Ctrl+C to stop.");
+        // The journal has no keyboard to press Ctrl+C on.
+        writeLog("Ambertide is running without a window, data in " + root +
+                 (logsToJournal() ? "." : ". Press Ctrl+C to stop."));
     }
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    const ServiceNotifier notifier = ServiceNotifier::fromEnvironment();
+    waitForStop(stopSignals, notifier, [&show] {
+        return show ? serviceStatus(show->coordinator->snapshot(),
+                                    show->coordinator->listeningLanPort())
+                    : std::string("Ambertide test host");
+    });
+    notifier.send("STOPPING=1");
+    const bool lanFailed = show && show->lanFailed && *show->lanFailed;
     if (show) {
         show->coordinator->shutdownSync();
         // Read after the shutdown, which stopped the expiry timers: no item ends meanwhile.
         if (auto live = show->coordinator->snapshot().activeItemId) {
-            logLine("[APP] Left " + live->substr(0, 8) +
-                    " on air; its expiry is armed again at the next start.");
+            writeLog("[APP] Left " + live->substr(0, 8) +
+                     " on air; its expiry is armed again at the next start.");
         }
         // A task finishing its last step may still hold the coordinator: it goes before Qt.
         std::weak_ptr<AppCoordinator> coordinator = show->coordinator;
@@ -97,7 +110,8 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    return EXIT_SUCCESS;
+    // A show that cannot be reached fails, so that the service manager may start it again.
+    return lanFailed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 } // namespace
@@ -110,22 +124,70 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
         throw ShowError::conflict(InstanceLock::busyMessage(root, *busy));
     }
     show.lock.emplace(std::move(std::get<InstanceLock>(acquired)));
+    // Settings written past the checks, by hand, are named at every start.
+    for (const auto& problem : invalidStoredSettings(root).value_or(std::vector<std::string>())) {
+        writeLog("[APP] Invalid setting " + problem + "; ambertide --check-config lists them all",
+                 LogPriority::Warning);
+    }
 
     AppCoordinator::Options options = AppCoordinator::productionOptions(root);
+    if (auto port = environment("AMBERTIDE_LAN_PORT")) {
+        const auto value = lanPortOf(*port);
+        if (!value) {
+            throw ShowError::badRequest("AMBERTIDE_LAN_PORT must be a port number from 0 to 65535");
+        }
+        options.lanPort = *value;
+    }
     if (line.headless) {
-        // Phones join by the URL or its QR code; without a network, this computer's own.
+        show.lanFailed = std::make_shared<std::atomic<bool>>(false);
+        // Phones join by the URL or its QR code; without a network, this computer's own. The
+        // journal gets the URL alone.
         options.onLanListening = [](std::uint16_t port) {
-            std::string banner = joinBanner(joinUrl(lanAddress().value_or("127.0.0.1"), port));
-            banner.pop_back(); // the line break logLine adds
-            logLine(banner);
+            const std::vector<std::string> addresses = lanAddresses();
+            const std::string url =
+                joinUrl(addresses.empty() ? "127.0.0.1" : addresses.front(), port);
+            std::string banner =
+                logsToJournal() ? "Phones join the show at " + url : joinBanner(url);
+            if (banner.ends_with('\n')) {
+                banner.pop_back();
+            }
+            writeLog(banner, LogPriority::Info);
+            // Phones on another network of this computer reach it there.
+            for (std::size_t other = 1; other < addresses.size(); ++other) {
+                writeLog("Also reachable at " + joinUrl(addresses[other], port), LogPriority::Info);
+            }
+            ServiceNotifier::fromEnvironment().send("READY=1");
+        };
+        // Stopped as by a signal, so that the show shuts down in order, then exits failed.
+        options.onLanFailed = [failed = show.lanFailed](std::int64_t, const std::string&) {
+            *failed = true;
+            ::kill(::getpid(), SIGTERM);
         };
     }
     if (line.demo) {
         show.demo = std::make_shared<DemoResolume>();
         options.resolumeTargetOverride = [target = show.demo->target()] { return target; };
-        logLine(show.demo->listeningLine());
+        writeLog(show.demo->listeningLine());
     }
     show.coordinator = AppCoordinator::create(options);
+    std::weak_ptr<AppCoordinator> coordinator = show.coordinator;
+    show.control =
+        std::make_unique<ControlSocket>(root, [coordinator](const nlohmann::json& request) {
+            auto running = coordinator.lock();
+            if (!running) {
+                return nlohmann::json{{"error", SHOW_STOPPING_MESSAGE}};
+            }
+            nlohmann::json reply = answerControlRequest(*running, request);
+            if (!reply.contains("error") && request.contains("patch")) {
+                // The keys only: a PIN's value never reaches the log.
+                std::string keys;
+                for (const auto& [key, value] : request["patch"].items()) {
+                    keys += (keys.empty() ? "" : ", ") + key;
+                }
+                writeLog("[APP] Settings changed from the command line: " + keys);
+            }
+            return reply;
+        });
     return show;
 }
 
@@ -144,7 +206,7 @@ int runApplication(int& argc, char** argv, const WindowMode& windowMode) {
     } catch (const UsageError& error) {
         std::string usage = usageText(program);
         usage.pop_back(); // the line break logLine adds
-        logLine(program + ": " + error.what() + "\n\n" + usage);
+        writeLog(program + ": " + error.what() + "\n\n" + usage);
         return 2;
     }
     if (line.help) {
@@ -155,16 +217,20 @@ int runApplication(int& argc, char** argv, const WindowMode& windowMode) {
         printOut(versionText() + "\n");
         return EXIT_SUCCESS;
     }
-    if (line.importFile) {
-        return runImportCommand(*line.importFile, line.dataDir.value_or(Storage::supportRoot()),
-                                std::cout, std::cerr);
+    if (line.admin) {
+        AdminOutcome outcome =
+            runAdminCommand(*line.admin, line.dataDir.value_or(Storage::supportRoot()));
+        printOut(outcome.out);
+        [[maybe_unused]] auto written =
+            ::write(STDERR_FILENO, outcome.err.data(), outcome.err.size());
+        return outcome.status;
     }
     if (!line.headless && windowMode) {
         return windowMode(line, argc, argv);
     }
     if (!line.headless) {
-        logLine("This program has no window. Run it with --headless to run the show without "
-                "one.");
+        writeLog("This program has no window. Run it with --headless to run the show without "
+                 "one.");
         return EXIT_FAILURE;
     }
     return runHeadless(line, argc, argv);

@@ -5,8 +5,10 @@
 
 #include "app/app_coordinator.hpp"
 #include "app/command_line.hpp"
+#include "app/control_socket.hpp"
 #include "app/instance_lock.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +18,15 @@ namespace ambertide {
 
 class DemoResolume;
 
-// Everything a running show holds, released in reverse order: the coordinator before the
-// stand-in it talks to, the directory lock last.
+// Everything a running show holds, released in reverse order: the control socket first, the
+// coordinator before the stand-in it talks to, the directory lock last.
 struct RunningShow {
     std::optional<InstanceLock> lock;
     std::shared_ptr<DemoResolume> demo;
     std::shared_ptr<AppCoordinator> coordinator;
+    std::unique_ptr<ControlSocket> control;
+    // Set when a show without a window could not open its LAN port.
+    std::shared_ptr<std::atomic<bool>> lanFailed;
 };
 
 // Builds the show of the command line on `root`; fails with the reason a launch reports.

@@ -1,5 +1,7 @@
 #include "http/dns_sd_advertiser.hpp"
 
+#include "core/log_line.hpp"
+
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/alternative.h>
@@ -7,7 +9,6 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
-#include <iostream>
 
 namespace ambertide {
 
@@ -27,8 +28,8 @@ struct DnsSdAdvertiser::State {
             return;
         }
         loggedUnavailable = true;
-        std::cerr << "[LAN] DNS-SD advertisement unavailable (" << avahi_strerror(error)
-                  << "); serving without it\n";
+        writeLog(std::string("[LAN] DNS-SD advertisement unavailable (") + avahi_strerror(error) +
+                 "); serving without it");
     }
 
     void chooseAlternativeName() {

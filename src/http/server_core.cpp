@@ -1,9 +1,9 @@
 #include "http/server_core.hpp"
 
+#include "core/log_line.hpp"
 #include "http/endpoint.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 namespace ambertide::detail {
 
@@ -332,10 +332,10 @@ void ServerCore::handOut(const std::weak_ptr<ServerCore>& weak,
                    try {
                        (*handler)(std::move(request), reply);
                    } catch (const std::exception& error) {
-                       std::cerr << "[LAN] request handler failed: " << error.what() << "\n";
+                       writeLog(std::string("[LAN] request handler failed: ") + error.what());
                        reply->respond(errorAnswer(500, error.what()));
                    } catch (...) {
-                       std::cerr << "[LAN] request handler failed\n";
+                       writeLog("[LAN] request handler failed");
                        reply->respond(errorAnswer(500, "Internal error"));
                    }
                });

@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "http/text_rules.hpp"
+#include "lan/operator_config.hpp"
 #include "lan/web_app_answer.hpp"
 #include "lan/wire_json.hpp"
 
@@ -78,6 +79,19 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
         std::string_view id) {
          server.answerItem(
              reply, [id = std::string(id)](ShowOperations& show) { return show.cancelItem(id); });
+     },
+     true},
+    {"GET", "/api/v1/operator/config", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) {
+         server.answerAction(reply, [](ShowOperations& show) { return operatorSettings(show); });
+     }},
+    {"PATCH", "/api/v1/operator/config", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) {
+         server.answerAction(reply, [body = std::move(request.body)](ShowOperations& show) {
+             return patchOperatorSettings(show, body);
+         });
      },
      true},
     {"", "/api/v1/operator/", true, Access::operatorToken,

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -17,24 +18,41 @@ const QString EMOJI_FAMILY = QStringLiteral("Noto Color Emoji");
 // Coverage queries ask for a character map only; the size does not matter.
 constexpr double COVERAGE_PX = 16;
 
+// The XDG data directories, then the install prefix: the configured one and the same layout
+// beside a relocated copy. No build path, so that two builds of one source are the same.
 std::vector<std::filesystem::path> searchDirectories() {
-    std::vector<std::filesystem::path> dirs;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        dirs.push_back(exe.parent_path());
-        dirs.push_back(exe.parent_path() / "fonts");
-        dirs.push_back(exe.parent_path() / "resources" / "fonts");
+    namespace fs = std::filesystem;
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    std::vector<fs::path> bases;
+    if (std::string home = variable("XDG_DATA_HOME"); !home.empty()) {
+        bases.emplace_back(home);
+    } else if (std::string user = variable("HOME"); !user.empty()) {
+        bases.push_back(fs::path(user) / ".local" / "share");
     }
-    dirs.emplace_back(AMBERTIDE_BUILD_RESOURCES_DIR);
-    dirs.emplace_back(AMBERTIDE_INSTALLED_FONTS_DIR);
-    // Where the program's own install put the face: its configured prefix, the same layout
-    // beside a relocated copy, and the package's.
+    std::string shared = variable("XDG_DATA_DIRS");
+    if (shared.empty()) {
+        shared = "/usr/local/share:/usr/share";
+    }
+    for (std::size_t start = 0; start <= shared.size();) {
+        const std::size_t end = std::min(shared.find(':', start), shared.size());
+        if (end > start) {
+            bases.emplace_back(shared.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    std::vector<fs::path> dirs;
+    for (const auto& base : bases) {
+        dirs.push_back(base / "ambertide" / "fonts");
+    }
     dirs.emplace_back(AMBERTIDE_PREFIX_FONTS_DIR);
+    std::error_code error;
+    const auto exe = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
         dirs.push_back(exe.parent_path().parent_path() / "share" / "ambertide" / "fonts");
     }
-    dirs.emplace_back("/usr/share/ambertide/fonts");
     return dirs;
 }
 

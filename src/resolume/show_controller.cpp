@@ -1,6 +1,6 @@
 #include "resolume/show_controller.hpp"
 
-#include <unistd.h>
+#include "core/log_line.hpp"
 
 namespace ambertide {
 
@@ -28,9 +28,7 @@ void ShowController::log(const std::string& line) const {
         options.log(text);
         return;
     }
-    text += '\n';
-    // One write, so lines of concurrent tasks never interleave; a failed write is ignored.
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, text.data(), text.size());
+    writeLog(text);
 }
 
 ServerStatus ShowController::status() const {

@@ -168,8 +168,8 @@ std::optional<json> SQLiteStore::scalar(const std::string& sql, const SqlParams&
     return statement.column(0);
 }
 
-AppConfig SQLiteStore::readConfig() {
-    json map = DEFAULTS();
+json SQLiteStore::readStoredConfig() {
+    json map = json::object();
     for (const auto& row : rows("SELECT key, value FROM app_config", json::object())) {
         auto key = row.find("key");
         auto value = row.find("value");
@@ -184,6 +184,12 @@ AppConfig SQLiteStore::readConfig() {
         const auto& text = value->second.get_ref<const std::string&>();
         map[name] = parseStoredValue(text).value_or(json(text));
     }
+    return map;
+}
+
+AppConfig SQLiteStore::readConfig() {
+    json map = DEFAULTS();
+    map.update(readStoredConfig());
     for (const auto& [key, value] : _pathOverrides) {
         map[key] = value;
     }
@@ -193,6 +199,11 @@ AppConfig SQLiteStore::readConfig() {
 AppConfig SQLiteStore::getConfig() {
     std::lock_guard guard(lock);
     return readConfig();
+}
+
+json SQLiteStore::storedConfig() {
+    std::lock_guard guard(lock);
+    return readStoredConfig();
 }
 
 AppConfig SQLiteStore::updateConfig(const json& patch) {

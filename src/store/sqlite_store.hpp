@@ -37,6 +37,8 @@ public:
 
     AppConfig getConfig();
     AppConfig updateConfig(const nlohmann::json& patch);
+    // The configuration rows as stored, without defaults or imposed paths.
+    nlohmann::json storedConfig();
     // Imposed at every configuration read, never stored.
     void setPathOverride(const std::string& key, const std::string& value);
     // The data directory's current cards, uploads, processed and thumbnails folders: card and
@@ -86,6 +88,7 @@ private:
     void ensureBaseConfig();
     // A new database, or one from before templates, starts with two examples.
     void ensureTemplates();
+    nlohmann::json readStoredConfig();
     AppConfig readConfig();
     std::optional<QueueItem> readQueueItem(const std::string& id);
 

@@ -50,8 +50,12 @@ StorageLayout makeDirectories(const std::optional<std::string>& root) {
     layout.thumbnailsDir = make("thumbnails");
     layout.cardsDir = make("cards");
     layout.sqliteDir = make("sqlite");
-    // The database holds the staff and VJ PINs: only this user may read it.
-    fs::permissions(layout.sqliteDir, fs::perms::owner_all, fs::perm_options::replace);
+    // The database holds the staff and VJ PINs, and the photo folders guests' photos: only this
+    // user may read them.
+    for (const auto& dir :
+         {layout.sqliteDir, layout.uploadsDir, layout.processedDir, layout.thumbnailsDir}) {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    }
     layout.dbPath = (fs::path(layout.sqliteDir) / "ambertide.db").string();
     return layout;
 }

@@ -5,6 +5,7 @@
 #include "ui/brand.hpp"
 #include "ui/brand_sheet.hpp"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,7 +90,7 @@ void QrCodeView::paintEvent(QPaintEvent*) {
 PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::milliseconds interval,
                          AddressSource source)
     : QDialog(parent), operations(show),
-      address(source ? std::move(source) : AddressSource(lanAddress)) {
+      address(source ? std::move(source) : AddressSource(lanAddresses)) {
     setObjectName(QStringLiteral("phonesPanel"));
     setWindowTitle(QStringLiteral("Phones"));
     setAccessibleName(QStringLiteral("Phones"));
@@ -124,6 +125,11 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
     urlLabel->setAccessibleName(QStringLiteral("Join address"));
     setTextColor(*urlLabel, Brand::lavender());
     facts->addWidget(urlLabel, 1, 0, 1, 2);
+    addressChoice = new QComboBox(this);
+    addressChoice->setObjectName(QStringLiteral("phonesAddressChoice"));
+    addressChoice->setAccessibleName(QStringLiteral("Network"));
+    addressChoice->hide();
+    facts->addWidget(addressChoice, 3, 0, 1, 2, Qt::AlignLeft);
     notice = brandLabel(QString(), Brand::font(13), Brand::coral(), this);
     notice->setObjectName(QStringLiteral("phonesNotice"));
     notice->setWordWrap(true);
@@ -164,6 +170,7 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
 
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(vjPinToggle, &QPushButton::clicked, this, [this] { showVjPin(!vjPinShown); });
+    connect(addressChoice, &QComboBox::activated, this, &PhonesPanel::refresh);
     timer = new QTimer(this);
     timer->setInterval(interval);
     connect(timer, &QTimer::timeout, this, &PhonesPanel::refresh);
@@ -176,7 +183,26 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
 void PhonesPanel::refresh() {
     const AppConfig config = operations.config();
     const auto listening = operations.listeningLanPort();
-    const auto host = address();
+    const std::vector<std::string> addresses = address();
+    // The choice follows the network; the chosen address stays while it is there.
+    const QString chosen = addressChoice->currentText();
+    QStringList listed;
+    for (const auto& each : addresses) {
+        listed << QString::fromStdString(each);
+    }
+    QStringList shown;
+    for (int index = 0; index < addressChoice->count(); ++index) {
+        shown << addressChoice->itemText(index);
+    }
+    if (listed != shown) {
+        addressChoice->clear();
+        addressChoice->addItems(listed);
+        addressChoice->setCurrentIndex(std::max<qsizetype>(0, listed.indexOf(chosen)));
+    }
+    addressChoice->setVisible(listed.size() > 1);
+    const std::optional<std::string> host =
+        listed.isEmpty() ? std::nullopt
+                         : std::optional<std::string>(addressChoice->currentText().toStdString());
     const auto port = listening.value_or(static_cast<std::uint16_t>(config.lanPort));
     const std::string url = joinUrl(host.value_or("127.0.0.1"), port);
     if (url != shownUrl) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QTimer;
 
@@ -42,9 +43,10 @@ private:
 
 class PhonesPanel : public QDialog {
 public:
-    using AddressSource = std::function<std::optional<std::string>()>;
+    using AddressSource = std::function<std::vector<std::string>()>;
 
-    // `address` is this computer's LAN address, none without a network.
+    // `address` lists this computer's LAN addresses, the venue network's first; none without a
+    // network. With several, the panel offers a choice of them.
     PhonesPanel(ShowOperations& show, QWidget* parent = nullptr,
                 std::chrono::milliseconds interval = std::chrono::seconds(1),
                 AddressSource address = {});
@@ -65,6 +67,8 @@ private:
     std::string vjPin;
     bool vjPinShown = false;
     QLabel* urlLabel;
+    // The address chosen among several; the first until the operator chooses.
+    QComboBox* addressChoice;
     QrCodeView* code;
     QLabel* notice;
     QLabel* staffPinLabel;

@@ -2,12 +2,14 @@
 
 #include "app/launch.hpp"
 #include "core/errors.hpp"
+#include "core/log_line.hpp"
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/operator_window.hpp"
 #include "ui/single_instance.hpp"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -23,11 +25,6 @@
 namespace ambertide {
 
 namespace {
-
-void logLine(const std::string& text) {
-    const std::string line = text + "\n";
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-}
 
 bool hasDisplay() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -59,7 +56,7 @@ std::atomic<const std::function<void()>*> shutdownAtExit{nullptr};
 
 void shutDownOnExit() {
     if (const auto* shutdown = shutdownAtExit.exchange(nullptr)) {
-        logLine("[APP] The display connection was lost; shutting the show down.");
+        writeLog("[APP] The display connection was lost; shutting the show down.");
         (*shutdown)();
     }
 }
@@ -118,15 +115,15 @@ std::unique_ptr<QWidget> launchContent(bool testHost, const WindowLaunch& launch
         return std::make_unique<OperatorWindow>(launch.build());
     } catch (...) {
         const std::string launchError = describe(std::current_exception());
-        logLine("[APP] " + launchError);
+        writeLog("[APP] " + launchError);
         return std::make_unique<FailurePanel>(launchError);
     }
 }
 
 int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     if (!hasDisplay()) {
-        logLine("Ambertide needs a display for its window. Run it with --headless to run the "
-                "show without one.");
+        writeLog("Ambertide needs a display for its window. Run it with --headless to run the "
+                 "show without one.");
         return EXIT_FAILURE;
     }
     const int stopSignals = blockStopSignals();
@@ -134,23 +131,25 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     QApplication::setApplicationName(QStringLiteral("Ambertide"));
     // The desktop entry's id, so that the desktop matches the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ambertide.Ambertide"));
+    // X11 shows the window's own icon: the installed one from the icon theme.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.ambertide.Ambertide")));
     QApplication::setQuitOnLastWindowClosed(true);
     Brand::apply(application);
 
     const bool testHost = isRunningTests();
     SingleInstance instance(QString::fromStdString(launch.instanceKey));
     if (!testHost && instance.raiseRunning()) {
-        logLine("Ambertide is already running on this data; its window was brought forward.");
+        writeLog("Ambertide is already running on this data; its window was brought forward.");
         return EXIT_SUCCESS;
     }
 
     if (testHost) {
-        logLine("Ambertide test host");
+        writeLog("Ambertide test host");
     }
     std::unique_ptr<QWidget> window = launchContent(testHost, launch);
     auto* operatorWindow = dynamic_cast<OperatorWindow*>(window.get());
     if (operatorWindow) {
-        logLine("Ambertide is running, data in " + launch.instanceKey + ".");
+        writeLog("Ambertide is running, data in " + launch.instanceKey + ".");
     }
     // Only a window whose show opened answers later starts: once the cause of a failure is
     // gone, the next start runs the show instead of raising the failure panel.

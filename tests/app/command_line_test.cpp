@@ -48,7 +48,7 @@ TEST(CommandLine, TableOfArguments) {
 TEST(CommandLine, ImportTakesOneFileAndTheDataDirectory) {
     const CommandLine line =
         parseCommandLine({"import", "night.csv", "--data-dir", "/srv/show"}, std::nullopt);
-    EXPECT_EQ(line.importFile, "night.csv");
+    EXPECT_EQ(line.admin, (AdminCommand{AdminCommand::Kind::Import, "night.csv", ""}));
     EXPECT_EQ(line.dataDir, "/srv/show");
     EXPECT_FALSE(line.headless);
 }
@@ -90,6 +90,39 @@ TEST(CommandLine, UsageDescribesEveryOption) {
         std::size_t end = usage.find('\n', start);
         EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
         start = end + 1;
+    }
+}
+
+TEST(CommandLine, AdministrationCommands) {
+    using Kind = AdminCommand::Kind;
+    struct Case {
+        std::vector<std::string> arguments;
+        AdminCommand command;
+        const char* dataDir;
+    };
+    const Case cases[] = {
+        {{"config", "list"}, {Kind::List, "", ""}, nullptr},
+        {{"config", "get", "lanPort", "--data-dir", "/srv"}, {Kind::Get, "lanPort", ""}, "/srv"},
+        {{"--data-dir=/srv", "config", "set", "lanPort", "41239"},
+         {Kind::Set, "lanPort", "41239"},
+         "/srv"},
+        // A negative value is a value, not an option.
+        {{"config", "set", "wallStartSlot", "-1"}, {Kind::Set, "wallStartSlot", "-1"}, nullptr},
+        {{"pins"}, {Kind::Pins, "", ""}, nullptr},
+        {{"--check-config", "--data-dir", "/srv"}, {Kind::Check, "", ""}, "/srv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        CommandLine line = parseCommandLine(c.arguments, std::nullopt);
+        EXPECT_EQ(line.admin, c.command);
+        EXPECT_EQ(line.dataDir, c.dataDir ? std::optional<std::string>(c.dataDir) : std::nullopt);
+    }
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"config"},
+                                                  {"config", "get"},
+                                                  {"config", "set", "lanPort"},
+                                                  {"config", "remove", "lanPort"},
+                                                  {"pins", "now"}}) {
+        EXPECT_THROW(parseCommandLine(wrong, std::nullopt), UsageError) << wrong.back();
     }
 }
 

@@ -23,6 +23,44 @@ TEST(JoinCode, JoinUrlNamesThisComputerAndThePort) {
     }
 }
 
+TEST(JoinCode, TheDefaultRoutesInterfaceComesFirst) {
+    // A cable to the Arena computer listed first, the venue network on the default route.
+    const std::vector<InterfaceAddress> interfaces = {
+        {"lo", "127.0.0.1", true, true},          {"enp1s0", "10.10.0.2", true, false},
+        {"wlp2s0", "192.168.50.10", true, false}, {"docker0", "172.17.0.1", false, false},
+        {"wlp2s0", "192.168.50.11", true, false},
+    };
+    const std::string routes =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "enp1s0\t00000A0A\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+        "wlp2s0\t00000000\t0132A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+        "enp1s0\t00000000\t01000A0A\t0002\t0\t0\t100\t00000000\t0\t0\t0\n"
+        "wlp2s0\t0032A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n";
+    // The cable's default route is down (no flag 1): only the venue's counts.
+    EXPECT_EQ(defaultRouteInterfaces(routes), std::vector<std::string>{"wlp2s0"});
+    struct Case {
+        std::vector<std::string> defaults;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {{"wlp2s0"}, {"192.168.50.10", "192.168.50.11", "10.10.0.2"}},
+        // Without a default route, the system's order.
+        {{}, {"10.10.0.2", "192.168.50.10", "192.168.50.11"}},
+        // A default route over an interface without an address changes nothing.
+        {{"ppp0"}, {"10.10.0.2", "192.168.50.10", "192.168.50.11"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinAddresses(interfaces, c.defaults), c.addresses);
+    }
+    EXPECT_TRUE(joinAddresses({{"lo", "127.0.0.1", true, true}}, {"lo"}).empty());
+    // Of two default routes, the lower metric first.
+    EXPECT_EQ(
+        defaultRouteInterfaces("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                               "b\t00000000\t01000A0A\t0003\t0\t0\t200\t00000000\n"
+                               "a\t00000000\t0132A8C0\t0003\t0\t0\t50\t00000000\n"),
+        (std::vector<std::string>{"a", "b"}));
+}
+
 // Each finder pattern: a dark 7 x 7 ring around a light ring around a dark 3 x 3 square.
 void expectFinder(const std::vector<std::vector<bool>>& m, int left, int top) {
     for (int y = 0; y < 7; ++y) {

@@ -9,8 +9,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 namespace ambertide {
@@ -167,6 +173,159 @@ TEST(Launch, DemoSaysWhereTheStandInListens) {
         << program.text();
     program.signal(SIGINT);
     EXPECT_EQ(program.exitStatus(), 0) << program.text();
+}
+
+TEST(Launch, UnderAServiceManagerReportsReadinessStatusAndKeepsTheWatchdogFed) {
+    testing::TempDir dir;
+    const std::string address = dir.file("notify");
+    const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un target{};
+    target.sun_family = AF_UNIX;
+    address.copy(target.sun_path, sizeof target.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&target), sizeof target), 0);
+    auto next = [listener]() -> std::string {
+        pollfd ready{listener, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) != 1) {
+            return "(nothing)";
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(listener, buffer, sizeof buffer, 0);
+        return got < 0 ? "(failed)" : std::string(buffer, std::size_t(got));
+    };
+
+    Program program({"--headless", "--demo", "--data-dir", dir.file("show")},
+                    {"NOTIFY_SOCKET=" + address, "WATCHDOG_USEC=200000"});
+    std::vector<std::string> received;
+    auto until = [&](const std::string& wanted) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            received.push_back(next());
+            if (received.back().find(wanted) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(until("READY=1")) << program.text();
+    // The port is a free one here, so the status names whichever the show listens on.
+    EXPECT_TRUE(until("STATUS=Resolume connected \u00b7 0 queued \u00b7 0 live \u00b7 LAN :"))
+        << program.text();
+    EXPECT_TRUE(until("WATCHDOG=1"));
+    program.signal(SIGTERM);
+    EXPECT_TRUE(until("STOPPING=1"));
+    EXPECT_EQ(program.exitStatus(), 0) << program.text();
+    ::close(listener);
+}
+
+TEST(Launch, UnderTheJournalLinesCarryTheirPriorityAndNoTerminalHelp) {
+    testing::TempDir dir;
+    const std::string journal = dir.file("journal");
+    // Standard error is a file that JOURNAL_STREAM names, as systemd names its journal stream.
+    const std::string script =
+        "exec 2>'" + journal + "'; JOURNAL_STREAM=$(stat -c %d:%i '" + journal +
+        "') exec '" AMBERTIDE_BINARY "' --headless --demo --data-dir '" + dir.file("show") + "'";
+    Program show({"-c", script}, {}, "/bin/sh");
+    auto logged = [&journal] {
+        std::ifstream file(journal);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(testing::waitFor([&] { return logged().find("validated") != std::string::npos; },
+                                 std::chrono::seconds(60)))
+        << logged();
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.exitStatus(), 0) << logged();
+    const std::string text = logged();
+    EXPECT_NE(text.find("<6>Phones join the show at http://"), std::string::npos) << text;
+    EXPECT_NE(text.find("<6>[RESOLUME] Connected to "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ctrl+C"), std::string::npos) << text;
+    // No QR code: its half blocks.
+    EXPECT_EQ(text.find("\u2580"), std::string::npos) << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("<3>") || line.starts_with("<4>") || line.starts_with("<6>"))
+            << line;
+    }
+}
+
+TEST(Launch, AStartNamesSettingsStoredPastTheChecks) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    { SQLiteStore store(Storage::makeDirectories(root).dbPath); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Storage::makeDirectories(root).dbPath.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "UPDATE app_config SET value = '\"glow\"' WHERE key = 'textOutline';"
+                           "UPDATE app_config SET value = '12' WHERE key = 'pin';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Program show({"--headless", "--data-dir", root});
+    ASSERT_TRUE(show.waitForOutput("Press Ctrl+C to stop.")) << show.text();
+    EXPECT_NE(show.text().find("[APP] Invalid setting textOutline: must be one of stroke, shadow, "
+                               "none (stored: glow); ambertide --check-config lists them all"),
+              std::string::npos)
+        << show.text();
+    // A PIN's stored value is never shown.
+    EXPECT_NE(show.text().find("[APP] Invalid setting pin: must be text;"), std::string::npos)
+        << show.text();
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.exitStatus(), 0) << show.text();
+}
+
+TEST(Launch, HeadlessShowWhoseLanPortIsTakenNamesItAndFails) {
+    testing::TempDir dir;
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t size = sizeof any;
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&any), &size), 0);
+    const std::string port = std::to_string(ntohs(any.sin_port));
+
+    Program program({"--headless", "--data-dir", dir.file("show")}, {"AMBERTIDE_LAN_PORT=" + port});
+    EXPECT_EQ(program.exitStatus(), 1) << program.text();
+    EXPECT_NE(program.text().find("[LAN] Cannot listen on port " + port + ": "), std::string::npos)
+        << program.text();
+    ::close(holder);
+}
+
+TEST(Launch, ConfigCommandsReachTheRunningProgramAndLogNoPin) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    Program show({"--headless", "--data-dir", root});
+    ASSERT_TRUE(show.waitForOutput("Press Ctrl+C to stop.")) << show.text();
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"config", "set", "pin", "2468"}, 0, "pin=2468\n"},
+        {{"config", "set", "wallWidth", "99999"}, 2, "wallWidth: out of range"},
+        {{"config", "set", "wallWidth", "2000"}, 0, "wallWidth=2000\n"},
+        {{"pins"}, 0, "Staff PIN: 2468\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--data-dir", root});
+        Program command(arguments);
+        EXPECT_EQ(command.exitStatus(), c.status) << command.text();
+        EXPECT_NE(command.text().find(c.output), std::string::npos) << command.text();
+    }
+    ASSERT_TRUE(show.waitForOutput("[APP] Settings changed from the command line: wallWidth"))
+        << show.text();
+    EXPECT_NE(show.text().find("[APP] Settings changed from the command line: pin"),
+              std::string::npos);
+    // The log's lines; the join URL's port may hold the same digits.
+    std::istringstream lines(show.text());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("[")) {
+            EXPECT_EQ(line.find("2468"), std::string::npos) << line;
+        }
+    }
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.exitStatus(), 0) << show.text();
 }
 
 TEST(Launch, TestHostBuildsNothing) {

@@ -379,6 +379,7 @@ STAFF_CASES = [
      400),
     ("a clip path going on", "GET", "/api/v1/assets/resolume-clips/1/other", "staff", None, 400),
     ("the templates", "GET", "/api/v1/templates", "staff", None, 200),
+    ("the settings with a staff token", "GET", "/api/v1/operator/config", "staff", None, 403),
     ("the night's export with a staff token", "GET", "/api/v1/operator/export", "staff", None,
      403),
     ("a VJ action with a staff token", "POST", "/api/v1/operator/clear", "staff", None, 403),
@@ -409,6 +410,11 @@ VJ_CASES = [
     ("a clear", "POST", "/api/v1/operator/clear", "vj", None, 200),
     ("a staff token reading a card", "GET", "{wall_card}", "vj", None, 200),
     ("the night's export", "GET", "/api/v1/operator/export", "vj", None, 200),
+    ("the settings", "GET", "/api/v1/operator/config", "vj", None, 200),
+    ("a settings change", "PATCH", "/api/v1/operator/config", "vj", {"textColor": "#FFFFFF"},
+     200),
+    ("a settings change out of range", "PATCH", "/api/v1/operator/config", "vj",
+     {"lanPort": 99999}, 400),
 ]
 
 # The staff PIN tried at the VJ login above counts as the first wrong VJ PIN.

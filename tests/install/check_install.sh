@@ -4,6 +4,7 @@
 #   check_install.sh install BUILD_DIR ROOT    install the build into ROOT/usr (fresh each time)
 #   check_install.sh CHECK ROOT [ARG...]       one check of the installed tree; the programs
 #                                              and man checks take the programs' names
+#   check_install.sh package BUILD_DIR         build the Debian package and check it with lintian
 # Every check prints what is wrong and exits non-zero; a validator's warning counts as wrong.
 # CMAKE names the cmake that installs (the build's own, under CTest).
 set -euo pipefail
@@ -35,6 +36,24 @@ root=$(realpath -m "$2")
 prefix=$root/usr
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+if [ "$check" = package ]; then
+    command -v lintian >/dev/null || fail "no lintian (scripts/bootstrap installs it)"
+    "${CPACK:-cpack}" -G DEB --config "$root/CPackConfig.cmake" -B "$scratch" >"$scratch/log" 2>&1 ||
+        fail "cpack failed:"$'\n'"$(cat "$scratch/log")"
+    deb=$(ls "$scratch"/ambertide_*.deb)
+    # Every error and warning fails, overridden tags aside; lintian's own notes do not.
+    lintian --fail-on error,warning "$deb" >"$scratch/said" 2>&1 ||
+        fail "lintian said:"$'\n'"$(cat "$scratch/said")"
+    if grep -E '^[EW]: ' "$scratch/said"; then
+        fail "lintian warned"
+    fi
+    dpkg-deb -c "$deb" >"$scratch/contents"
+    grep -q ' ./usr/share/doc/ambertide/lan-api.yaml$' "$scratch/contents" ||
+        fail "the LAN API document is not in the package"
+    dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "qt6-wayland is not recommended"
+    exit 0
+fi
 
 case "$check" in
 programs)
@@ -108,8 +127,14 @@ unit)
     grep -qx "ExecStart=$prefix/bin/ambertide --headless" "$unit" ||
         fail "the unit does not start the installed program headless:"$'\n'"$(cat "$unit")"
     grep -qx 'Restart=on-failure' "$unit" || fail "the unit is not restarted on failure"
+    grep -qx 'Type=notify' "$unit" || fail "the unit does not wait for the show to be ready"
+    grep -qx 'UMask=0077' "$unit" || fail "the unit's files are not the user's alone"
     install -d -m 0700 "$scratch/runtime"
     XDG_RUNTIME_DIR=$scratch/runtime quiet systemd-analyze --user --man=no verify "$unit"
+    # Sandboxed: systemd rates the unit's exposure at most 4.0 of 10 ("OK").
+    XDG_RUNTIME_DIR=$scratch/runtime systemd-analyze security --user --offline=true \
+        --threshold=40 "$unit" >"$scratch/said" 2>&1 ||
+        fail "systemd-analyze security said:"$'\n'"$(tail -n 3 "$scratch/said")"
     ;;
 font)
     fonts=$prefix/share/ambertide/fonts

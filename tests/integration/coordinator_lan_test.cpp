@@ -272,7 +272,8 @@ TEST(CoordinatorLanProgram, AnAnsweredDeliverySurvivesAKillRightAfterItsAnswer) 
         pin = store.updateConfig({{"lanPort", port}}).pin;
         store.close();
     }
-    testing::Program program({"--headless", "--demo", "--data-dir", dir.file("show")});
+    testing::Program program({"--headless", "--demo", "--data-dir", dir.file("show")},
+                             {"AMBERTIDE_LAN_PORT=" + std::to_string(port)});
     ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
     ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
     const std::string token = login(port, pin);
@@ -316,7 +317,8 @@ TEST(CoordinatorLanProgram, AMovedDataDirectorySendsAndServesItsPhotos) {
     }
     std::string id;
     {
-        testing::Program program({"--headless", "--demo", "--data-dir", dir.file("show")});
+        testing::Program program({"--headless", "--demo", "--data-dir", dir.file("show")},
+                                 {"AMBERTIDE_LAN_PORT=" + std::to_string(port)});
         ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
         ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); }))
             << program.text();
@@ -330,7 +332,8 @@ TEST(CoordinatorLanProgram, AMovedDataDirectorySendsAndServesItsPhotos) {
     const std::string moved = dir.file("moved");
     fs::rename(dir.file("show"), moved);
 
-    testing::Program program({"--headless", "--demo", "--data-dir", moved});
+    testing::Program program({"--headless", "--demo", "--data-dir", moved},
+                             {"AMBERTIDE_LAN_PORT=" + std::to_string(port)});
     ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
     ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
     const std::string vj = login(port, config.vjPin, "/api/v1/operator/auth");

@@ -98,7 +98,12 @@ protected:
         store.close();
     }
 
-    Program run() { return Program({"--headless", "--demo", "--data-dir", dir.file("show")}); }
+    Program run() {
+        return Program({"--headless", "--demo", "--data-dir", dir.file("show")},
+                       {"AMBERTIDE_LAN_PORT=" + std::to_string(lanPort)});
+    }
+    // 0: any free port.
+    std::uint16_t lanPort = 0;
 
     // Every item can still be acted on, and every card the store names is whole or absent. An
     // item that was sent may also have gone live, and expired since.
@@ -230,7 +235,7 @@ private:
 };
 
 TEST_F(CrashConsistency, KilledDuringSendsEveryItemEndsLiveOrCanBeSentAgain) {
-    const std::uint16_t lanPort = testing::freeLoopbackPort();
+    lanPort = testing::freeLoopbackPort();
     AppConfig config;
     {
         SQLiteStore store(layout.dbPath);

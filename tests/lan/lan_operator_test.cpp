@@ -198,6 +198,45 @@ TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
     EXPECT_EQ(cleared.body, "{}");
 }
 
+TEST_F(LanServerTest, TheVjReadsAndSavesTheSettingsWithTheSettingsViewsChecks) {
+    const std::string staff = login();
+    const std::string vj = vjLogin();
+    const Answer read = call("GET", "/api/v1/operator/config", vj);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.json().at("lanPort"), 41238);
+    EXPECT_EQ(read.json().at("pin"), STAFF_PIN);
+    EXPECT_FALSE(read.json().contains("cardsDir"));
+    struct Case {
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"wallWidth": 2000, "textColor": "#FFCC00"})", 200, ""},
+        {R"({"wallWidth": 99})", 400, "wallWidth: out of range"},
+        {R"({"lanPort": "41239"})", 400, "lanPort: must be a whole number"},
+        {R"({"textOutline": "glow"})", 400, "textOutline: must be one of stroke, shadow, none"},
+        {R"({"pin": "12a4"})", 400, "pin: PIN must be 4 digits"},
+        {R"({"cardsDir": "/tmp"})", 400, "cardsDir: no such setting"},
+        {R"([1, 2])", 400, "Send the settings as a JSON object"},
+        {"not json", 400, "Send the settings as a JSON object"},
+    };
+    for (const Case& c : cases) {
+        const Answer asStaff = call("PATCH", "/api/v1/operator/config", staff, c.body);
+        EXPECT_EQ(asStaff.status, 403) << c.body;
+        const Answer answer = call("PATCH", "/api/v1/operator/config", vj, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.body << " " << answer.body;
+        EXPECT_EQ(answer.error(), c.error) << c.body;
+    }
+    // Only the accepted patch was saved, as a settings save.
+    EXPECT_EQ(state->config().wallWidth, 2000);
+    EXPECT_EQ(state->config().textColor, "#FFCC00");
+    EXPECT_EQ(state->config().textOutline, TextOutline::Stroke);
+    EXPECT_EQ(call("GET", "/api/v1/operator/config", staff).status, 403);
+    EXPECT_EQ(call("GET", "/api/v1/operator/config").status, 401);
+    EXPECT_EQ(call("POST", "/api/v1/operator/config", vj).status, 405);
+}
+
 TEST_F(LanServerTest, ANewVjPinEndsEveryVjTokenButNoStaffToken) {
     const std::string staff = login();
     const std::string vj = vjLogin();

@@ -71,6 +71,18 @@ TEST_F(RenderCli, RendersASetAndPrintsItsPaths) {
               QSize(1920, 1080));
 }
 
+TEST_F(RenderCli, TakesJoinedValuesAndTellsItsVersion) {
+    const auto cards = run({QStringLiteral("--out=") + path("joined"),
+                            QStringLiteral("--wall=1000x500"), QStringLiteral("Hi")});
+    ASSERT_EQ(cards.code, 0) << cards.err;
+    const std::string wall = nlohmann::json::parse(cards.out)["wall"];
+    EXPECT_TRUE(wall.starts_with((workDir / "joined").string())) << wall;
+    EXPECT_EQ(QImage(QString::fromStdString(wall)).size(), QSize(1000, 500));
+    const auto version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "ambertide-render " AMBERTIDE_VERSION "\n");
+}
+
 TEST_F(RenderCli, IntakePrintsTheProcessedUpload) {
     testing::writeAll(workDir / "IMG 1.jpg",
                       fixtures::jpegWithOrientation(fixtures::photoLike(400, 300), 6));

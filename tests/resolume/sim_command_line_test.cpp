@@ -56,6 +56,14 @@ TEST(SimCommandLine, ReadsOptionsAndFaults) {
     EXPECT_EQ(defaults.options.clips, 30);
 }
 
+TEST(SimCommandLine, TakesJoinedValuesAndTellsItsVersion) {
+    auto line = parseSimCommandLine({"--port=9081", "--route-latency=open=300", "--version"});
+    EXPECT_EQ(line.options.port, 9081);
+    EXPECT_EQ(line.routeLatencies, (std::vector<std::pair<std::string, int>>{{"open", 300}}));
+    EXPECT_TRUE(line.version);
+    EXPECT_THROW(parseSimCommandLine({"stray"}), std::invalid_argument);
+}
+
 TEST(SimCommandLine, RefusesBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
         {"--port"},

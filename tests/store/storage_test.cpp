@@ -28,6 +28,19 @@ TEST(Storage, MakeDirectoriesIsIdempotent) {
     EXPECT_EQ(fs::status(first.sqliteDir).permissions(), fs::perms::owner_all);
 }
 
+TEST(Storage, PhotoFoldersAreTheUsersAloneAlsoWhenMadeOpenBefore) {
+    testing::TempDir temp;
+    const std::string root = temp.file("show");
+    StorageLayout layout = Storage::makeDirectories(root);
+    for (const auto& dir : {layout.uploadsDir, layout.processedDir, layout.thumbnailsDir}) {
+        fs::permissions(dir, fs::perms::all);
+    }
+    layout = Storage::makeDirectories(root);
+    for (const auto& dir : {layout.uploadsDir, layout.processedDir, layout.thumbnailsDir}) {
+        EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all) << dir;
+    }
+}
+
 TEST(Storage, MakeDirectoriesReportsTheFileSystemError) {
     testing::TempDir temp;
     std::string blocker = temp.file("file");

@@ -38,7 +38,8 @@ public:
         arguments.insert(arguments.begin(), binary);
         std::vector<char*> argv = nullTerminated(arguments);
         // Variables named in `extraEnv` replace the inherited ones.
-        std::vector<std::string> dropped{"AMBERTIDE_DATA_DIR=", "XCTestConfigurationFilePath="};
+        std::vector<std::string> dropped{
+            "AMBERTIDE_DATA_DIR=", "AMBERTIDE_LAN_PORT=", "XCTestConfigurationFilePath="};
         for (const auto& extra : extraEnv) {
             dropped.push_back(extra.substr(0, extra.find('=') + 1));
         }
@@ -51,6 +52,12 @@ public:
             }
         }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        // A free LAN port unless the test names one: shows of parallel tests never collide.
+        if (std::none_of(extraEnv.begin(), extraEnv.end(), [](const std::string& extra) {
+                return extra.starts_with("AMBERTIDE_LAN_PORT=");
+            })) {
+            env.emplace_back("AMBERTIDE_LAN_PORT=0");
+        }
         std::vector<char*> envp = nullTerminated(env);
 
         // The stop signals arrive even when whoever runs the tests ignores them.

@@ -5,6 +5,7 @@
 #include "ui_test_support.hpp"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -25,7 +26,13 @@ protected:
         show->setListeningLanPort(41300);
     }
     PhonesPanel& open() {
-        panel = std::make_unique<PhonesPanel>(*show, nullptr, 10ms, [this] { return address; });
+        panel = std::make_unique<PhonesPanel>(*show, nullptr, 10ms, [this] {
+            std::vector<std::string> addresses = others;
+            if (address) {
+                addresses.insert(addresses.begin(), *address);
+            }
+            return addresses;
+        });
         panel->show();
         return *panel;
     }
@@ -34,6 +41,8 @@ protected:
 
     std::shared_ptr<FakeShow> show = std::make_shared<FakeShow>();
     std::optional<std::string> address = "192.168.1.20";
+    // This computer's addresses on its other networks.
+    std::vector<std::string> others;
     std::unique_ptr<PhonesPanel> panel;
 };
 
@@ -118,6 +127,29 @@ TEST_F(PhonesPanelTest, FollowsThePinsThePortAndTheNetwork) {
                QStringLiteral("No network found: connect this computer to the venue network.");
     }));
     EXPECT_EQ(text("phonesUrl"), QStringLiteral("http://127.0.0.1:41300/"));
+}
+
+TEST_F(PhonesPanelTest, OffersEveryAddressTheVenuesFirst) {
+    open();
+    auto* choice = child<QComboBox>(panel.get(), "phonesAddressChoice");
+    EXPECT_FALSE(choice->isVisible());
+    // A cable to the Arena computer besides the venue network.
+    others = {"10.10.0.2"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice->isVisible(); }));
+    EXPECT_EQ(choice->count(), 2);
+    EXPECT_EQ(text("phonesUrl"), QStringLiteral("http://192.168.1.20:41300/"));
+    choice->setCurrentIndex(1);
+    Q_EMIT choice->activated(1);
+    EXPECT_EQ(text("phonesUrl"), QStringLiteral("http://10.10.0.2:41300/"));
+    EXPECT_EQ(child<QrCodeView>(panel.get(), "phonesQrCode")->modules(),
+              qrModules("http://10.10.0.2:41300/"));
+    // The choice stays while that network is there, and goes with it.
+    others = {"10.10.0.2", "172.16.0.4"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice->count() == 3; }));
+    EXPECT_EQ(text("phonesUrl"), QStringLiteral("http://10.10.0.2:41300/"));
+    others.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !choice->isVisible(); }));
+    EXPECT_EQ(text("phonesUrl"), QStringLiteral("http://192.168.1.20:41300/"));
 }
 
 TEST(PhonesWindowTest, TheToolbarButtonOpensOnePanel) {

@@ -136,6 +136,27 @@ def scenario(show, proxy, browsers, root):
     assert phone.driver.find_elements(By.CSS_SELECTOR, "#queue .legibility") == [], \
         "a staff phone shows the VJ's warning"
 
+    # The VJ's settings page: the stored values, the staff PIN masked until revealed, a refused
+    # value named as the show computer names it, and a save the show takes.
+    assert not phone.find("#open-settings").is_displayed(), "a staff phone offers the settings"
+    vj.tap("#open-settings")
+    vj.until("the settings loaded", lambda: vj.attr("#setting-lanPort", "value") == str(show.port))
+    assert vj.attr("#setting-pin", "type") == "password", "the staff PIN is not masked"
+    vj.tap("#reveal-pin")
+    assert vj.attr("#setting-pin", "type") == "text", "the staff PIN is not revealed"
+    assert vj.attr("#setting-pin", "value") == show.pin, vj.attr("#setting-pin", "value")
+    for value, where, said in [("99", "#settings-error", "wallWidth: out of range"),
+                               ("wide", "#settings-error", "Enter a whole number for Wide wall width."),
+                               ("3000", "#settings-note", "Saved.")]:
+        width = vj.find("#setting-wallWidth")
+        width.clear()
+        width.send_keys(value)
+        vj.tap("#settings-save")
+        vj.until(f"{said!r} after {value}", lambda: vj.text(where) == said)
+    vj.shot("vj-settings")
+    vj.tap("#close-settings")
+    vj.until("the queue back", lambda: vj.find("#queue").is_displayed())
+
     phone.driver.execute_script("""
         const s = JSON.parse(localStorage.getItem('ambertide.session'));
         s.token = '00000000-0000-4000-8000-000000000000';

@@ -111,7 +111,8 @@ class Show:
         return [self.binary, "--headless", "--demo", "--data-dir", os.path.join(self.root, "data")]
 
     def run_once_to_seed(self):
-        self.start()
+        # On any free LAN port: a show whose port is taken stops.
+        self.start({**os.environ, "AMBERTIDE_LAN_PORT": "0"})
         until = time.monotonic() + WAIT_S
         while not self.seeded():
             if time.monotonic() > until or self.process.poll() is not None:
@@ -133,9 +134,9 @@ class Show:
             pins = dict(db.execute("SELECT key, value FROM app_config WHERE key IN ('pin', 'vjPin')"))
         return json.loads(pins["pin"]), json.loads(pins["vjPin"])
 
-    def start(self):
+    def start(self, env=None):
         self.process = subprocess.Popen(self.command(), stdout=self.log, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, env=env)
 
     def wait_until_serving(self):
         until = time.monotonic() + WAIT_S

@@ -1,10 +1,12 @@
 #include "render_cli.hpp"
 
 #include "core/errors.hpp"
+#include "core/option_parser.hpp"
 #include "render/card_renderer.hpp"
 #include "render/image_io_utils.hpp"
 #include "render/photo_processor.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,16 +23,31 @@ namespace ambertide {
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: ambertide-render --out DIR [--photo FILE] [--layout auto|side|stacked]\n"
-    "                        [--wall WIDTHxHEIGHT] [--outline stroke|shadow|none]\n"
-    "                        [--color #RRGGBB] MESSAGE\n"
-    "       ambertide-render --intake FILE --out DIR [--mime TYPE]\n";
+const OptionParser& renderOptions() {
+    static const OptionParser parser({
+        {{"out"}, "DIR", "Where the cards, or the photo's files, are written."},
+        {{"photo"}, "FILE", "A photo drawn beside the message."},
+        {{"layout"}, "LAYOUT", "auto, side or stacked (auto)."},
+        {{"wall"}, "WIDTHxHEIGHT", "The wall's size in pixels (3500x909)."},
+        {{"outline"}, "OUTLINE", "stroke, shadow or none (stroke)."},
+        {{"color"}, "#RRGGBB", "The letters' colour (#FFFFFF)."},
+        {{"intake"}, "FILE", "Take the photo in as a LAN upload is, instead of drawing cards."},
+        {{"mime"}, "TYPE", "The photo's type; else read from its first bytes."},
+        {{"h", "help"}, "", "Show this text and exit."},
+        {{"v", "version"}, "", "Show the version and exit."},
+    });
+    return parser;
+}
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+std::string usage() {
+    return "usage: ambertide-render --out DIR [--photo FILE] [--layout auto|side|stacked]\n"
+           "                        [--wall WIDTHxHEIGHT] [--outline stroke|shadow|none]\n"
+           "                        [--color #RRGGBB] MESSAGE\n"
+           "       ambertide-render --intake FILE --out DIR [--mime TYPE]\n\nOptions:\n" +
+           renderOptions().optionsHelp();
+}
 
+// The options by their long names with dashes ("--out"), and the message.
 struct Options {
     std::map<std::string, std::string> values;
     std::vector<std::string> positional;
@@ -43,32 +60,26 @@ struct Options {
 };
 
 Options parse(const QStringList& arguments) {
-    static const std::vector<std::string> NAMES{"--out",     "--photo", "--layout", "--wall",
-                                                "--outline", "--color", "--intake", "--mime"};
-    Options options;
+    std::vector<std::string> list;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const std::string arg = arguments[i].toStdString();
-        if (arg == "--help" || arg == "-h") {
-            options.values["--help"] = "";
-            return options;
-        }
-        if (arg.starts_with("--") && arg != "--") {
-            if (std::find(NAMES.begin(), NAMES.end(), arg) == NAMES.end()) {
-                throw UsageError("unknown option " + arg);
-            }
-            if (i + 1 >= arguments.size()) {
-                throw UsageError(arg + " needs a value");
-            }
-            options.values[arg] = arguments[++i].toStdString();
-        } else if (arg == "--") {
-            for (++i; i < arguments.size(); ++i) {
-                options.positional.push_back(arguments[i].toStdString());
-            }
-        } else {
-            options.positional.push_back(arg);
-        }
+        list.push_back(arguments[i].toStdString());
     }
+    const ParsedOptions parsed = renderOptions().parse(list);
+    Options options;
+    for (const auto& [name, values] : parsed.values) {
+        const std::string longName = name == "h" ? "help" : name == "v" ? "version" : name;
+        options.values["--" + longName] = values.back();
+    }
+    options.positional = parsed.words;
     return options;
+}
+
+// The tool's messages start in lower case, the shared parser's too.
+std::string lowerFirst(std::string text) {
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
 }
 
 std::string readBytes(const std::filesystem::path& path) {
@@ -198,7 +209,11 @@ int runRenderCli(const QStringList& arguments) {
     try {
         const Options options = parse(arguments);
         if (options.has("--help")) {
-            std::cout << USAGE;
+            std::cout << usage();
+            return 0;
+        }
+        if (options.has("--version")) {
+            std::cout << "ambertide-render " << AMBERTIDE_VERSION << '\n';
             return 0;
         }
         if (!options.has("--out")) {
@@ -208,8 +223,8 @@ int runRenderCli(const QStringList& arguments) {
         std::cout << json.dump() << '\n';
         return 0;
     } catch (const UsageError& error) {
-        std::cerr << "ambertide-render: " << error.what() << '\n';
-        std::cerr << USAGE;
+        std::cerr << "ambertide-render: " << lowerFirst(error.what()) << '\n';
+        std::cerr << usage();
         return 2;
     } catch (...) {
         std::cerr << "ambertide-render: " << describe(std::current_exception()) << '\n';

@@ -74,11 +74,15 @@ int main(int argc, char** argv) {
     try {
         line = ambertide::parseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& error) {
-        std::cerr << "ambertide-resolume-sim: " << error.what() << "\n\n" << ambertide::SIM_USAGE;
+        std::cerr << "ambertide-resolume-sim: " << error.what() << "\n\n" << ambertide::simUsage();
         return 2;
     }
     if (line.help) {
-        std::cout << ambertide::SIM_USAGE;
+        std::cout << ambertide::simUsage();
+        return 0;
+    }
+    if (line.version) {
+        std::cout << "ambertide-resolume-sim " << AMBERTIDE_VERSION << "\n";
         return 0;
     }
     // Signals are taken by the main thread only; the server's threads inherit the mask.

@@ -1,40 +1,11 @@
 #include "resolume-sim/sim_command_line.hpp"
 
+#include "core/option_parser.hpp"
+
 #include <charconv>
 #include <stdexcept>
 
 namespace ambertide {
-
-const char* const SIM_USAGE = R"(Usage: ambertide-resolume-sim [options]
-
-A stand-in for Resolume Arena's REST webserver (/api/v1), with Arena's delays, quirks and
-failures, for the demo mode and for trying Ambertide without Arena.
-
-Options:
-  --host HOST              address to listen on (default 127.0.0.1)
-  --port N                 port to listen on, 0 for any free port (default 8080)
-  --layers N               layers in the composition (default 12)
-  --clips N                clip slots per layer (default 30)
-  --load-delay-ms N        from an open until the file shows in the slot (default 40)
-  --connect-delay-ms N     from a connect until the clip reads connected (default 15)
-  --latency-ms N           added to every request (default 0)
-  --autopilot-options A,B  the autopilot choices, the first is the default (default
-                           "Off,Previous Clip,Next Clip,Random")
-  --empty-sections-null    empty slots answer "video": null instead of leaving it out
-Faults:
-  --route-latency ROUTE=MS   extra delay for one route (repeatable)
-  --route-status ROUTE=CODE  answer one route with this HTTP status (repeatable)
-  --ignore-connect           acknowledge connects and never connect
-  --stuck-open               acknowledge opens and never load
-  --restart-after-ms N       behave as a restarted Arena after N ms
-  --refuse-after-ms N        stop listening after N ms (connections are refused)
-  --refuse-for-ms N          listen again N ms after refusing (default: until SIGUSR2)
-  --help                     show this text
-Routes: product composition layer set-layer clear-layer clip active-clip open connect
-thumbnail other.
-Signals: SIGUSR1 restarts, SIGUSR2 toggles refusing connections, SIGINT/SIGTERM stop.
-Prints "listening on http://HOST:PORT" once ready.
-)";
 
 namespace {
 
@@ -77,63 +48,91 @@ std::vector<std::string> commaList(const std::string& text) {
     return out;
 }
 
+const OptionParser& simOptions() {
+    static const OptionParser parser({
+        {{"host"}, "HOST", "Address to listen on (default 127.0.0.1)."},
+        {{"port"}, "N", "Port to listen on, 0 for any free port (default 8080)."},
+        {{"layers"}, "N", "Layers in the composition (default 12)."},
+        {{"clips"}, "N", "Clip slots per layer (default 30)."},
+        {{"load-delay-ms"}, "N", "From an open until the file shows in the slot (default 40)."},
+        {{"connect-delay-ms"}, "N", "From a connect until the clip reads connected (default 15)."},
+        {{"latency-ms"}, "N", "Added to every request (default 0)."},
+        {{"autopilot-options"},
+         "A,B",
+         "The autopilot choices, the first is the default (default \"Off,Previous Clip,Next "
+         "Clip,Random\")."},
+        {{"empty-sections-null"},
+         "",
+         "Empty slots answer \"video\": null instead of leaving it out."},
+        {{"route-latency"}, "ROUTE=MS", "Extra delay for one route (repeatable)."},
+        {{"route-status"}, "ROUTE=CODE", "Answer one route with this HTTP status (repeatable)."},
+        {{"ignore-connect"}, "", "Acknowledge connects and never connect."},
+        {{"stuck-open"}, "", "Acknowledge opens and never load."},
+        {{"restart-after-ms"}, "N", "Behave as a restarted Arena after N ms."},
+        {{"refuse-after-ms"}, "N", "Stop listening after N ms (connections are refused)."},
+        {{"refuse-for-ms"}, "N", "Listen again N ms after refusing (default: until SIGUSR2)."},
+        {{"h", "help"}, "", "Show this text and exit."},
+        {{"v", "version"}, "", "Show the version and exit."},
+    });
+    return parser;
+}
+
 } // namespace
 
+std::string simUsage() {
+    return "Usage: ambertide-resolume-sim [options]\n\n"
+           "A stand-in for Resolume Arena's REST webserver (/api/v1), with Arena's delays, quirks "
+           "and\nfailures, for the demo mode and for trying Ambertide without Arena.\n\n"
+           "Options (a value also joined by =, as in --port=8080):\n" +
+           simOptions().optionsHelp() +
+           "\nRoutes: product composition layer set-layer clear-layer clip active-clip open "
+           "connect\nthumbnail other.\n"
+           "Signals: SIGUSR1 restarts, SIGUSR2 toggles refusing connections, SIGINT/SIGTERM "
+           "stop.\nPrints \"listening on http://HOST:PORT\" once ready.\n";
+}
+
 SimCommandLine parseSimCommandLine(const std::vector<std::string>& args) {
+    const ParsedOptions parsed = simOptions().parse(args);
+    if (!parsed.words.empty()) {
+        throw UsageError("Unexpected argument: " + parsed.words.front());
+    }
     SimCommandLine line;
     auto& o = line.options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const auto& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                throw std::invalid_argument("Missing value for " + arg);
-            }
-            return args[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            line.help = true;
-        } else if (arg == "--host") {
-            o.host = value();
-        } else if (arg == "--port") {
-            o.port = integer(arg, value(), 0);
-            if (o.port > 65535) {
-                throw std::invalid_argument("Invalid value for --port: " + std::to_string(o.port));
-            }
-        } else if (arg == "--layers") {
-            o.layers = integer(arg, value(), 1);
-        } else if (arg == "--clips") {
-            o.clips = integer(arg, value(), 1);
-        } else if (arg == "--load-delay-ms") {
-            o.loadDelayMs = integer(arg, value(), 0);
-        } else if (arg == "--connect-delay-ms") {
-            o.connectDelayMs = integer(arg, value(), 0);
-        } else if (arg == "--latency-ms") {
-            o.latencyMs = integer(arg, value(), 0);
-        } else if (arg == "--autopilot-options") {
-            o.autopilotOptions = commaList(value());
-            if (o.autopilotOptions.empty()) {
-                throw std::invalid_argument("Empty list for --autopilot-options");
-            }
-        } else if (arg == "--empty-sections-null") {
-            o.emptySectionsNull = true;
-        } else if (arg == "--route-latency") {
-            line.routeLatencies.push_back(routeValue(arg, value(), 0));
-        } else if (arg == "--route-status") {
-            line.routeStatuses.push_back(routeValue(arg, value(), 100));
-        } else if (arg == "--ignore-connect") {
-            line.ignoreConnect = true;
-        } else if (arg == "--stuck-open") {
-            line.stuckOpen = true;
-        } else if (arg == "--restart-after-ms") {
-            line.restartAfterMs = integer(arg, value(), 0);
-        } else if (arg == "--refuse-after-ms") {
-            line.refuseAfterMs = integer(arg, value(), 0);
-        } else if (arg == "--refuse-for-ms") {
-            line.refuseForMs = integer(arg, value(), 1);
-        } else {
-            throw std::invalid_argument("Unknown option: " + arg);
+    // Each option by its name with dashes, for the error texts.
+    auto number = [&parsed](const std::string& name, int min) -> std::optional<int> {
+        auto value = parsed.last(name);
+        return value ? std::optional<int>(integer("--" + name, *value, min)) : std::nullopt;
+    };
+    line.help = parsed.isSet("h");
+    line.version = parsed.isSet("v");
+    o.host = parsed.last("host").value_or(o.host);
+    o.port = number("port", 0).value_or(o.port);
+    if (o.port > 65535) {
+        throw std::invalid_argument("Invalid value for --port: " + std::to_string(o.port));
+    }
+    o.layers = number("layers", 1).value_or(o.layers);
+    o.clips = number("clips", 1).value_or(o.clips);
+    o.loadDelayMs = number("load-delay-ms", 0).value_or(o.loadDelayMs);
+    o.connectDelayMs = number("connect-delay-ms", 0).value_or(o.connectDelayMs);
+    o.latencyMs = number("latency-ms", 0).value_or(o.latencyMs);
+    if (auto list = parsed.last("autopilot-options")) {
+        o.autopilotOptions = commaList(*list);
+        if (o.autopilotOptions.empty()) {
+            throw std::invalid_argument("Empty list for --autopilot-options");
         }
     }
+    o.emptySectionsNull = parsed.isSet("empty-sections-null");
+    for (const auto& value : parsed.all("route-latency")) {
+        line.routeLatencies.push_back(routeValue("--route-latency", value, 0));
+    }
+    for (const auto& value : parsed.all("route-status")) {
+        line.routeStatuses.push_back(routeValue("--route-status", value, 100));
+    }
+    line.ignoreConnect = parsed.isSet("ignore-connect");
+    line.stuckOpen = parsed.isSet("stuck-open");
+    line.restartAfterMs = number("restart-after-ms", 0);
+    line.refuseAfterMs = number("refuse-after-ms", 0);
+    line.refuseForMs = number("refuse-for-ms", 1).value_or(line.refuseForMs);
     return line;
 }
 

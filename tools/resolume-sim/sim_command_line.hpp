@@ -20,11 +20,14 @@ struct SimCommandLine {
     std::optional<int> refuseAfterMs;
     int refuseForMs = 0; // 0 = until SIGUSR2
     bool help = false;
+    bool version = false;
 };
 
-extern const char* const SIM_USAGE;
+// What --help prints.
+std::string simUsage();
 
-// Fails with std::invalid_argument naming the bad option.
+// Fails with std::invalid_argument naming the bad option. Options take "--name VALUE" and
+// "--name=VALUE", through the same parser as the program's.
 SimCommandLine parseSimCommandLine(const std::vector<std::string>& args);
 
 } // namespace ambertide

@@ -86,12 +86,16 @@ function failure(status, body) {
   return new Error(explain(status, body && body.error));
 }
 
-// A JSON call with the session's token; fails with SessionEnded or an explained Error.
-export async function call(session, method, path) {
+// A JSON call with the session's token and an optional JSON body; fails with SessionEnded or an
+// explained Error.
+export async function call(session, method, path, payload) {
+  const headers = { Authorization: `Bearer ${session.token}` };
+  if (payload !== undefined) headers['Content-Type'] = 'application/json';
   let res;
   try {
     res = await fetch(path, {
-      method, cache: 'no-store', headers: { Authorization: `Bearer ${session.token}` },
+      method, cache: 'no-store', headers,
+      body: payload === undefined ? undefined : JSON.stringify(payload),
     });
   } catch {
     throw new Error(OFFLINE);

@@ -7,6 +7,7 @@ import { setupCompose } from './compose.js';
 import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
 import { setupLogin } from './login.js';
 import { showTemplates } from './templates.js';
+import { setupSettings } from './settings.js';
 import { follow } from './stream.js';
 
 const $ = (id) => document.getElementById(id);
@@ -149,6 +150,8 @@ function showShow() {
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
   $('clear').hidden = !vj;
+  $('open-settings').hidden = !vj;
+  showSettings(false);
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
   drawMine();
@@ -187,7 +190,23 @@ document.querySelector('.tabs').addEventListener('click', (e) => {
   const button = e.target.closest('button');
   if (button) chooseTab(button.dataset.tab);
 });
+// The VJ's settings page takes the place of the panes while open.
+function showSettings(open) {
+  $('settings').hidden = !open;
+  document.querySelector('.panes').hidden = open;
+  document.querySelector('.tabs').hidden = open;
+  $('open-settings').setAttribute('aria-expanded', String(open));
+  if (open) {
+    settings.load();
+    $('settings-title').focus();
+  }
+}
+
+const settings = setupSettings({ session: () => app.session, sessionEnded });
+
 $('clear').addEventListener('click', () => act('clear'));
+$('open-settings').addEventListener('click', () => showSettings($('settings').hidden));
+$('close-settings').addEventListener('click', () => showSettings(false));
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;

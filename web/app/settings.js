@@ -1,0 +1,150 @@
+// The VJ's settings page: the settings view's fields, grouped as there, with its checks (whole
+// numbers, the upload limit in MB); the show computer checks the ranges and names what it
+// refuses. The staff PIN is masked until revealed. Saved in one patch, as the settings view saves.
+import { SessionEnded, call } from './api.js';
+
+const $ = (id) => document.getElementById(id);
+const MEGABYTE = 1048576;
+const ORDER_WORDS = { newest: 'Newest first', oldest: 'Oldest first' };
+
+// [section, [[key, caption, kind]]]; kind is 'int', 'text', 'mb', 'pin' or a list of choices.
+export const SECTIONS = [
+  ['Resolume', [['resolumeHost', 'Host', 'text'], ['resolumeRestPort', 'REST port', 'int']]],
+  ['Wide wall', [
+    ['wallWidth', 'Wide wall width', 'int'], ['wallHeight', 'Wide wall height', 'int'],
+    ['wallLayer', 'Wide wall Layer', 'int'], ['wallStartSlot', 'Wide wall Slots', 'int'],
+    ['wallClipCount', 'Wide wall Count', 'int'], ['wallClearClip', 'Wide wall Clear', 'int'],
+  ]],
+  ['4K screens', [
+    ['screenLayer', '4K screens Layer', 'int'], ['screenStartSlot', '4K screens Slots', 'int'],
+    ['screenClipCount', '4K screens Count', 'int'], ['screenClearClip', '4K screens Clear', 'int'],
+  ]],
+  ['Card style', [
+    ['textColor', 'Text color', 'text'], ['textOutline', 'Outline', ['stroke', 'shadow', 'none']],
+    ['minWallLetterHeight', 'Smallest letters (px)', 'int'],
+  ]],
+  ['Show', [
+    ['fadeDurationMs', 'Fade (ms)', 'int'], ['autoClearAfterMs', 'Auto clear (ms)', 'int'],
+    ['queueOrdering', 'Queue order', ['newest', 'oldest']],
+  ]],
+  ['LAN', [
+    ['pin', 'Staff PIN', 'pin'], ['lanPort', 'LAN port', 'int'],
+    ['maxUploadSizeBytes', 'Max upload (MB)', 'mb'],
+  ]],
+];
+const FIELDS = SECTIONS.flatMap(([, fields]) => fields);
+
+// The patch of the form's texts, or the first input error as the settings view words it.
+export function patchOf(texts) {
+  const patch = {};
+  for (const [key, caption, kind] of FIELDS) {
+    const text = texts[key];
+    if (kind === 'int' || kind === 'mb') {
+      if (!/^-?[0-9]+$/.test(text)) return { error: `Enter a whole number for ${caption}.` };
+      const value = Number(text);
+      if (!Number.isSafeInteger(kind === 'mb' ? value * MEGABYTE : value)) {
+        return { error: `${caption} is too large.` };
+      }
+      patch[key] = kind === 'mb' ? value * MEGABYTE : value;
+    } else {
+      patch[key] = text;
+    }
+  }
+  return { patch };
+}
+
+function field(key, caption, kind) {
+  const row = document.createElement('label');
+  row.className = 'setting';
+  const name = document.createElement('span');
+  name.className = 'label';
+  name.textContent = caption;
+  row.append(name);
+  let input;
+  if (Array.isArray(kind)) {
+    input = document.createElement('select');
+    for (const choice of kind) {
+      const option = document.createElement('option');
+      option.value = choice;
+      option.textContent = ORDER_WORDS[choice] || choice;
+      input.append(option);
+    }
+  } else {
+    input = document.createElement('input');
+    input.type = kind === 'pin' ? 'password' : 'text';
+    input.autocomplete = 'off';
+    if (kind !== 'text') input.inputMode = 'numeric';
+  }
+  input.id = `setting-${key}`;
+  input.dataset.key = key;
+  row.append(input);
+  if (kind === 'pin') {
+    const reveal = document.createElement('button');
+    reveal.type = 'button';
+    reveal.id = `reveal-${key}`;
+    reveal.className = 'btn secondary reveal';
+    reveal.textContent = 'Show';
+    reveal.setAttribute('aria-pressed', 'false');
+    reveal.setAttribute('aria-label', `Show the ${caption}`);
+    reveal.addEventListener('click', () => {
+      const shown = input.type === 'password';
+      input.type = shown ? 'text' : 'password';
+      reveal.textContent = shown ? 'Hide' : 'Show';
+      reveal.setAttribute('aria-pressed', String(shown));
+    });
+    row.append(reveal);
+  }
+  return row;
+}
+
+export function setupSettings({ session, sessionEnded }) {
+  const form = $('settings-form');
+  for (const [title, fields] of SECTIONS) {
+    const group = document.createElement('fieldset');
+    const legend = document.createElement('legend');
+    legend.textContent = title;
+    group.append(legend, ...fields.map(([key, caption, kind]) => field(key, caption, kind)));
+    form.insertBefore(group, $('settings-error'));
+  }
+  const input = (key) => $(`setting-${key}`);
+
+  function fill(values) {
+    for (const [key, , kind] of FIELDS) {
+      const value = values[key];
+      input(key).value = kind === 'mb' ? String(Math.floor(value / MEGABYTE)) : String(value ?? '');
+    }
+  }
+
+  async function run(method, body) {
+    $('settings-error').textContent = '';
+    $('settings-save').disabled = true;
+    try {
+      fill(await call(session(), method, '/api/v1/operator/config', body));
+      return true;
+    } catch (failure) {
+      if (failure instanceof SessionEnded) sessionEnded();
+      else $('settings-error').textContent = failure.message;
+      return false;
+    } finally {
+      $('settings-save').disabled = false;
+    }
+  }
+
+  form.addEventListener('submit', async (e) => {
+    e.preventDefault();
+    $('settings-note').textContent = '';
+    const texts = Object.fromEntries(FIELDS.map(([key]) => [key, input(key).value.trim()]));
+    const { patch, error } = patchOf(texts);
+    if (error) {
+      $('settings-error').textContent = error;
+      return;
+    }
+    if (await run('PATCH', patch)) $('settings-note').textContent = 'Saved.';
+  });
+  return {
+    load() {
+      $('settings-note').textContent = '';
+      return run('GET');
+    },
+  };
+}
