@@ -23,7 +23,7 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"POST", "/api/v1/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleAuth(request, reply); },
-     true},
+     true, true},
     {"GET", "/api/v1/events", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.startEventsStream(request, reply); }},
@@ -42,7 +42,7 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"POST", "/api/v1/operator/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleOperatorAuth(request, reply); },
-     true},
+     true, true},
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) {
@@ -214,6 +214,10 @@ LANServer::RouteMatch LANServer::routeFor(std::string_view method, std::string_v
 }
 
 void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
+    if (!hostNames.accepts(request.header("host"))) {
+        reply->respond(errorAnswer(421, MISDIRECTED_MESSAGE));
+        return;
+    }
     const std::string path = request.path();
     const RouteMatch match = routeFor(request.method, path);
     if (match.route.access != Access::open) {
@@ -231,19 +235,37 @@ void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& rep
         reply->respond(errorAnswer(405, "Method not allowed"));
         return;
     }
+    if (auto refusal = refuseMediaType(match, request)) {
+        reply->respond(std::move(*refusal));
+        return;
+    }
     match.route.action(*this, request, reply, match.rest);
 }
 
 std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
                                                  std::int64_t declaredContentLength) const {
+    if (!hostNames.accepts(head.header("host"))) {
+        return errorAnswer(421, MISDIRECTED_MESSAGE);
+    }
     const std::string path = head.path();
     if (auto refusal = refuseHead(head.method, path, declaredContentLength)) {
         return refusal;
     }
-    // The same answer the route gives once the body is in, before the body holds any room.
-    if (declaredContentLength > 0 && routeFor(head.method, path).route.access != Access::open &&
-        tokenHolder(head) == Holder::nobody) {
+    if (declaredContentLength <= 0) {
+        return std::nullopt;
+    }
+    // The same answers the route gives once the body is in, before the body holds any room.
+    const RouteMatch match = routeFor(head.method, path);
+    if (match.route.access != Access::open && tokenHolder(head) == Holder::nobody) {
         return errorAnswer(401, "wrong-token");
+    }
+    return match.methodAllowed ? refuseMediaType(match, head) : std::nullopt;
+}
+
+std::optional<HTTPResponse> LANServer::refuseMediaType(const RouteMatch& match,
+                                                       const HTTPRequest& request) {
+    if (match.route.jsonBody && !isJSONMediaType(request.header("content-type"))) {
+        return errorAnswer(415, JSON_BODY_MESSAGE);
     }
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "lan/attempt_limiter.hpp"
 #include "lan/delivery.hpp"
 #include "lan/event_streams.hpp"
+#include "lan/request_checks.hpp"
 #include "lan/token_store.hpp"
 #include "state/show_operations.hpp"
 #include "store/storage.hpp"
@@ -99,6 +100,8 @@ private:
         Action action;
         // The path with another method answers 405, instead of going on to the rows below.
         bool otherMethodsRefused = false;
+        // The body is JSON: another Content-Type answers 415.
+        bool jsonBody = false;
 
         // What `rest` is for a request path this route's path fits.
         std::optional<std::string_view> fit(std::string_view requestPath) const;
@@ -112,6 +115,8 @@ private:
     // other methods) takes the request.
     static const std::vector<Route> ROUTES;
     static RouteMatch routeFor(std::string_view method, std::string_view path);
+    static std::optional<HTTPResponse> refuseMediaType(const RouteMatch& match,
+                                                       const HTTPRequest& request);
 
     // Who holds a token, and until when it is accepted (minus infinity for nobody).
     struct TokenHold {
@@ -152,6 +157,7 @@ private:
     const std::shared_ptr<TokenStore> vjTokens = std::make_shared<TokenStore>();
     AttemptLimiter pinLimiter;
     AttemptLimiter vjPinLimiter; // the VJ login's own count, by the staff login's rules
+    const HostNames hostNames = HostNames::ofThisComputer();
     const std::shared_ptr<EventStreams> streams;
     // The one subscription to the show's events: it revokes tokens when a PIN changes and feeds
     // the streams.

@@ -40,10 +40,21 @@ inline std::uint16_t freeLoopbackPort() {
 
 class LoopbackClient {
 public:
-    explicit LoopbackClient(std::uint16_t port, bool ipv6 = false) {
+    // `sourceV4`, when given, is the loopback address (127.x.y.z, host order) it connects from,
+    // so that one test can speak as many addresses.
+    explicit LoopbackClient(std::uint16_t port, bool ipv6 = false, std::uint32_t sourceV4 = 0) {
         fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (fd < 0) {
             throw std::runtime_error("socket failed");
+        }
+        if (sourceV4 != 0) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            source.sin_addr.s_addr = htonl(sourceV4);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+                ::close(fd);
+                throw std::runtime_error("bind failed");
+            }
         }
         timeval timeout{10, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);

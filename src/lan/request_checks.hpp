@@ -1,0 +1,39 @@
+#pragma once
+// What every LAN request must say about itself before its route runs: the host it was meant for
+// (a page of another site that has its name point at this computer is refused) and, for a JSON
+// body, its media type (a cross-site form can send no application/json). Pure functions and an
+// immutable name list: safe from any thread.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace ambertide {
+
+inline constexpr const char* MISDIRECTED_MESSAGE =
+    "This request is for another host. Open the app at this computer's name or address.";
+inline constexpr const char* JSON_BODY_MESSAGE = "Send this request as application/json";
+
+// This computer's own names, lower-case: localhost, its host name and its .local name.
+class HostNames {
+public:
+    // From the system's host name.
+    static HostNames ofThisComputer();
+    explicit HostNames(std::string_view hostName);
+
+    // Whether a Host header, port and all, names this computer: one of its names (a final dot
+    // allowed) or any literal IPv4 or bracketed IPv6 address. A request without one is let in.
+    bool accepts(const std::optional<std::string>& hostHeader) const;
+
+private:
+    std::set<std::string> names;
+};
+
+// Whether the Content-Type is application/json, parameters such as a charset allowed.
+bool isJSONMediaType(const std::optional<std::string>& contentType);
+
+// The media type of a Content-Type value, lower-case, without its parameters.
+std::string mediaTypeOf(std::string_view contentType);
+
+} // namespace ambertide
