@@ -85,9 +85,10 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
 };
 
 std::shared_ptr<LANServer> LANServer::create(std::weak_ptr<ShowOperations> show,
-                                             StorageDirectories storage, Clock nowSeconds) {
+                                             StorageDirectories storage, Clock nowSeconds,
+                                             std::shared_ptr<SQLiteStore> sessions) {
     auto server = std::make_shared<LANServer>(Passkey{}, std::move(show), std::move(storage),
-                                              std::move(nowSeconds));
+                                              std::move(nowSeconds), sessions);
     if (const auto operations = server->show.lock()) {
         // Holds what it uses, never the server: the last hold on it must not go on a thread
         // that publishes.
@@ -116,9 +117,11 @@ double LANServer::systemSeconds() {
 }
 
 LANServer::LANServer(Passkey, std::weak_ptr<ShowOperations> showOperations,
-                     StorageDirectories directories, Clock timeSource)
+                     StorageDirectories directories, Clock timeSource,
+                     const std::shared_ptr<SQLiteStore>& sessions)
     : show(std::move(showOperations)), storage(std::move(directories)),
-      nowSeconds(std::move(timeSource)),
+      nowSeconds(std::move(timeSource)), tokens(std::make_shared<TokenStore>("staff", sessions)),
+      vjTokens(std::make_shared<TokenStore>("vj", sessions)),
       pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                  [clock = this->nowSeconds] { return clock() * 1000.0; }),
       vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
@@ -301,9 +304,13 @@ LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     return token ? tokenHold(*token).holder : Holder::nobody;
 }
 
+double LANServer::lifetimeOf(const AppConfig& config) {
+    return static_cast<double>(config.sessionDurationMinutes) * 60.0;
+}
+
 LANServer::TokenHold LANServer::holdOf(std::string_view token, const AppConfig& config, double now,
                                        TokenStore& staff, TokenStore& vj) {
-    const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
+    const double lifetime = lifetimeOf(config);
     if (const auto until = staff.validUntil(token, config.pin, now, lifetime)) {
         return {Holder::staff, *until};
     }

@@ -18,6 +18,7 @@
 #include "lan/request_checks.hpp"
 #include "lan/token_store.hpp"
 #include "state/show_operations.hpp"
+#include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 
 #include <atomic>
@@ -48,9 +49,11 @@ public:
     // The largest head-declared body of any request but a delivery.
     static constexpr std::int64_t MAX_OTHER_BODY_BYTES = 262144;
 
+    // With `sessions`, the tokens handed out are kept there (hashed) across restarts.
     static std::shared_ptr<LANServer> create(std::weak_ptr<ShowOperations> show,
                                              StorageDirectories storage,
-                                             Clock nowSeconds = systemSeconds);
+                                             Clock nowSeconds = systemSeconds,
+                                             std::shared_ptr<SQLiteStore> sessions = nullptr);
     static double systemSeconds();
 
     LANServer(const LANServer&) = delete;
@@ -82,7 +85,7 @@ private:
 
 public:
     LANServer(Passkey, std::weak_ptr<ShowOperations> show, StorageDirectories storage,
-              Clock nowSeconds);
+              Clock nowSeconds, const std::shared_ptr<SQLiteStore>& sessions);
 
 private:
     // Who may take a route: anyone, a client holding a staff or a VJ token, or only a VJ token.
@@ -123,6 +126,8 @@ private:
         Holder holder = Holder::nobody;
         double validUntil = -std::numeric_limits<double>::infinity();
     };
+    // How long a token is accepted after its login.
+    static double lifetimeOf(const AppConfig& config);
     static TokenHold holdOf(std::string_view token, const AppConfig& config, double now,
                             TokenStore& staff, TokenStore& vj);
     TokenHold tokenHold(std::string_view token) const;
@@ -136,7 +141,8 @@ private:
     void handleOperatorAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     // A PIN login against `pin`, counted by `limiter`, answered with a token of `issued`.
     void handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-                        AttemptLimiter& limiter, TokenStore& issued, const std::string& pin);
+                        AttemptLimiter& limiter, TokenStore& issued, const std::string& pin,
+                        double lifetimeSeconds);
     // A VJ action, run off the handler queue since it may wait on Resolume or a render; answered
     // with what it returns, or with the show's own status and message when it failed.
     void answerAction(const std::shared_ptr<HTTPReply>& reply,
@@ -153,8 +159,8 @@ private:
     const std::weak_ptr<ShowOperations> show;
     const StorageDirectories storage;
     const Clock nowSeconds;
-    const std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    const std::shared_ptr<TokenStore> vjTokens = std::make_shared<TokenStore>();
+    const std::shared_ptr<TokenStore> tokens;
+    const std::shared_ptr<TokenStore> vjTokens;
     AttemptLimiter pinLimiter;
     AttemptLimiter vjPinLimiter; // the VJ login's own count, by the staff login's rules
     const HostNames hostNames = HostNames::ofThisComputer();

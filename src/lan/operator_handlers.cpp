@@ -17,7 +17,8 @@ HTTPResponse actionFailed(const std::exception_ptr& error) {
 
 void LANServer::handleOperatorAuth(const HTTPRequest& request,
                                    const std::shared_ptr<HTTPReply>& reply) {
-    handlePinLogin(request, reply, vjPinLimiter, *vjTokens, configOf(show).vjPin);
+    const AppConfig config = configOf(show);
+    handlePinLogin(request, reply, vjPinLimiter, *vjTokens, config.vjPin, lifetimeOf(config));
 }
 
 void LANServer::answerAction(const std::shared_ptr<HTTPReply>& reply,

@@ -119,7 +119,8 @@ protected:
                 return handler ? handler(clipId) : std::nullopt;
             },
             [this](const std::string& action, const std::string& id) { return act(action, id); });
-        server = LANServer::create(show, storage, [this] { return clock.load(); });
+        server = LANServer::create(
+            show, storage, [this] { return clock.load(); }, store);
         port = server->start(0);
     }
     ~LanServerTest() override { server->stop(); }
