@@ -105,7 +105,7 @@ std::shared_ptr<LANServer> LANServer::create(std::weak_ptr<ShowOperations> show,
                     staff->revokeOthers(config.pin);
                     vj->revokeOthers(config.vjPin);
                 }
-                all->forward(event, photosOf(*current));
+                all->forward(event);
             });
     }
     return server;
@@ -126,12 +126,19 @@ LANServer::LANServer(Passkey, std::weak_ptr<ShowOperations> showOperations,
                  [clock = this->nowSeconds] { return clock() * 1000.0; }),
       vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                    [clock = this->nowSeconds] { return clock() * 1000.0; }),
-      streams(std::make_shared<EventStreams>(
+      streams(EventStreams::create(
           [weakShow = show, staff = tokens, vj = vjTokens,
            clock = nowSeconds](const std::string& token) {
               return holdOf(token, configOf(weakShow), clock(), *staff, *vj).validUntil;
           },
-          nowSeconds)) {}
+          nowSeconds,
+          [weakShow = show](const ShowEvent& event) -> std::optional<std::string> {
+              const auto operations = weakShow.lock();
+              if (!operations) {
+                  return std::nullopt;
+              }
+              return eventData(event, photosOf(*operations));
+          })) {}
 
 LANServer::~LANServer() {
     if (const auto operations = show.lock()) {

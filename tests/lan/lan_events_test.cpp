@@ -131,7 +131,8 @@ TEST_F(EventStreamTest, ClosingTheConnectionLetsTheStreamGo) {
 // of tokens that still hold carry on.
 TEST_F(EventStreamTest, AStreamEndsOnceItsTokenNoLongerHolds) {
     state->updateConfig({{"sessionDurationMinutes", 2}});
-    const double start = clock.load();
+    // Each case starts well after the last one's full states, so none of them is still held.
+    double start = clock.load();
     struct Case {
         const char* what;
         std::function<std::string()> tokenOfTheEndingStream;
@@ -162,6 +163,7 @@ TEST_F(EventStreamTest, AStreamEndsOnceItsTokenNoLongerHolds) {
          "test:tick"},
     };
     for (const Case& c : cases) {
+        start += 1000;
         clock = start;
         state->updateConfig({{"pin", STAFF_PIN}, {"vjPin", VJ_PIN}});
         const auto ending = openStream(c.tokenOfTheEndingStream());
