@@ -1,6 +1,7 @@
 // The VJ's side of the LAN: the VJ PIN login, and how the operator's actions on the queue are
 // run and answered with the show's own statuses and messages.
 #include "core/errors.hpp"
+#include "lan/error_texts.hpp"
 #include "lan/lan_server.hpp"
 #include "lan/wire_json.hpp"
 
@@ -10,7 +11,7 @@ namespace {
 
 // What an operator action answers when it failed: the failure's status and its own text.
 HTTPResponse actionFailed(const std::exception_ptr& error) {
-    return errorAnswer(statusCode(error), describe(error));
+    return failureAnswer(statusCode(error), error);
 }
 
 } // namespace

@@ -81,9 +81,12 @@ bool HostNames::accepts(const std::optional<std::string>& hostHeader) const {
     return names.contains(name);
 }
 
+std::string_view withoutParameters(std::string_view contentType) {
+    return detail::trimHorizontalSpace(contentType.substr(0, contentType.find(';')));
+}
+
 std::string mediaTypeOf(std::string_view contentType) {
-    const std::string_view type = contentType.substr(0, contentType.find(';'));
-    return asciiLower(detail::trimHorizontalSpace(type));
+    return asciiLower(withoutParameters(contentType));
 }
 
 bool isJSONMediaType(const std::optional<std::string>& contentType) {

@@ -33,7 +33,9 @@ private:
 // Whether the Content-Type is application/json, parameters such as a charset allowed.
 bool isJSONMediaType(const std::optional<std::string>& contentType);
 
-// The media type of a Content-Type value, lower-case, without its parameters.
+// A Content-Type value without its parameters (";" and what follows) and the space around.
+std::string_view withoutParameters(std::string_view contentType);
+// The same, lower-case: the media type to compare.
 std::string mediaTypeOf(std::string_view contentType);
 
 } // namespace ambertide
