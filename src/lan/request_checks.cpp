@@ -78,7 +78,20 @@ bool HostNames::accepts(const std::optional<std::string>& hostHeader) const {
     if (name.ends_with('.')) {
         name.pop_back();
     }
-    return names.contains(name);
+    return names.contains(name) || isRenamedLocalName(name);
+}
+
+// Avahi answers for "name-2.local" (and on) when another machine on the network already has
+// "name.local".
+bool HostNames::isRenamedLocalName(std::string_view name) const {
+    constexpr std::string_view LOCAL = ".local";
+    if (!name.ends_with(LOCAL)) {
+        return false;
+    }
+    name.remove_suffix(LOCAL.size());
+    const std::size_t dash = name.rfind('-');
+    return dash != std::string_view::npos && isDigits(name.substr(dash + 1)) &&
+           names.contains(std::string(name.substr(0, dash)) + std::string(LOCAL));
 }
 
 std::string_view withoutParameters(std::string_view contentType) {

@@ -15,7 +15,8 @@ inline constexpr const char* MISDIRECTED_MESSAGE =
     "This request is for another host. Open the app at this computer's name or address.";
 inline constexpr const char* JSON_BODY_MESSAGE = "Send this request as application/json";
 
-// This computer's own names, lower-case: localhost, its host name and its .local name.
+// This computer's own names, lower-case: localhost, its host name and its .local name, also
+// as Avahi renames it on a network where another machine has it (name-2.local).
 class HostNames {
 public:
     // From the system's host name.
@@ -27,6 +28,8 @@ public:
     bool accepts(const std::optional<std::string>& hostHeader) const;
 
 private:
+    bool isRenamedLocalName(std::string_view name) const;
+
     std::set<std::string> names;
 };
 
