@@ -3,12 +3,19 @@
 // is too far behind. Streams over a sender that records what it is given, with a clock and a
 // wake-up the test moves by hand.
 #include "lan/event_streams.hpp"
+#include "lan_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace ambertide {
 namespace {
+
+using testing::LanServerTest;
 
 // One stream's connection: every write recorded; a stalled one never finishes a write.
 struct FakeConnection {
@@ -144,6 +151,64 @@ TEST_F(EventTrafficTest, AStreamTooFarBehindIsClosedAndOthersCarryOn) {
         }
     }
     EXPECT_EQ(stalled.sse->unsentBytes(), 0u);
+}
+
+// An event stream over a real socket whose reader can stop: a small receive buffer, so that the
+// server's writes back up soon after it stops.
+class StreamReader {
+public:
+    StreamReader(std::uint16_t port, const std::string& token) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        timeval timeout{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string request = testing::requestBytes("GET", "/api/v1/events", token);
+        EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+    }
+    ~StreamReader() { ::close(fd); }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // Reads until `total` bytes came or the stream ended; whether they came.
+    bool readAtLeast(std::size_t total) {
+        char chunk[65536];
+        while (received < total) {
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                return false;
+            }
+            received += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd = -1;
+    std::size_t received = 0;
+};
+
+TEST_F(LanServerTest, APhoneThatStopsReadingIsCutOffWhileOneThatReadsGetsEverything) {
+    const std::string token = login();
+    StreamReader stalled(port, token);
+    StreamReader reading(port, token);
+    ASSERT_TRUE(testing::waitFor([&] { return server->openStreams() == 2; }));
+    constexpr std::size_t EVENTS = 80;
+    const std::string big(131072, 'b');
+    std::thread reader([&] { EXPECT_TRUE(reading.readAtLeast(EVENTS * big.size())); });
+    for (std::size_t n = 0; n < EVENTS; ++n) {
+        state->bus().publish({"test:big", ShowEvent::ItemId{big}});
+    }
+    reader.join();
+    // Ten megabytes went to the reading phone; the stalled one was closed on the way, holding at
+    // most a few of them.
+    EXPECT_TRUE(testing::waitFor([&] { return server->openStreams() == 1; }));
 }
 
 } // namespace
