@@ -68,9 +68,10 @@ public:
     std::uint16_t port() const { return boundPort.load(); }
     std::size_t openStreams() const { return streams->size(); }
 
-    // The server core's handler and head check. The check applies the size limit of
-    // `refuseHead`, then refuses a body for a route that needs a token when the head carries none
-    // that holds, so nobody takes upload room in the server without signing in.
+    // The server core's handler and head check. Both refuse a request for another host first.
+    // The check applies the size limit of `refuseHead`, then refuses a body for a route that
+    // needs a token when the head carries none that holds, so nobody takes upload room in the
+    // server without signing in, and a body of the wrong type for a route that takes JSON.
     void route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     std::optional<HTTPResponse> checkHead(const HTTPRequest& head,
                                           std::int64_t declaredContentLength) const;
