@@ -19,11 +19,14 @@ AttemptLimiter::AttemptLimiter(std::int64_t failuresAllowed, double lockout,
                                std::function<double()> clock, ShowWideLimit limit)
     : maxFailures(failuresAllowed), lockoutMs(lockout), showWide(limit), now(std::move(clock)) {}
 
-std::int64_t AttemptLimiter::retryAfterSeconds(const std::string& client) const {
+std::int64_t AttemptLimiter::retryAfterSeconds(const std::string& client) {
     std::lock_guard hold(lock);
     const double at = now();
+    // A pause never ends later than its length from now, also when the clock was set back.
+    _pausedUntil = std::min(_pausedUntil, at + _lastPauseMs);
     double until = _pausedUntil;
     if (const auto found = _entries.find(client); found != _entries.end()) {
+        found->second.lockedUntil = std::min(found->second.lockedUntil, at + lockoutMs);
         until = std::max(until, found->second.lockedUntil);
     }
     return wholeSeconds(until - at);

@@ -36,7 +36,7 @@ public:
 
     // Whole seconds until the client may try again, rounded up; 0 when not locked. A show-wide
     // pause holds every client.
-    std::int64_t retryAfterSeconds(const std::string& client) const;
+    std::int64_t retryAfterSeconds(const std::string& client);
     // One more wrong PIN; an expired lockout starts a new series.
     void recordFailure(const std::string& client);
     // Forgets the client, after a correct PIN.
@@ -50,7 +50,7 @@ private:
     void recordShowWideFailure(double at);
 
     const std::function<double()> now;
-    mutable std::mutex lock;
+    std::mutex lock;
     std::map<std::string, AttemptEntry> _entries;
     std::deque<double> _recentFailures; // show-wide, within the last minute
     double _pausedUntil = 0;

@@ -71,7 +71,9 @@ void EventStreams::hold(const ShowEvent& event, double at) {
     _held.push_back(event);
     if (!_wakeAsked) {
         _wakeAsked = true;
-        wake(_lastFullStateAt + FULL_STATE_INTERVAL_SECONDS - at);
+        // Clamped: a clock set back must not hold the events for as long as it went back.
+        wake(std::clamp(_lastFullStateAt + FULL_STATE_INTERVAL_SECONDS - at, 0.0,
+                        FULL_STATE_INTERVAL_SECONDS));
     }
 }
 

@@ -105,6 +105,9 @@ TEST_F(EventTrafficTest, FullStatesGoOutOncePerIntervalTheLatestWithLaterEventsB
         // whole interval after the last.
         {1000.6, itemEvent("b"), {fs1, a, fs3, fs5, b}, {0.15, 0.2}},
         {1000.75, fullState(1), {fs1, a, fs3, fs5, b, fs1}, {0.15, 0.2}},
+        // A clock set back an hour holds the next full state one interval at most.
+        {-2600, fullState(5), {fs1, a, fs3, fs5, b, fs1}, {0.15, 0.2, 0.25}},
+        {-2600, std::nullopt, {fs1, a, fs3, fs5, b, fs1, fs5}, {0.15, 0.2, 0.25}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);

@@ -69,10 +69,15 @@ TEST_F(HostileNetworkTest, WrongPinsFromManyAddressesPauseEveryLoginForLongerEac
         EXPECT_EQ(answer.header("retry-after"), pauses[round]) << round;
         pause = std::stod(pauses[round]);
     }
-    // A quiet hour after the last pause starts over at a minute.
+    // A quiet hour after the last pause starts over at a minute, which a clock set back an hour
+    // does not stretch.
     clock = pausedAt + pause + 3600;
     guessFrom(2000, 30);
     EXPECT_EQ(loginFrom(700, RIGHT).header("retry-after"), "60");
+    clock = clock.load() - 3600;
+    EXPECT_EQ(loginFrom(700, RIGHT).header("retry-after"), "60");
+    clock = clock.load() + 60;
+    EXPECT_EQ(loginFrom(700, RIGHT).status, 200);
 }
 
 TEST_F(HostileNetworkTest, WrongPinsSpreadOverMoreThanAMinuteDoNotAddUp) {
