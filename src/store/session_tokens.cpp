@@ -22,7 +22,7 @@ std::vector<SessionToken> SQLiteStore::listSessionTokens(const std::string& role
     std::vector<SessionToken> sessions;
     for (const SqlRow& row :
          rows("SELECT token_hash, role, pin_fingerprint, issued_at, expires_at FROM lan_sessions "
-              "WHERE role = @r",
+              "WHERE role = @r ORDER BY rowid",
               {{"r", role}})) {
         sessions.push_back({row.at("token_hash").get<std::string>(),
                             row.at("role").get<std::string>(),
