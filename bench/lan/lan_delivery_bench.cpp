@@ -120,8 +120,10 @@ void follow(LoopbackClient& stream, Arrivals& arrivals) {
 std::string login(std::uint16_t port, const std::string& pin) {
     LoopbackClient client(port);
     const std::string body = "{\"pin\":\"" + pin + "\"}";
-    client.send("POST /api/v1/auth HTTP/1.1\r\nHost: bench\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body);
+    client.send(
+        "POST /api/v1/auth HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
     const std::string answer = client.readResponse().value_or("");
     return nlohmann::json::parse(answer.substr(answer.find("\r\n\r\n") + 4)).at("token");
 }
@@ -134,7 +136,7 @@ std::string deliveryRequest(const std::string& token) {
         "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"p.jpg\"\r\n"
         "Content-Type: image/jpeg\r\n\r\n" +
         photo() + "\r\n--" + boundary + "--\r\n";
-    return "POST /api/v1/deliveries HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + token +
+    return "POST /api/v1/deliveries HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token +
            "\r\nContent-Type: multipart/form-data; boundary=" + boundary +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -221,7 +223,7 @@ void BM_LanDeliveries(benchmark::State& state) {
         std::vector<std::thread> readers;
         for (int i = 0; i < STREAMS; ++i) {
             streams.push_back(std::make_unique<LoopbackClient>(port));
-            streams.back()->send("GET /api/v1/events HTTP/1.1\r\nHost: bench\r\n"
+            streams.back()->send("GET /api/v1/events HTTP/1.1\r\nHost: localhost\r\n"
                                  "Authorization: Bearer " +
                                  token + "\r\n\r\n");
             streams.back()->readUntil("\n\n", 3);

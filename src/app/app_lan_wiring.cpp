@@ -12,7 +12,8 @@ void AppCoordinator::createLanServer(const Options& options) {
     if (!options.lanEnabled) {
         return;
     }
-    auto lan = LANServer::create(weak_from_this(), directories);
+    auto lan =
+        LANServer::create(weak_from_this(), directories, LANServer::systemSeconds, sqliteStore);
     std::lock_guard guard(lanLock);
     _lan = std::move(lan);
 }

@@ -77,6 +77,28 @@ std::size_t decodeUTF8At(std::string_view bytes, std::size_t pos, char32_t& code
     return length;
 }
 
+bool hasVisibleCharacter(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = decodeUTF8At(text, pos, codePoint);
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        pos += length;
+        const auto c = static_cast<UChar32>(codePoint);
+        const auto category = static_cast<UCharCategory>(u_charType(c));
+        const bool blank = u_isUWhiteSpace(c) ||
+                           u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+                           category == U_CONTROL_CHAR || category == U_FORMAT_CHAR ||
+                           category == U_UNASSIGNED || category == U_SURROGATE || c == 0x2800;
+        if (!blank) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isValidUTF8(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {

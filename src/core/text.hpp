@@ -15,6 +15,10 @@ std::string trimWhitespace(std::string_view text);
 // malformed (overlong forms, surrogates and values past U+10FFFF included).
 std::size_t decodeUTF8At(std::string_view bytes, std::size_t pos, char32_t& codePoint);
 bool isValidUTF8(std::string_view bytes);
+// Whether the text shows anything: a character that is neither white space, nor a control or
+// format character, nor one that is drawn as nothing (zero-width spaces, Hangul fillers, the
+// blank Braille pattern and the other default-ignorable characters). Malformed bytes show nothing.
+bool hasVisibleCharacter(std::string_view text);
 // The length in UTF-16 code units of valid UTF-8 text; a malformed byte counts as one unit.
 std::size_t utf16Length(std::string_view text);
 

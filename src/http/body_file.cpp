@@ -9,7 +9,8 @@
 namespace ambertide {
 
 std::shared_ptr<const BodyFile> BodyFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link in a served folder could point anywhere: never followed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), path);
     }

@@ -11,8 +11,8 @@ namespace ambertide {
 
 class BodyFile {
 public:
-    // Throws std::system_error naming the path when the file cannot be opened or is no regular
-    // file.
+    // Throws std::system_error naming the path when the file cannot be opened, is a symbolic
+    // link or is no regular file.
     static std::shared_ptr<const BodyFile> open(const std::string& path);
 
     BodyFile(const BodyFile&) = delete;

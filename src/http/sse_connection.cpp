@@ -41,7 +41,11 @@ void SSEConnection::send(std::string_view event, std::string_view dataJSON) {
             return;
         }
     }
-    sender->send(OutgoingMessage{{}, {}, nullptr, frameOf(event, dataJSON)}, {});
+    std::shared_ptr<const std::string> frame = frameOf(event, dataJSON);
+    const std::size_t size = frame->size();
+    unsent->fetch_add(size);
+    sender->send(OutgoingMessage{{}, {}, nullptr, std::move(frame)},
+                 [unsent = unsent, size] { unsent->fetch_sub(size); });
 }
 
 void SSEConnection::close() {
@@ -69,6 +73,12 @@ void SSEConnection::end() {
     if (closeOnce() && closeConnection) {
         // An empty write behind the events already queued: the connection ends after them.
         sender->send(std::string(), closeConnection);
+    }
+}
+
+void SSEConnection::abort() {
+    if (closeOnce() && closeConnection) {
+        closeConnection();
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "http/serial_sender.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,7 +31,12 @@ public:
     // Closes the stream, then its connection once every event sent before has been written: the
     // client sees the stream end.
     void end();
+    // Closes the stream and its connection at once, dropping the events not yet written: a
+    // client that stopped reading holds no more of them.
+    void abort();
     bool isOpen();
+    // The bytes of the events sent that are not yet written to the connection.
+    std::size_t unsentBytes() const { return unsent->load(); }
 
 private:
     // Whether this call closed the stream.
@@ -37,6 +44,9 @@ private:
 
     std::shared_ptr<SerialSender> sender;
     std::function<void()> closeConnection;
+    // Shared with the writes in flight, which may finish after the stream is gone.
+    const std::shared_ptr<std::atomic<std::size_t>> unsent =
+        std::make_shared<std::atomic<std::size_t>>(0);
     std::mutex lock;
     bool _open = true;
     std::vector<std::function<void()>> _closeHandlers;

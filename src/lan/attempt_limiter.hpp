@@ -1,9 +1,11 @@
 #pragma once
-// Counts wrong PINs per client and locks a client out after too many in a row. Safe from any
-// thread: every operation runs under `lock`, which guards the entries only; the clock is read
+// Counts wrong PINs per client and locks a client out after too many in a row; counts them for
+// the whole show as well, so that guesses spread over many addresses meet a pause too. Safe from
+// any thread: every operation runs under `lock`, which guards the entries only; the clock is read
 // under it and must not call back into the limiter.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,13 +20,23 @@ struct AttemptEntry {
     bool operator==(const AttemptEntry&) const = default;
 };
 
+// How many wrong PINs from all clients together a minute holds before everyone pauses; each
+// pause that follows another within an hour of its end lasts twice as long, up to an hour.
+struct ShowWideLimit {
+    std::int64_t failuresPerMinute = 30;
+    double firstPauseMs = 60000;
+    double longestPauseMs = 3600000;
+};
+
 class AttemptLimiter {
 public:
     // `now` gives the current time in milliseconds.
-    AttemptLimiter(std::int64_t maxFailures, double lockoutMs, std::function<double()> now);
+    AttemptLimiter(std::int64_t maxFailures, double lockoutMs, std::function<double()> now,
+                   ShowWideLimit showWide = {});
 
-    // Whole seconds until the client may try again, rounded up; 0 when not locked.
-    std::int64_t retryAfterSeconds(const std::string& client) const;
+    // Whole seconds until the client may try again, rounded up; 0 when not locked. A show-wide
+    // pause holds every client.
+    std::int64_t retryAfterSeconds(const std::string& client);
     // One more wrong PIN; an expired lockout starts a new series.
     void recordFailure(const std::string& client);
     // Forgets the client, after a correct PIN.
@@ -32,11 +44,17 @@ public:
 
     const std::int64_t maxFailures;
     const double lockoutMs;
+    const ShowWideLimit showWide;
 
 private:
+    void recordShowWideFailure(double at);
+
     const std::function<double()> now;
-    mutable std::mutex lock;
+    std::mutex lock;
     std::map<std::string, AttemptEntry> _entries;
+    std::deque<double> _recentFailures; // show-wide, within the last minute
+    double _pausedUntil = 0;
+    double _lastPauseMs = 0;
 };
 
 } // namespace ambertide

@@ -3,6 +3,8 @@
 #include "core/errors.hpp"
 #include "core/text.hpp"
 #include "http/multipart_parser.hpp"
+#include "lan/error_texts.hpp"
+#include "lan/request_checks.hpp"
 #include "render/image_checks.hpp"
 #include "state/show_operations.hpp"
 
@@ -58,13 +60,15 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
     }
     std::string text = trimWhitespace(message->body);
     const std::size_t units = utf16Length(text);
-    if (units < 1 || units > MAX_MESSAGE_UNITS) {
+    // A message of invisible characters alone would make a blank card.
+    if (units < 1 || units > MAX_MESSAGE_UNITS || !hasVisibleCharacter(text)) {
         return errorAnswer(400, "message must be 1-1000 characters after trim");
     }
     if (!photo || !photo->contentType || photo->body.empty()) {
         return errorAnswer(400, "Missing file");
     }
-    if (!allowedMimes.contains(asciiLower(*photo->contentType))) {
+    // Parameters such as a charset say nothing about the image.
+    if (!allowedMimes.contains(mediaTypeOf(*photo->contentType))) {
         return errorAnswer(415, "Use a JPG, PNG or WebP photo.");
     }
     if (static_cast<std::uint64_t>(photo->body.size()) > static_cast<std::uint64_t>(photoLimit)) {
@@ -72,7 +76,8 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
         return errorAnswer(413, "Photo is too large. The limit is " + std::to_string(megabytes) +
                                     " MB.");
     }
-    return DeliveryRequest{std::move(text), layout, photo->filename, photo->contentType,
+    return DeliveryRequest{std::move(text), layout, photo->filename,
+                           std::string(withoutParameters(*photo->contentType)),
                            std::move(photo->body)};
 }
 
@@ -93,7 +98,7 @@ HTTPResponse deliveryFailed(const std::exception_ptr& error) {
         } catch (...) {
         }
     }
-    return errorAnswer(status, describe(error));
+    return failureAnswer(status, error);
 }
 
 } // namespace ambertide

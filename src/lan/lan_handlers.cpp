@@ -36,12 +36,13 @@ std::optional<std::string> pinOf(const std::string& body) {
 } // namespace
 
 void LANServer::handleAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply) {
-    handlePinLogin(request, reply, pinLimiter, *tokens, configOf(show).pin);
+    const AppConfig config = configOf(show);
+    handlePinLogin(request, reply, pinLimiter, *tokens, config.pin, lifetimeOf(config));
 }
 
 void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-                               AttemptLimiter& limiter, TokenStore& issued,
-                               const std::string& pin) {
+                               AttemptLimiter& limiter, TokenStore& issued, const std::string& pin,
+                               double lifetimeSeconds) {
     const std::string& client = request.remoteAddressDescription;
     if (const std::int64_t wait = limiter.retryAfterSeconds(client); wait >= 1) {
         const std::string seconds = std::to_string(wait);
@@ -61,7 +62,8 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
         return;
     }
     limiter.reset(client);
-    reply->respond(HTTPResponse::json(200, {{"token", issued.issue(pin, nowSeconds())}}));
+    reply->respond(
+        HTTPResponse::json(200, {{"token", issued.issue(pin, nowSeconds(), lifetimeSeconds)}}));
 }
 
 void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {

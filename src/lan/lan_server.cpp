@@ -24,7 +24,7 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"POST", "/api/v1/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleAuth(request, reply); },
-     true},
+     true, true},
     {"GET", "/api/v1/events", false, Access::staffToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.startEventsStream(request, reply); }},
@@ -46,7 +46,7 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
     {"POST", "/api/v1/operator/auth", false, Access::open,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleOperatorAuth(request, reply); },
-     true},
+     true, true},
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) {
@@ -105,9 +105,10 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
 };
 
 std::shared_ptr<LANServer> LANServer::create(std::weak_ptr<ShowOperations> show,
-                                             StorageDirectories storage, Clock nowSeconds) {
+                                             StorageDirectories storage, Clock nowSeconds,
+                                             std::shared_ptr<SQLiteStore> sessions) {
     auto server = std::make_shared<LANServer>(Passkey{}, std::move(show), std::move(storage),
-                                              std::move(nowSeconds));
+                                              std::move(nowSeconds), sessions);
     if (const auto operations = server->show.lock()) {
         // Holds what it uses, never the server: the last hold on it must not go on a thread
         // that publishes.
@@ -124,7 +125,7 @@ std::shared_ptr<LANServer> LANServer::create(std::weak_ptr<ShowOperations> show,
                     staff->revokeOthers(config.pin);
                     vj->revokeOthers(config.vjPin);
                 }
-                all->forward(event, photosOf(*current));
+                all->forward(event);
             });
     }
     return server;
@@ -136,19 +137,28 @@ double LANServer::systemSeconds() {
 }
 
 LANServer::LANServer(Passkey, std::weak_ptr<ShowOperations> showOperations,
-                     StorageDirectories directories, Clock timeSource)
+                     StorageDirectories directories, Clock timeSource,
+                     const std::shared_ptr<SQLiteStore>& sessions)
     : show(std::move(showOperations)), storage(std::move(directories)),
-      nowSeconds(std::move(timeSource)),
+      nowSeconds(std::move(timeSource)), tokens(std::make_shared<TokenStore>("staff", sessions)),
+      vjTokens(std::make_shared<TokenStore>("vj", sessions)),
       pinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                  [clock = this->nowSeconds] { return clock() * 1000.0; }),
       vjPinLimiter(MAX_PIN_FAILURES, PIN_LOCKOUT_MS,
                    [clock = this->nowSeconds] { return clock() * 1000.0; }),
-      streams(std::make_shared<EventStreams>(
+      streams(EventStreams::create(
           [weakShow = show, staff = tokens, vj = vjTokens,
            clock = nowSeconds](const std::string& token) {
               return holdOf(token, configOf(weakShow), clock(), *staff, *vj).validUntil;
           },
-          nowSeconds)) {}
+          nowSeconds,
+          [weakShow = show](const ShowEvent& event) -> std::optional<std::string> {
+              const auto operations = weakShow.lock();
+              if (!operations) {
+                  return std::nullopt;
+              }
+              return eventData(event, photosOf(*operations));
+          })) {}
 
 LANServer::~LANServer() {
     if (const auto operations = show.lock()) {
@@ -234,6 +244,10 @@ LANServer::RouteMatch LANServer::routeFor(std::string_view method, std::string_v
 }
 
 void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
+    if (!hostNames.accepts(request.header("host"))) {
+        reply->respond(errorAnswer(421, MISDIRECTED_MESSAGE));
+        return;
+    }
     const std::string path = request.path();
     const RouteMatch match = routeFor(request.method, path);
     if (match.route.access != Access::open) {
@@ -251,19 +265,37 @@ void LANServer::route(HTTPRequest request, const std::shared_ptr<HTTPReply>& rep
         reply->respond(errorAnswer(405, "Method not allowed"));
         return;
     }
+    if (auto refusal = refuseMediaType(match, request)) {
+        reply->respond(std::move(*refusal));
+        return;
+    }
     match.route.action(*this, request, reply, match.rest);
 }
 
 std::optional<HTTPResponse> LANServer::checkHead(const HTTPRequest& head,
                                                  std::int64_t declaredContentLength) const {
+    if (!hostNames.accepts(head.header("host"))) {
+        return errorAnswer(421, MISDIRECTED_MESSAGE);
+    }
     const std::string path = head.path();
     if (auto refusal = refuseHead(head.method, path, declaredContentLength)) {
         return refusal;
     }
-    // The same answer the route gives once the body is in, before the body holds any room.
-    if (declaredContentLength > 0 && routeFor(head.method, path).route.access != Access::open &&
-        tokenHolder(head) == Holder::nobody) {
+    if (declaredContentLength <= 0) {
+        return std::nullopt;
+    }
+    // The same answers the route gives once the body is in, before the body holds any room.
+    const RouteMatch match = routeFor(head.method, path);
+    if (match.route.access != Access::open && tokenHolder(head) == Holder::nobody) {
         return errorAnswer(401, "wrong-token");
+    }
+    return match.methodAllowed ? refuseMediaType(match, head) : std::nullopt;
+}
+
+std::optional<HTTPResponse> LANServer::refuseMediaType(const RouteMatch& match,
+                                                       const HTTPRequest& request) {
+    if (match.route.jsonBody && !isJSONMediaType(request.header("content-type"))) {
+        return errorAnswer(415, JSON_BODY_MESSAGE);
     }
     return std::nullopt;
 }
@@ -301,9 +333,13 @@ LANServer::Holder LANServer::tokenHolder(const HTTPRequest& request) const {
     return token ? tokenHold(*token).holder : Holder::nobody;
 }
 
+double LANServer::lifetimeOf(const AppConfig& config) {
+    return static_cast<double>(config.sessionDurationMinutes) * 60.0;
+}
+
 LANServer::TokenHold LANServer::holdOf(std::string_view token, const AppConfig& config, double now,
                                        TokenStore& staff, TokenStore& vj) {
-    const double lifetime = static_cast<double>(config.sessionDurationMinutes) * 60.0;
+    const double lifetime = lifetimeOf(config);
     if (const auto until = staff.validUntil(token, config.pin, now, lifetime)) {
         return {Holder::staff, *until};
     }

@@ -15,8 +15,10 @@
 #include "lan/attempt_limiter.hpp"
 #include "lan/delivery.hpp"
 #include "lan/event_streams.hpp"
+#include "lan/request_checks.hpp"
 #include "lan/token_store.hpp"
 #include "state/show_operations.hpp"
+#include "store/sqlite_store.hpp"
 #include "store/storage.hpp"
 
 #include <atomic>
@@ -49,9 +51,11 @@ public:
     // The largest body of a route open to anyone (a login): strangers hold no upload room.
     static constexpr std::int64_t MAX_OPEN_BODY_BYTES = 4096;
 
+    // With `sessions`, the tokens handed out are kept there (hashed) across restarts.
     static std::shared_ptr<LANServer> create(std::weak_ptr<ShowOperations> show,
                                              StorageDirectories storage,
-                                             Clock nowSeconds = systemSeconds);
+                                             Clock nowSeconds = systemSeconds,
+                                             std::shared_ptr<SQLiteStore> sessions = nullptr);
     static double systemSeconds();
 
     LANServer(const LANServer&) = delete;
@@ -66,9 +70,10 @@ public:
     std::uint16_t port() const { return boundPort.load(); }
     std::size_t openStreams() const { return streams->size(); }
 
-    // The server core's handler and head check. The check applies the size limit of
-    // `refuseHead`, then refuses a body for a route that needs a token when the head carries none
-    // that holds, so nobody takes upload room in the server without signing in.
+    // The server core's handler and head check. Both refuse a request for another host first.
+    // The check applies the size limit of `refuseHead`, then refuses a body for a route that
+    // needs a token when the head carries none that holds, so nobody takes upload room in the
+    // server without signing in, and a body of the wrong type for a route that takes JSON.
     void route(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     std::optional<HTTPResponse> checkHead(const HTTPRequest& head,
                                           std::int64_t declaredContentLength) const;
@@ -83,7 +88,7 @@ private:
 
 public:
     LANServer(Passkey, std::weak_ptr<ShowOperations> show, StorageDirectories storage,
-              Clock nowSeconds);
+              Clock nowSeconds, const std::shared_ptr<SQLiteStore>& sessions);
 
 private:
     // Who may take a route: anyone, a client holding a staff or a VJ token, or only a VJ token.
@@ -101,6 +106,8 @@ private:
         Action action;
         // The path with another method answers 405, instead of going on to the rows below.
         bool otherMethodsRefused = false;
+        // The body is JSON: another Content-Type answers 415.
+        bool jsonBody = false;
 
         // What `rest` is for a request path this route's path fits.
         std::optional<std::string_view> fit(std::string_view requestPath) const;
@@ -114,12 +121,16 @@ private:
     // other methods) takes the request.
     static const std::vector<Route> ROUTES;
     static RouteMatch routeFor(std::string_view method, std::string_view path);
+    static std::optional<HTTPResponse> refuseMediaType(const RouteMatch& match,
+                                                       const HTTPRequest& request);
 
     // Who holds a token, and until when it is accepted (minus infinity for nobody).
     struct TokenHold {
         Holder holder = Holder::nobody;
         double validUntil = -std::numeric_limits<double>::infinity();
     };
+    // How long a token is accepted after its login.
+    static double lifetimeOf(const AppConfig& config);
     static TokenHold holdOf(std::string_view token, const AppConfig& config, double now,
                             TokenStore& staff, TokenStore& vj);
     TokenHold tokenHold(std::string_view token) const;
@@ -133,7 +144,8 @@ private:
     void handleOperatorAuth(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     // A PIN login against `pin`, counted by `limiter`, answered with a token of `issued`.
     void handlePinLogin(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
-                        AttemptLimiter& limiter, TokenStore& issued, const std::string& pin);
+                        AttemptLimiter& limiter, TokenStore& issued, const std::string& pin,
+                        double lifetimeSeconds);
     // A VJ action, run off the handler queue since it may wait on Resolume or a render; answered
     // with what it returns, or with the show's own status and message when it failed.
     void answerAction(const std::shared_ptr<HTTPReply>& reply,
@@ -153,10 +165,11 @@ private:
     const std::weak_ptr<ShowOperations> show;
     const StorageDirectories storage;
     const Clock nowSeconds;
-    const std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
-    const std::shared_ptr<TokenStore> vjTokens = std::make_shared<TokenStore>();
+    const std::shared_ptr<TokenStore> tokens;
+    const std::shared_ptr<TokenStore> vjTokens;
     AttemptLimiter pinLimiter;
     AttemptLimiter vjPinLimiter; // the VJ login's own count, by the staff login's rules
+    const HostNames hostNames = HostNames::ofThisComputer();
     const std::shared_ptr<EventStreams> streams;
     // The one subscription to the show's events: it revokes tokens when a PIN changes and feeds
     // the streams.

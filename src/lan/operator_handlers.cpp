@@ -1,6 +1,7 @@
 // The VJ's side of the LAN: the VJ PIN login, and how the operator's actions on the queue are
 // run and answered with the show's own statuses and messages.
 #include "core/errors.hpp"
+#include "lan/error_texts.hpp"
 #include "lan/lan_server.hpp"
 #include "lan/wire_json.hpp"
 
@@ -10,14 +11,15 @@ namespace {
 
 // What an operator action answers when it failed: the failure's status and its own text.
 HTTPResponse actionFailed(const std::exception_ptr& error) {
-    return errorAnswer(statusCode(error), describe(error));
+    return failureAnswer(statusCode(error), error);
 }
 
 } // namespace
 
 void LANServer::handleOperatorAuth(const HTTPRequest& request,
                                    const std::shared_ptr<HTTPReply>& reply) {
-    handlePinLogin(request, reply, vjPinLimiter, *vjTokens, configOf(show).vjPin);
+    const AppConfig config = configOf(show);
+    handlePinLogin(request, reply, vjPinLimiter, *vjTokens, config.vjPin, lifetimeOf(config));
 }
 
 void LANServer::answerAction(const std::shared_ptr<HTTPReply>& reply,

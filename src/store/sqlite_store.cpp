@@ -54,6 +54,13 @@ CREATE TABLE IF NOT EXISTS queue_items (
   wall_card_path TEXT,
   screen_card_path TEXT,
   FOREIGN KEY(photo_asset_id) REFERENCES photo_assets(id)
+);
+CREATE TABLE IF NOT EXISTS lan_sessions (
+  token_hash TEXT PRIMARY KEY,
+  role TEXT NOT NULL,
+  pin_fingerprint TEXT NOT NULL,
+  issued_at REAL NOT NULL,
+  expires_at REAL NOT NULL
 );)SQL";
 
 constexpr const char* UPSERT_CONFIG = R"SQL(INSERT INTO app_config(key, value) VALUES(@k, @v)

@@ -7,6 +7,7 @@
 
 #include "core/config.hpp"
 #include "core/records.hpp"
+#include "store/session_tokens.hpp"
 #include "store/sqlite_statement.hpp"
 
 #include <cstdint>
@@ -81,6 +82,16 @@ public:
     // The saved message templates, in the operator's order.
     std::vector<std::string> listTemplates();
     void replaceTemplates(const std::vector<std::string>& texts);
+
+    // The LAN's signed-in sessions (session_tokens.cpp), kept across restarts.
+    void saveSessionToken(const SessionToken& session);
+    std::vector<SessionToken> listSessionTokens(const std::string& role);
+    // Removes the sessions of the role issued under another PIN than `keptPinFingerprint`.
+    void revokeSessionTokens(const std::string& role, const std::string& keptPinFingerprint);
+    // Removes those, and the ones over at `nowSeconds`: past their expiry, or issued
+    // `lifetimeSeconds` ago or longer.
+    void pruneSessionTokens(const std::string& role, const std::string& keptPinFingerprint,
+                            double nowSeconds, double lifetimeSeconds);
 
 private:
     // Columns newer than the tables of older databases.

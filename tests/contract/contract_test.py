@@ -318,7 +318,7 @@ SIGNED_OUT_CASES = [
     ("the app's icon", "GET", "/app/icon.svg", None, None, 200),
     ("an app file it does not have", "GET", "/app/nothing.js", None, None, 404),
     ("a staff login with a wrong PIN", "POST", "/api/v1/auth", None, {"pin": "{wrong_pin}"}, 401),
-    ("a staff login that is not JSON", "POST", "/api/v1/auth", None, b"pin=1234", 400),
+    ("a staff login that is not JSON", "POST", "/api/v1/auth", None, b"pin=1234", 415),
     ("a staff login with a number", "POST", "/api/v1/auth", None, {"pin": 1234}, 400),
     ("a staff login with GET", "GET", "/api/v1/auth", None, None, 405),
     ("the VJ login with the staff PIN", "POST", "/api/v1/operator/auth", None,

@@ -55,6 +55,26 @@ TEST(Text, CountsUTF16CodeUnits) {
     }
 }
 
+TEST(Text, AVisibleCharacterIsOneThatIsDrawn) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {" \t\r\n\u00a0\u3000\u2028", false},
+        {"\u200b\u200b\u200b\u200b\u200b", false},
+        {"\u3164\u3164\u3164", false},
+        {"\u115f\u1160\uffa0\u200c\u200d\u2060\ufeff\u00ad\u180e\u2800", false},
+        {"\u202e\u0007\U000e0041", false},
+        {"\xff\xfe", false},
+        {"a", true},
+        {"\u200b.\u200b", true},
+        {"\U0001f389", true},
+        {"\u4e2d", true},
+        {"\u0301", true},
+    };
+    for (const auto& [text, visible] : cases) {
+        EXPECT_EQ(hasVisibleCharacter(text), visible) << text;
+    }
+}
+
 TEST(Text, AsciiCaseLeavesOtherBytesAlone) {
     EXPECT_EQ(asciiLower("Image/JPEG Ä"), "image/jpeg Ä");
     EXPECT_EQ(asciiUpper("get ß"), "GET ß");

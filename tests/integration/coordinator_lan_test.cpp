@@ -42,14 +42,17 @@ Answer ask(std::uint16_t port, const std::string& bytes) {
 std::string login(std::uint16_t port, const std::string& pin,
                   const std::string& path = "/api/v1/auth") {
     const std::string body = R"({"pin":")" + pin + "\"}";
-    const Answer answer = ask(port, "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+    const Answer answer = ask(port, "POST " + path +
+                                        " HTTP/1.1\r\nHost: localhost\r\nContent-Type: "
+                                        "application/json\r\nContent-Length: " +
                                         std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(answer.status, 200) << answer.body;
     return json::parse(answer.body, nullptr, false).value("token", "");
 }
 
 std::string get(const std::string& target, const std::string& token) {
-    return "GET " + target + " HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token +
+           "\r\n\r\n";
 }
 
 std::string delivery(const std::string& token, const std::string& message,
@@ -64,7 +67,7 @@ std::string delivery(const std::string& token, const std::string& message,
         field("name=\"message\"", "", message) + field("name=\"layout\"", "", "side") +
         field("name=\"photo\"; filename=\"party.jpg\"", "Content-Type: image/jpeg\r\n", photo) +
         "--" + boundary + "--\r\n";
-    return "POST /api/v1/deliveries HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + token +
+    return "POST /api/v1/deliveries HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token +
            "\r\nContent-Type: multipart/form-data; boundary=" + boundary +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -167,7 +170,8 @@ TEST_F(CoordinatorLan, ADeliveredPhotoIsAnnouncedAtOnceAndListedWithItsCardsOnce
     const std::string vj = login(port(), coordinator->config().vjPin, "/api/v1/operator/auth");
     const Answer sent =
         ask(port(), "POST /api/v1/operator/items/" + id +
-                        "/send HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + vj + "\r\n\r\n");
+                        "/send HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + vj +
+                        "\r\n\r\n");
     ASSERT_EQ(sent.status, 200) << sent.body;
     const json live = json::parse(sent.body);
     EXPECT_EQ(live.at("status"), "live");
@@ -337,9 +341,9 @@ TEST(CoordinatorLanProgram, AMovedDataDirectorySendsAndServesItsPhotos) {
     ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
     ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
     const std::string vj = login(port, config.vjPin, "/api/v1/operator/auth");
-    const Answer sent =
-        ask(port, "POST /api/v1/operator/items/" + id +
-                      "/send HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " + vj + "\r\n\r\n");
+    const Answer sent = ask(
+        port, "POST /api/v1/operator/items/" + id +
+                  "/send HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + vj + "\r\n\r\n");
     ASSERT_EQ(sent.status, 200) << sent.body << program.text();
     const json live = json::parse(sent.body);
     EXPECT_EQ(live.at("status"), "live");

@@ -80,6 +80,34 @@ TEST_F(LanServerTest, NeverLooksOutsideTheAssetDirectories) {
     }
 }
 
+// A link placed in the cards or thumbnails folder could point anywhere: it is never followed,
+// while the file it names is served under its own name.
+TEST_F(LanServerTest, NeverFollowsALinkInTheAssetDirectories) {
+    const std::string token = login();
+    writeFile(dir.path().string(), "secret.png", "secret");
+    writeFile(storage.cards, "real.png", "real");
+    struct Case {
+        std::string folder;
+        std::string route;
+        std::string linkTo;
+    };
+    const Case cases[] = {
+        {storage.cards, "/api/v1/assets/cards/", dir.path().string() + "/secret.png"},
+        {storage.cards, "/api/v1/assets/cards/", storage.cards + "/real.png"},
+        {storage.thumbnails, "/api/v1/assets/thumbnails/", dir.path().string() + "/secret.png"},
+        {storage.thumbnails, "/api/v1/assets/thumbnails/", "/etc/hostname"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "link" + std::to_string(n++) + ".png";
+        std::filesystem::create_symlink(c.linkTo, c.folder + "/" + name);
+        const Answer answer = call("GET", c.route + name, token);
+        EXPECT_EQ(answer.status, 404) << c.linkTo;
+        EXPECT_EQ(answer.error(), "Not found") << c.linkTo;
+    }
+    EXPECT_EQ(call("GET", "/api/v1/assets/cards/real.png", token).body, "real");
+}
+
 TEST(LanAssetPaths, NamesContentTypesByTheLastExtension) {
     const std::pair<std::string, std::string> cases[] = {
         {"a.png", "image/png"},

@@ -68,6 +68,18 @@ TEST_F(LanServerTest, RefusesDeliveriesStepByStepInOrder) {
          400,
          "message must be 1-1000 characters after trim"},
         {"length before photo", {message("")}, 400, "message must be 1-1000 characters after trim"},
+        {"five zero-width spaces",
+         {message("\u200b\u200b\u200b\u200b\u200b"), PHOTO},
+         400,
+         "message must be 1-1000 characters after trim"},
+        {"three Hangul fillers",
+         {message("\u3164\u3164\u3164"), PHOTO},
+         400,
+         "message must be 1-1000 characters after trim"},
+        {"fillers, joiners and blank Braille",
+         {message("\u115f\u1160\uffa0\u200d\u2060\ufeff\u00ad\u2800\u180e"), PHOTO},
+         400,
+         "message must be 1-1000 characters after trim"},
         {"no photo", {message(std::string(1000, 'a')), layout(" side \r\n")}, 400, "Missing file"},
         {"photo without type",
          {message("hi"), {"photo", "", "bytes", "a.jpg"}},
@@ -79,6 +91,10 @@ TEST_F(LanServerTest, RefusesDeliveriesStepByStepInOrder) {
          400,
          "Missing file"},
         {"gif", {message("hi"), {"photo", "image/gif", "GIF89a", "a.gif"}}, 415, typeError},
+        {"gif with a parameter",
+         {message("hi"), {"photo", "image/gif; q=1", "GIF89a", "a.gif"}},
+         415,
+         typeError},
         {"type before size",
          {message("hi"), {"photo", "text/plain", std::string(1572865, 'x'), "a.txt"}},
          415,
@@ -144,6 +160,28 @@ TEST_F(LanServerTest, HandsAValidDeliveryToTheShowAndAnswersItsId) {
     EXPECT_EQ(all[1].message, emoji(500));
     EXPECT_EQ(all[2].layout, CardLayout::Auto);
     EXPECT_EQ(all[2].photoFilename, std::nullopt);
+}
+
+// A photo type's parameters say nothing about the image and are left out; one visible character
+// among invisible ones makes a message.
+TEST_F(LanServerTest, TakesPhotoTypesWithParametersAndMessagesWithOneVisibleCharacter) {
+    const std::string token = login();
+    struct Case {
+        std::string type;
+        std::string handedOn;
+    };
+    const Case cases[] = {
+        {"image/jpeg; charset=x", "image/jpeg"},
+        {"Image/PNG ;q=1", "Image/PNG"},
+        {"image/webp;", "image/webp"},
+    };
+    for (const Case& c : cases) {
+        const Answer answer =
+            deliver(token, {message("\u200b.\u3164"), {"photo", c.type, "bytes", "a.jpg"}});
+        ASSERT_EQ(answer.status, 202) << c.type << " " << answer.body;
+        EXPECT_EQ(delivered().back().photoMimeType, c.handedOn);
+        EXPECT_EQ(delivered().back().message, "\u200b.\u3164");
+    }
 }
 
 TEST_F(LanServerTest, AcceptsAPhotoOfTheDefaultLimitAndNotOneByteMore) {

@@ -74,6 +74,34 @@ TEST_F(EventStreamTest, StartsWithTheHeadAndTheShowsStateThenForwardsEveryEvent)
     EXPECT_EQ(events[4].name, "queue:full_state");
 }
 
+// A burst of changes: every item event arrives, in order, and the stream ends up on the latest
+// full state, however many of the ones between were left out.
+TEST_F(EventStreamTest, ABurstEndsOnTheLatestFullStateWithEveryItemEvent) {
+    const auto client = openStream();
+    ASSERT_TRUE(client->readUntil("\n\n", 3));
+    std::vector<std::string> ids;
+    for (int n = 0; n < 20; ++n) {
+        ids.push_back(
+            state->createItem("7", "burst " + std::to_string(n), std::nullopt, CardLayout::Auto)
+                .id);
+    }
+    const std::string latest = encodeJSON(fullStateJSON(state->fullState(), photosOf(*show)));
+    std::vector<StreamEvent> events;
+    for (std::size_t count = 4; events.empty() || events.back().data != latest; ++count) {
+        ASSERT_TRUE(client->readUntil("\n\n", count));
+        events = eventsOf(client->pending);
+    }
+    std::vector<std::string> created;
+    for (std::size_t i = 3; i < events.size(); ++i) {
+        if (events[i].name == "queue:item_created") {
+            created.push_back(nlohmann::json::parse(events[i].data).at("id"));
+        } else {
+            EXPECT_EQ(events[i].name, "queue:full_state");
+        }
+    }
+    EXPECT_EQ(created, ids);
+}
+
 // Events published while a stream is being primed follow its initial state, in order, none
 // lost and none ahead of it.
 TEST_F(EventStreamTest, PrimesANewStreamWhileEventsArePublished) {
@@ -131,7 +159,8 @@ TEST_F(EventStreamTest, ClosingTheConnectionLetsTheStreamGo) {
 // of tokens that still hold carry on.
 TEST_F(EventStreamTest, AStreamEndsOnceItsTokenNoLongerHolds) {
     state->updateConfig({{"sessionDurationMinutes", 2}});
-    const double start = clock.load();
+    // Each case starts well after the last one's full states, so none of them is still held.
+    double start = clock.load();
     struct Case {
         const char* what;
         std::function<std::string()> tokenOfTheEndingStream;
@@ -162,6 +191,7 @@ TEST_F(EventStreamTest, AStreamEndsOnceItsTokenNoLongerHolds) {
          "test:tick"},
     };
     for (const Case& c : cases) {
+        start += 1000;
         clock = start;
         state->updateConfig({{"pin", STAFF_PIN}, {"vjPin", VJ_PIN}});
         const auto ending = openStream(c.tokenOfTheEndingStream());

@@ -129,8 +129,9 @@ TEST_F(LanServerTest, RefusesOversizedHeadsByRoute) {
 
 TEST_F(LanServerTest, AnswersAnOversizedHeadBeforeAnyBodyByteAndCloses) {
     LoopbackClient client(port);
-    client.send("POST /api/v1/deliveries HTTP/1.1\r\nHost: test\r\nContent-Length: 28311553\r\n" +
-                testing::formHeader() + "\r\n");
+    client.send(
+        "POST /api/v1/deliveries HTTP/1.1\r\nHost: localhost\r\nContent-Length: 28311553\r\n" +
+        testing::formHeader() + "\r\n");
     const auto raw = client.readResponse();
     ASSERT_TRUE(raw);
     const Answer answer = testing::parseAnswer(*raw);
@@ -151,6 +152,7 @@ TEST_F(LanServerTest, RefusesABodyWithoutATokenAtItsHeadAndCloses) {
         int status;
         std::string error;
         bool closes;
+        std::string contentType = testing::formHeader();
     };
     const Case cases[] = {
         {"POST /api/v1/deliveries HTTP/1.1\r\nContent-Length: 1048576\r\n", upload, 401,
@@ -164,14 +166,14 @@ TEST_F(LanServerTest, RefusesABodyWithoutATokenAtItsHeadAndCloses) {
              "\r\nContent-Length: 1048576\r\n",
          upload, 400, "Malformed multipart body", false},
         {"POST /api/v1/auth HTTP/1.1\r\nContent-Length: " + std::to_string(pin.size()) + "\r\n",
-         pin, 400, "Invalid PIN payload", false},
+         pin, 400, "Invalid PIN payload", false, "Content-Type: application/json\r\n"},
         // Without a body the route answers as always.
         {"GET /api/v1/events HTTP/1.1\r\n", "", 401, "wrong-token", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.head);
         LoopbackClient client(port);
-        client.send(c.head + testing::formHeader() + "\r\n");
+        client.send(c.head + c.contentType + "\r\n");
         if (!c.closes) {
             client.send(c.body);
         }

@@ -119,7 +119,8 @@ protected:
                 return handler ? handler(clipId) : std::nullopt;
             },
             [this](const std::string& action, const std::string& id) { return act(action, id); });
-        server = LANServer::create(show, storage, [this] { return clock.load(); });
+        server = LANServer::create(
+            show, storage, [this] { return clock.load(); }, store);
         port = server->start(0);
     }
     ~LanServerTest() override { server->stop(); }
@@ -165,7 +166,9 @@ protected:
     Answer deliver(const std::string& token, const std::vector<FormPart>& parts) {
         return call("POST", "/api/v1/deliveries", token, formBody(parts), formHeader());
     }
-    Answer loginWith(const std::string& body) { return call("POST", "/api/v1/auth", "", body); }
+    Answer loginWith(const std::string& body) {
+        return call("POST", "/api/v1/auth", "", body, "Content-Type: application/json\r\n");
+    }
     std::string vjLogin() {
         const Answer answer =
             call("POST", "/api/v1/operator/auth", "", std::string(R"({"pin":")") + VJ_PIN + "\"}");

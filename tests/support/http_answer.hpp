@@ -2,6 +2,7 @@
 // that speak to a server as a client would.
 #pragma once
 
+#include "core/text.hpp"
 #include "loopback_client.hpp"
 
 #include <cctype>
@@ -61,16 +62,20 @@ inline Answer readAnswer(LoopbackClient& client) {
     return parseAnswer(*raw);
 }
 
-// One request's bytes; a body gets its Content-Length.
+// One request's bytes, for this computer's own name; a body gets its Content-Length, and is
+// JSON unless the extra headers give another Content-Type.
 inline std::string requestBytes(const std::string& method, const std::string& target,
                                 const std::string& token = "", const std::string& body = "",
                                 const std::string& extraHeaders = "") {
-    std::string bytes = method + " " + target + " HTTP/1.1\r\nHost: test\r\n";
+    std::string bytes = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\n";
     if (!token.empty()) {
         bytes += "Authorization: Bearer " + token + "\r\n";
     }
     if (!body.empty() || method == "POST") {
         bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    if (!body.empty() && asciiLower(extraHeaders).find("content-type:") == std::string::npos) {
+        bytes += "Content-Type: application/json\r\n";
     }
     return bytes + extraHeaders + "\r\n" + body;
 }
