@@ -126,8 +126,14 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + offset},
                                 {config.screenLayer, config.screenStartSlot + offset}};
     auto triggerStart = Clock::now();
+    std::optional<Confirmation> bundled;
     try {
-        trigger(targets);
+        if (config.triggerMode == TriggerMode::OscBundle) {
+            bundled = triggerByBundle(config, targets);
+        }
+        if (!bundled) {
+            trigger(targets);
+        }
     } catch (...) {
         auto error = std::current_exception();
         rollback(config);
@@ -136,7 +142,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         options.db->setLastSlotOffset(offset);
         throw ShowError::upstream(message);
     }
-    auto confirmation = confirmConnected(targets, 4000);
+    auto confirmation = bundled ? std::move(*bundled) : confirmConnected(targets, 4000);
     auto confirmedAt = Clock::now();
     if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
         rollback(config);
@@ -162,7 +168,10 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         oneDecimal(timings.totalMs) + " ms (stage " + oneDecimal(timings.stageMs) +
         " ms, trigger->confirmed " + oneDecimal(timings.triggerToConfirmMs) +
         " ms, position skew " + (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
-        (config.triggerMode == TriggerMode::Osc ? "osc" : "rest") + ")");
+        std::string(bundled                                  ? "osc-bundle"
+                    : config.triggerMode == TriggerMode::Osc ? "osc"
+                                                             : "rest") +
+        ")");
     followUpPoll();
     return {*live, timings};
 }

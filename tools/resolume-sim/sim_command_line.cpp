@@ -13,6 +13,8 @@ failures, for the demo mode and for trying Ambertide without Arena.
 Options:
   --host HOST              address to listen on (default 127.0.0.1)
   --port N                 port to listen on, 0 for any free port (default 8080)
+  --osc-port N             also take OSC connects on this UDP port, 0 for any free port
+                           (default: no OSC input)
   --layers N               layers in the composition (default 12)
   --clips N                clip slots per layer (default 30)
   --load-delay-ms N        from an open until the file shows in the slot (default 40)
@@ -98,6 +100,12 @@ SimCommandLine parseSimCommandLine(const std::vector<std::string>& args) {
             o.port = integer(arg, value(), 0);
             if (o.port > 65535) {
                 throw std::invalid_argument("Invalid value for --port: " + std::to_string(o.port));
+            }
+        } else if (arg == "--osc-port") {
+            o.oscPort = integer(arg, value(), 0);
+            if (o.oscPort > 65535) {
+                throw std::invalid_argument("Invalid value for --osc-port: " +
+                                            std::to_string(o.oscPort));
             }
         } else if (arg == "--layers") {
             o.layers = integer(arg, value(), 1);
