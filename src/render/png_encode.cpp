@@ -26,7 +26,7 @@ namespace ambertide {
 
 namespace {
 
-constexpr int CARD_LEVEL = 6;
+constexpr int CARD_LEVEL = 3;
 constexpr int SMALL_PHOTO_LEVEL = 8;
 constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
 constexpr double SPARSE_SHARE = 0.9;              // of zero bytes in filtered rows
@@ -194,9 +194,11 @@ struct CompressorDeleter {
     }
 };
 
-// Photo cards need about level 6 to stay near the file sizes other tools write, and photo
-// thumbnails level 8, which small pictures can afford. Rows that are mostly transparent (text)
-// gain next to nothing from level 8, so only pieces with few zero bytes get it.
+// Cards take level 3: on one core the compressor is most of a photo card's time, and level 3
+// saves about a quarter of it against level 6 for files 4-7 % larger, still near the sizes
+// other tools write (levels 1 and 2 cost photo rows another 5-13 %). Photo thumbnails take level 8,
+// which small pictures can afford. Rows that are mostly transparent (text) gain next to nothing
+// from level 8, so only pieces with few zero bytes get it.
 class Compressors {
 public:
     explicit Compressors(const PremultipliedPixels& pixels)
