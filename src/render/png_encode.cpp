@@ -146,7 +146,10 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
 }
 
 // Appends the row's filter type byte and the row under the filter whose bytes, read as signed,
-// have the smallest sum of absolute values (libpng's adaptive heuristic, over all five).
+// have the smallest sum of absolute values (libpng's adaptive heuristic, over all five), with
+// Average and Paeth counted a quarter higher: they are the slow ones to undo when the card is
+// read, and at the level cards are compressed with they win only on rows they shrink clearly.
+// The files come out as large and decode faster.
 class RowFilters {
 public:
     explicit RowFilters(std::size_t rowBytes)
@@ -162,7 +165,10 @@ public:
         const std::pair<Filter, const std::vector<std::uint8_t>*> candidates[] = {
             {SUB, &sub}, {UP, &up}, {AVERAGE, &average}, {PAETH, &paeth}};
         for (const auto& [filter, bytes] : candidates) {
-            const std::uint32_t candidate = absoluteSum(bytes->data(), n);
+            std::uint32_t candidate = absoluteSum(bytes->data(), n);
+            if (filter == AVERAGE || filter == PAETH) {
+                candidate += candidate / 4;
+            }
             if (candidate < score) {
                 score = candidate;
                 type = filter;
