@@ -4,6 +4,7 @@
 #include "core/ids.hpp"
 #include "resolume/show_controller.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -251,22 +252,41 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
 }
 
 std::optional<double> ShowController::positionSkew(const std::vector<Target>& targets) {
-    std::vector<double> positions;
-    for (const auto& target : targets) {
-        std::optional<ClipInfo> clip;
-        try {
-            clip = rest->getClip(resolumeNumber(target.layer), resolumeNumber(target.clip), 1500);
-        } catch (...) {
-        }
-        if (!clip || !clip->position) {
-            return std::nullopt;
-        }
-        positions.push_back(*clip->position);
+    // Both clips are read at once, and each position is taken back to the instant its clip
+    // started playing (the middle of its request less the position), so the time between the
+    // two answers does not count as skew; a busy machine can hold one answer back for tens of
+    // milliseconds.
+    struct Reading {
+        std::optional<double> startMs;
+    };
+    std::vector<Reading> readings(targets.size());
+    std::vector<std::function<void()>> children;
+    const auto origin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        children.emplace_back([this, &origin, &reading = readings[i], &target = targets[i]] {
+            const auto msSinceOrigin = [&origin] {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 origin)
+                    .count();
+            };
+            double asked = msSinceOrigin();
+            std::optional<ClipInfo> clip;
+            try {
+                clip =
+                    rest->getClip(resolumeNumber(target.layer), resolumeNumber(target.clip), 1500);
+            } catch (...) {
+            }
+            if (clip && clip->position) {
+                reading.startMs = (asked + msSinceOrigin()) / 2 - *clip->position;
+            }
+        });
     }
-    if (positions.empty()) {
+    runParallel(std::move(children));
+    if (readings.empty() || std::any_of(readings.begin(), readings.end(),
+                                        [](const Reading& r) { return !r.startMs; })) {
         return std::nullopt;
     }
-    return std::fabs(positions.front() - positions.back());
+    return std::fabs(*readings.front().startMs - *readings.back().startMs);
 }
 
 void ShowController::rollback(const AppConfig& config) {
