@@ -87,6 +87,28 @@ def layer_clips(sim, layer):
     return paths, connected
 
 
+def standin_opens(sim_port, cards):
+    """The stand-in's own cost of taking the two cards: it reads and decodes a file before it
+    answers the open, so two opens at once into spare slots of layer 1 time it, under the same
+    load as the show's."""
+    took = []
+
+    def open_one(clip, path):
+        begin = time.monotonic()
+        status, _ = Client(sim_port).call("POST", f"/api/v1/composition/layers/1/clips/{clip}/open",
+                                          f"file://{path}", {"Content-Type": "text/plain"})
+        took.append((time.monotonic() - begin) * 1000)
+        if status != 204:
+            raise SystemExit(f"the stand-in answered an open with {status}")
+
+    threads = [threading.Thread(target=open_one, args=(n + 1, path)) for n, path in enumerate(cards)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return max(took)
+
+
 def one_message(show, sim_port, tokens, photo, n):
     """Times from the POST: 202, cards rendered, both loaded in the stand-in, the send answered,
     both connected in the stand-in."""
@@ -131,8 +153,9 @@ def one_message(show, sim_port, tokens, photo, n):
     status, _ = vj.call("POST", "/api/v1/operator/clear", b"", {"Authorization": f"Bearer {tokens[1]}"})
     if status != 200:
         raise SystemExit(f"clear answered {status}")
-    line = [m for m in SENT.finditer(show.output()) if item.startswith(m.group(1))]
     ms = {k: (v - start) * 1000 for k, v in times.items()}
+    ms["stand-in decode"] = standin_opens(sim_port, cards)
+    line = [m for m in SENT.finditer(show.output()) if item.startswith(m.group(1))]
     if line:
         ms["stage"], ms["trigger->confirmed"] = float(line[-1].group(3)), float(line[-1].group(4))
         skew = line[-1].group(5)
@@ -201,12 +224,9 @@ def main():
     show.start()
     try:
         show.wait_until_serving()
-        found = None
-        until = time.monotonic() + 30
-        while not found and time.monotonic() < until:
-            found = re.search(r"stand-in is listening on http://127\.0\.0\.1:(\d+)", show.output())
-            time.sleep(0.05)
-        sim_port = int(found.group(1))
+        # The show ran once before to make its database: the last stand-in is this run's.
+        ports = re.findall(r"stand-in is listening on http://127\.0\.0\.1:(\d+)", show.output())
+        sim_port = int(ports[-1])
         tokens = (login(show.port, "/api/v1/auth", show.pin),
                   login(show.port, "/api/v1/operator/auth", show.vj_pin))
         results = {name: [] for name in photos}
@@ -228,8 +248,14 @@ def main():
                                ("skew", "  position skew (log line)")):
                 print(f"  {label:34s} {spread([run.get(key, float('nan')) for run in runs])}")
             waits = [run["live"] - run["rendered"] for run in runs]
-            print(f"  {'cards written to both active':34s} {spread(waits)}"
-                  f", of which the stand-in's delays {LOAD_DELAY_MS + CONNECT_DELAY_MS} ms")
+            print(f"  {'cards written to both active':34s} {spread(waits)}")
+            print(f"    {'the stand-in: opening both cards':32s} {spread([r['stand-in decode'] for r in runs])}"
+                  f" (read and decoded before it answers), then its {LOAD_DELAY_MS} ms load and "
+                  f"{CONNECT_DELAY_MS} ms connect delays")
+            own = [r["live"] - r["rendered"] - r["stand-in decode"] - LOAD_DELAY_MS - CONNECT_DELAY_MS
+                   for r in runs]
+            label = "the show's own waits"
+            print(f"    {label:32s} {spread(own)}")
         rate = road(show, tokens, photos["small photo"], args.road, args.phones)
         print(f"whole road, small photos, {args.phones} phones, {args.road} messages: "
               f"{rate:.0f} messages/min rendered")
