@@ -8,6 +8,7 @@
 #   ROUNDS=N     rounds (default 5)
 #   ONE_CORE=1   pins every program to one CPU
 #   PEERS=DIR    the peer scripts (default: shared/bench beside the checkout or its worktree)
+#   BEFORE=FILE  another ambertide-render (an earlier build) for the card sets, in the same rounds
 # Build first: cmake --preset release && cmake --build --preset release
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -144,10 +145,12 @@ cards() {
     local name="$1" photo="$2" ours=("$RENDER" --out @OUT@)
     [ "$photo" != none ] && ours+=(--photo "$photo")
     local runs=(ours im im-equal)
-    [ $((round % 2)) = 0 ] && runs=(im-equal im ours)
+    [ -n "${BEFORE:-}" ] && runs=(before ours im im-equal)
+    [ $((round % 2)) = 0 ] && runs=(im-equal im ours ${BEFORE:+before})
     for who in "${runs[@]}"; do
         case "$who" in
         ours) run "$name-ours" check_cards_ours "${ours[@]}" "$TEXT" ;;
+        before) run "$name-before" check_cards_ours "$BEFORE" "${ours[@]:1}" "$TEXT" ;;
         im) run "$name-im" check_cards_im env PATH="$PEER_PATH" "${IM_CARD[@]}" "$photo" @OUT@ \
             "$TEXT" ;;
         im-equal) run "$name-im-equal" check_cards_im env PATH="$work/equal-png:$PEER_PATH" \
@@ -228,8 +231,13 @@ for job in text landscape portrait; do
     row "ImageMagick, our PNG work" "$job-im-equal"
     versus "vs ImageMagick" "$job-ours" "$job-im"
     versus "vs IM at our PNG work" "$job-ours" "$job-im-equal"
+    if [ -n "${BEFORE:-}" ]; then
+        row "ambertide before" "$job-before"
+        versus "vs before" "$job-ours" "$job-before"
+    fi
     echo "  files: wall, screen, wall thumb, screen thumb"
     sizes ambertide "$job-ours"
+    [ -n "${BEFORE:-}" ] && sizes "ambertide before" "$job-before"
     sizes "ImageMagick" "$job-im"
     sizes "ImageMagick, our PNG work" "$job-im-equal"
     paste -d' ' <(tail -n 1 "$work/$job-ours" | cut -d' ' -f4-) \

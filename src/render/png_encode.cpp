@@ -201,7 +201,7 @@ struct CompressorDeleter {
 };
 
 // Cards take level 3: on one core the compressor is most of a photo card's time, and level 3
-// saves about a quarter of it against level 6 for files 4-7 % larger, still near the sizes
+// saves about a quarter of it against level 6 for files 6-10 % larger, still near the sizes
 // other tools write (levels 1 and 2 cost photo rows another 5-13 %). Photo thumbnails take level 8,
 // which small pictures can afford. Rows that are mostly transparent (text) gain next to nothing
 // from level 8, so only pieces with few zero bytes get it.
