@@ -14,6 +14,8 @@ struct BenchPhoto {
     int orientation;
 };
 
+// What a phone sends once the browser app has scaled its photo down.
+inline constexpr BenchPhoto SMALL_1MP{"small-1mp.jpg", 1280, 960, 1};
 inline constexpr BenchPhoto LANDSCAPE_12MP{"landscape-12mp.jpg", 4032, 3024, 1};
 inline constexpr BenchPhoto PORTRAIT_12MP{"portrait-12mp.jpg", 3024, 4032, 1};
 // Stored sideways, as phones do, with EXIF orientation 6.

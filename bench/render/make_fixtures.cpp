@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace ambertide::bench;
-    for (const auto& photo : {LANDSCAPE_12MP, PORTRAIT_12MP, ROTATED_12MP, ROTATED_48MP}) {
+    for (const auto& photo :
+         {SMALL_1MP, LANDSCAPE_12MP, PORTRAIT_12MP, ROTATED_12MP, ROTATED_48MP}) {
         const std::string path = std::string(argv[1]) + "/" + photo.name;
         std::ofstream(path, std::ios::binary) << photoBytes(photo);
         std::cout << path << '\n';

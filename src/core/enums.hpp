@@ -13,7 +13,7 @@ enum class QueueItemStatus { Queued, Live, Canceled, Expired, Deleted, Failed };
 enum class CardLayout { Auto, Side, Stacked };
 enum class SurfaceId { Wall, Screen };
 enum class ResolumeState { Connecting, Connected, Unreachable, Invalid };
-enum class TriggerMode { Rest, Osc };
+enum class TriggerMode { Rest, Osc, OscBundle };
 enum class TextOutline { Stroke, Shadow, None };
 enum class QueueOrdering { Newest, Oldest };
 // Where a message was written: at the desk or on a staff phone.
@@ -58,9 +58,10 @@ template <> struct EnumTexts<ResolumeState> {
     }};
 };
 template <> struct EnumTexts<TriggerMode> {
-    static constexpr std::array<std::pair<TriggerMode, std::string_view>, 2> values{{
+    static constexpr std::array<std::pair<TriggerMode, std::string_view>, 3> values{{
         {TriggerMode::Rest, "rest"},
         {TriggerMode::Osc, "osc"},
+        {TriggerMode::OscBundle, "osc-bundle"},
     }};
 };
 template <> struct EnumTexts<TextOutline> {

@@ -26,7 +26,7 @@ namespace ambertide {
 
 namespace {
 
-constexpr int CARD_LEVEL = 6;
+constexpr int CARD_LEVEL = 3;
 constexpr int SMALL_PHOTO_LEVEL = 8;
 constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
 constexpr double SPARSE_SHARE = 0.9;              // of zero bytes in filtered rows
@@ -146,7 +146,10 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
 }
 
 // Appends the row's filter type byte and the row under the filter whose bytes, read as signed,
-// have the smallest sum of absolute values (libpng's adaptive heuristic, over all five).
+// have the smallest sum of absolute values (libpng's adaptive heuristic, over all five), with
+// Average and Paeth counted a quarter higher: they are the slow ones to undo when the card is
+// read, and at the level cards are compressed with they win only on rows they shrink clearly.
+// The files come out as large and decode faster.
 class RowFilters {
 public:
     explicit RowFilters(std::size_t rowBytes)
@@ -162,7 +165,10 @@ public:
         const std::pair<Filter, const std::vector<std::uint8_t>*> candidates[] = {
             {SUB, &sub}, {UP, &up}, {AVERAGE, &average}, {PAETH, &paeth}};
         for (const auto& [filter, bytes] : candidates) {
-            const std::uint32_t candidate = absoluteSum(bytes->data(), n);
+            std::uint32_t candidate = absoluteSum(bytes->data(), n);
+            if (filter == AVERAGE || filter == PAETH) {
+                candidate += candidate / 4;
+            }
             if (candidate < score) {
                 score = candidate;
                 type = filter;
@@ -194,9 +200,11 @@ struct CompressorDeleter {
     }
 };
 
-// Photo cards need about level 6 to stay near the file sizes other tools write, and photo
-// thumbnails level 8, which small pictures can afford. Rows that are mostly transparent (text)
-// gain next to nothing from level 8, so only pieces with few zero bytes get it.
+// Cards take level 3: on one core the compressor is most of a photo card's time, and level 3
+// saves about a quarter of it against level 6 for files 6-10 % larger, still near the sizes
+// other tools write (levels 1 and 2 cost photo rows another 5-13 %). Photo thumbnails take level 8,
+// which small pictures can afford. Rows that are mostly transparent (text) gain next to nothing
+// from level 8, so only pieces with few zero bytes get it.
 class Compressors {
 public:
     explicit Compressors(const PremultipliedPixels& pixels)

@@ -142,6 +142,10 @@ private:
                                                  Clock::time_point received);
     void clearLocked(const std::optional<std::string>& liveId);
     void trigger(const std::vector<Target>& targets);
+    // Connects the targets with one OSC bundle and waits briefly until Resolume plays both;
+    // absent, with the reason logged, when it did not (the send then connects through REST).
+    std::optional<Confirmation> triggerByBundle(const AppConfig& config,
+                                                const std::vector<Target>& targets);
     Confirmation confirmConnected(const std::vector<Target>& targets, std::int64_t timeoutMs);
     std::optional<double> positionSkew(const std::vector<Target>& targets);
     void rollback(const AppConfig& config);

@@ -4,6 +4,7 @@
 #include "core/ids.hpp"
 #include "resolume/show_controller.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -126,8 +127,14 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + offset},
                                 {config.screenLayer, config.screenStartSlot + offset}};
     auto triggerStart = Clock::now();
+    std::optional<Confirmation> bundled;
     try {
-        trigger(targets);
+        if (config.triggerMode == TriggerMode::OscBundle) {
+            bundled = triggerByBundle(config, targets);
+        }
+        if (!bundled) {
+            trigger(targets);
+        }
     } catch (...) {
         auto error = std::current_exception();
         rollback(config);
@@ -136,7 +143,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         options.db->setLastSlotOffset(offset);
         throw ShowError::upstream(message);
     }
-    auto confirmation = confirmConnected(targets, 4000);
+    auto confirmation = bundled ? std::move(*bundled) : confirmConnected(targets, 4000);
     auto confirmedAt = Clock::now();
     if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
         rollback(config);
@@ -162,7 +169,10 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         oneDecimal(timings.totalMs) + " ms (stage " + oneDecimal(timings.stageMs) +
         " ms, trigger->confirmed " + oneDecimal(timings.triggerToConfirmMs) +
         " ms, position skew " + (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
-        (config.triggerMode == TriggerMode::Osc ? "osc" : "rest") + ")");
+        std::string(bundled                                  ? "osc-bundle"
+                    : config.triggerMode == TriggerMode::Osc ? "osc"
+                                                             : "rest") +
+        ")");
     followUpPoll();
     return {*live, timings};
 }
@@ -242,22 +252,41 @@ ShowController::Confirmation ShowController::confirmConnected(const std::vector<
 }
 
 std::optional<double> ShowController::positionSkew(const std::vector<Target>& targets) {
-    std::vector<double> positions;
-    for (const auto& target : targets) {
-        std::optional<ClipInfo> clip;
-        try {
-            clip = rest->getClip(resolumeNumber(target.layer), resolumeNumber(target.clip), 1500);
-        } catch (...) {
-        }
-        if (!clip || !clip->position) {
-            return std::nullopt;
-        }
-        positions.push_back(*clip->position);
+    // Both clips are read at once, and each position is taken back to the instant its clip
+    // started playing (the middle of its request less the position), so the time between the
+    // two answers does not count as skew; a busy machine can hold one answer back for tens of
+    // milliseconds.
+    struct Reading {
+        std::optional<double> startMs;
+    };
+    std::vector<Reading> readings(targets.size());
+    std::vector<std::function<void()>> children;
+    const auto origin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        children.emplace_back([this, &origin, &reading = readings[i], &target = targets[i]] {
+            const auto msSinceOrigin = [&origin] {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 origin)
+                    .count();
+            };
+            double asked = msSinceOrigin();
+            std::optional<ClipInfo> clip;
+            try {
+                clip =
+                    rest->getClip(resolumeNumber(target.layer), resolumeNumber(target.clip), 1500);
+            } catch (...) {
+            }
+            if (clip && clip->position) {
+                reading.startMs = (asked + msSinceOrigin()) / 2 - *clip->position;
+            }
+        });
     }
-    if (positions.empty()) {
+    runParallel(std::move(children));
+    if (readings.empty() || std::any_of(readings.begin(), readings.end(),
+                                        [](const Reading& r) { return !r.startMs; })) {
         return std::nullopt;
     }
-    return std::fabs(positions.front() - positions.back());
+    return std::fabs(*readings.front().startMs - *readings.back().startMs);
 }
 
 void ShowController::rollback(const AppConfig& config) {

@@ -104,6 +104,7 @@ protected:
         auto options = smallComposition(5, 2);
         options.layers = 3;
         options.clips = 5;
+        options.oscPort = 0;
         return options;
     }
 

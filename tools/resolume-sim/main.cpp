@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
         applyFaults(sim, line);
         sim.start();
         std::cout << "listening on " << sim.baseUrl() << std::endl;
+        if (sim.oscPort() != 0) {
+            std::cout << "OSC input on udp port " << sim.oscPort() << std::endl;
+        }
         serve(sim, line, signals);
     } catch (const std::exception& error) {
         std::cerr << "ambertide-resolume-sim: " << error.what() << "\n";

@@ -159,11 +159,15 @@ void ResolumeSim::start() {
     if (!_server) {
         listen(options.port);
     }
+    if (!_osc && options.oscPort >= 0) {
+        openOscInput();
+    }
 }
 
 void ResolumeSim::stop() {
     std::lock_guard serverLock(serverMutex);
     shutDownServer();
+    _osc.reset();
 }
 
 int ResolumeSim::port() const {

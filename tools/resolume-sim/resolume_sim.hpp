@@ -4,6 +4,8 @@
 // Threading: every method is safe from any thread; the server's threads never call back into
 // the caller. The destructor stops the server and waits for its threads.
 
+#include "resolume-sim/sim_osc_input.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +45,8 @@ struct ResolumeSimOptions {
     // Empty slots carry "video": null and "transport": null instead of leaving the keys out.
     bool emptySectionsNull = false;
     int keepAliveSeconds = 2;
+    // Arena's OSC input on UDP: -1 for none, 0 picks a free port.
+    int oscPort = -1;
 };
 
 // One request as the stand-in received it, with the status it answered.
@@ -123,6 +127,15 @@ public:
     nlohmann::json clipJson(int layer, int clip) const;
     std::int64_t clipId(int layer, int clip) const;
 
+    // The OSC input: its UDP port (0 when it is closed), closing it, and what came in, oldest
+    // first. A clip's connect press acts like a REST connect; every connect in a bundle takes
+    // effect at the same instant.
+    int oscPort() const;
+    void closeOscInput();
+    std::vector<SimOscPacket> oscPackets() const;
+    // When a connect last took effect on the clip, by any route; absent when none has.
+    std::optional<std::chrono::steady_clock::time_point> connectedAt(int layer, int clip) const;
+
 private:
     struct Reply {
         int status = 204;
@@ -140,6 +153,8 @@ private:
                    std::string& route);
     bool waitLatency(const std::string& route);
     static void checkRoute(const std::string& route);
+    void openOscInput();
+    void actOnOsc(SimOscPacket packet);
 
     ResolumeSimOptions options;
     std::unique_ptr<detail::SimComposition> _composition; // guarded by stateMutex
@@ -154,12 +169,14 @@ private:
     std::map<std::string, int> _toLose;                  // guarded by stateMutex; by route
     std::chrono::steady_clock::time_point _wrongUntil{}; // guarded by stateMutex
     std::map<std::string, int> _inFlight;                // guarded by stateMutex; by route
+    std::vector<SimOscPacket> _oscPackets;               // guarded by stateMutex
     bool _stopping = false; // guarded by stateMutex; ends latency waits while the server stops
     std::condition_variable wake;
 
-    std::mutex serverMutex;                   // serialises start, stop and the listen switches
-    std::unique_ptr<httplib::Server> _server; // guarded by serverMutex
-    std::thread _thread;                      // guarded by serverMutex
+    mutable std::mutex serverMutex;            // serialises start, stop and the listen switches
+    std::unique_ptr<httplib::Server> _server;  // guarded by serverMutex
+    std::thread _thread;                       // guarded by serverMutex
+    std::unique_ptr<detail::SimOscInput> _osc; // guarded by serverMutex
     std::atomic<int> boundPort{0};
     std::atomic<bool> acceptingConnections{false};
 };

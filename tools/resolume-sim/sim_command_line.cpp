@@ -52,6 +52,10 @@ const OptionParser& simOptions() {
     static const OptionParser parser({
         {{"host"}, "HOST", "Address to listen on (default 127.0.0.1)."},
         {{"port"}, "N", "Port to listen on, 0 for any free port (default 8080)."},
+        {{"osc-port"},
+         "N",
+         "Also take OSC connects on this UDP port, 0 for any free port (default: no OSC "
+         "input)."},
         {{"layers"}, "N", "Layers in the composition (default 12)."},
         {{"clips"}, "N", "Clip slots per layer (default 30)."},
         {{"load-delay-ms"}, "N", "From an open until the file shows in the slot (default 40)."},
@@ -109,6 +113,10 @@ SimCommandLine parseSimCommandLine(const std::vector<std::string>& args) {
     o.port = number("port", 0).value_or(o.port);
     if (o.port > 65535) {
         throw std::invalid_argument("Invalid value for --port: " + std::to_string(o.port));
+    }
+    o.oscPort = number("osc-port", 0).value_or(o.oscPort);
+    if (o.oscPort > 65535) {
+        throw std::invalid_argument("Invalid value for --osc-port: " + std::to_string(o.oscPort));
     }
     o.layers = number("layers", 1).value_or(o.layers);
     o.clips = number("clips", 1).value_or(o.clips);

@@ -234,6 +234,7 @@ void SimComposition::apply(const Event& event, SimClock::time_point at) {
         int previous = layer.active;
         slot.state = SimClipState::Connected;
         slot.playStart = at; // re-connecting restarts the transport
+        slot.connectedAt = at;
         layer.active = event.clip;
         if (previous >= 0 && previous != event.clip) {
             events.emplace(at + fade, Event{EventKind::Release, event.layer, previous, {}});

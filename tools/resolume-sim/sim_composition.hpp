@@ -25,9 +25,10 @@ struct SimClip {
     std::optional<std::string> filePath; // what a file load put there
     bool isSource = false;               // a generator source, not a file
     double durationMs = 5000.0;
-    SimClock::time_point playStart{};  // the transport runs from here
-    std::string thumbnailUpdate = "0"; // milliseconds timestamp as text, "0" = dummy
-    std::string thumbnailPng;          // empty = dummy
+    SimClock::time_point playStart{};                // the transport runs from here
+    std::optional<SimClock::time_point> connectedAt; // when a connect last took effect
+    std::string thumbnailUpdate = "0";               // milliseconds timestamp as text, "0" = dummy
+    std::string thumbnailPng;                        // empty = dummy
 };
 
 struct SimLayer {
