@@ -65,8 +65,8 @@ void AppCoordinator::shutdownSync() {
     stopLan();
     timers.cancelAll();
     // A render still drawing with Qt must end before the application object goes, and its
-    // cards are stored before the store closes.
-    jobs.waitAll();
+    // cards are stored before the store closes; renders not begun are drawn at the next start.
+    jobs.stop();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.
 }

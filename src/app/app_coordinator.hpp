@@ -96,7 +96,8 @@ public:
     // The item's cards for the configuration, rendered only when the stored ones do not match.
     // Blocks.
     CardPaths ensureItemCards(SQLiteStore& store, const AppConfig& config, const QueueItem& item);
-    // Renders and pre-stages the item in the background, after the item's earlier jobs.
+    // Renders the item in the background, after the item's earlier jobs, and pre-stages it when
+    // it is one of the next in send order.
     void renderAndStage(const std::string& id);
     void rerenderWaitingItems();
     // Waits for the item's render job, then sends it. Blocks.
@@ -167,7 +168,12 @@ private:
                                      CardLayout layout);
 
     // The steps of one render-and-stage job and of one expiry timer.
-    void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
+    void renderJob(const std::string& id, std::int64_t number);
+    // The item's cards, and whether anything about them was stored just now.
+    std::pair<CardPaths, bool> ensureCards(SQLiteStore& store, const AppConfig& config,
+                                           const QueueItem& item);
+    // Pre-stages the next waiting items in send order, once the queue has moved up.
+    void stageNext();
     void expire(const QueueItem& item, std::uint64_t number);
     // Logs why the item's expiry failed, once for each reason in a row.
     void expiryFailed(const std::string& id, const std::string& reason);

@@ -66,17 +66,8 @@ void ShowController::requestStop() {
         flight->task.cancel();
     }
     pollTask.reset();
-    std::vector<std::shared_ptr<Task<void>>> stages;
-    {
-        std::lock_guard guard(stagingJobsLock);
-        for (const auto& [itemId, job] : _stagingJobs) {
-            stages.push_back(job.task);
-        }
-    }
-    for (const auto& stage : stages) {
-        stage->cancel();
-        stage->wait();
-    }
+    // Waiting stages are dropped; running ones are cancelled and waited for.
+    stagingPool.stop();
 }
 
 void ShowController::pollOnce() {

@@ -196,6 +196,20 @@ void ShowState::setStatus(const ServerStatus& status) {
     eventBus.publish({"server:status", status});
 }
 
+std::vector<std::string> ShowState::nextWaiting(std::size_t count) const {
+    std::vector<std::string> ids;
+    std::lock_guard guard(lock);
+    for (const auto& item : _snapshot.items) {
+        if (ids.size() == count) {
+            break;
+        }
+        if (isWaiting(item.status)) {
+            ids.push_back(item.id);
+        }
+    }
+    return ids;
+}
+
 void ShowState::refresh() {
     refreshAndNotify();
     publishFullState();

@@ -58,6 +58,9 @@ public:
     AppConfig updateConfig(const nlohmann::json& patch);
     // Publishes only when the status differs from the current one.
     void setStatus(const ServerStatus& status);
+    // The ids of the first `count` waiting items in the snapshot's (send) order, read without
+    // copying the queue.
+    std::vector<std::string> nextWaiting(std::size_t count) const;
     // Re-reads the items and the live item, and publishes the full state.
     void refresh();
 
