@@ -241,7 +241,7 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number) {
     if (item && isWaiting(item->status)) {
         try {
             if (ensureCards(*sqliteStore, showState->config(), *item).second) {
-                showState->refresh();
+                showState->refreshItem(id);
             }
         } catch (...) {
             try {

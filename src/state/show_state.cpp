@@ -2,6 +2,8 @@
 
 #include "core/errors.hpp"
 
+#include <algorithm>
+
 namespace ambertide {
 
 ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore) : store(std::move(itemStore)) {
@@ -212,6 +214,27 @@ std::vector<std::string> ShowState::nextWaiting(std::size_t count) const {
 
 void ShowState::refresh() {
     refreshAndNotify();
+    publishFullState();
+}
+
+void ShowState::refreshItem(const std::string& id) {
+    {
+        std::lock_guard guard(lock);
+        auto listed = std::find_if(_snapshot.items.begin(), _snapshot.items.end(),
+                                   [&](const QueueItem& item) { return item.id == id; });
+        std::optional<QueueItem> stored;
+        try {
+            stored = store->getQueueItem(id);
+        } catch (const std::exception&) {
+            // Left as it was; the next change re-reads the queue.
+        }
+        if (listed == _snapshot.items.end() || !stored || stored->status != listed->status) {
+            refreshed();
+        } else {
+            *listed = std::move(*stored);
+        }
+    }
+    notify();
     publishFullState();
 }
 

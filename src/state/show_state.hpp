@@ -63,6 +63,9 @@ public:
     std::vector<std::string> nextWaiting(std::size_t count) const;
     // Re-reads the items and the live item, and publishes the full state.
     void refresh();
+    // Re-reads one item whose cards changed (its place in the queue did not), and publishes the
+    // full state; cheaper than refresh on a long queue.
+    void refreshItem(const std::string& id);
 
     // The "queue:full_state" payload: the listed items and the live item's id.
     ShowEvent::FullState fullState() const;
