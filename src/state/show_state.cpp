@@ -94,7 +94,19 @@ void ShowState::publishIdEvent(const std::string& name, const std::string& id) c
 QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
                                 const std::optional<std::string>& photoAssetId, CardLayout layout) {
     QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout);
-    refreshAndNotify();
+    {
+        // Placed by its creation time, as the store orders the queue, without re-reading the
+        // whole queue for each new message.
+        std::lock_guard guard(lock);
+        const bool newestFirst = _snapshot.config.queueOrdering == QueueOrdering::Newest;
+        auto place = std::find_if(_snapshot.items.begin(), _snapshot.items.end(),
+                                  [&](const QueueItem& listed) {
+                                      return newestFirst ? listed.createdAt < item.createdAt
+                                                         : listed.createdAt > item.createdAt;
+                                  });
+        _snapshot.items.insert(place, item);
+    }
+    notify();
     publishItemEvent("queue:item_created", item);
     publishFullState();
     return item;
