@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "render/card_renderer.hpp"
+#include "render/codec_warmup.hpp"
 
 #include <filesystem>
 #include <unistd.h>
@@ -19,6 +20,8 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->createState();
     coordinator->createRestClient(options);
     coordinator->createShowController(options);
+    // Before the first photo can arrive, whatever the descriptors then.
+    loadImageCodecs();
     coordinator->createLanServer(options);
     return coordinator;
 }

@@ -27,7 +27,11 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
     const PhotoAsset asset =
         importPhoto(request.photoFilename.value_or("photo.jpg"),
                     request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout}).id};
+    try {
+        return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout}).id};
+    } catch (...) {
+        rethrowNamingShortage();
+    }
 }
 
 ShowSnapshot AppCoordinator::snapshot() const {

@@ -138,16 +138,18 @@ void AppCoordinator::startIfNeeded() {
 
 PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const std::string& mimeType,
                                        std::string_view data) {
-    PhotoUploadInput input;
-    input.uploadsDir = directories.uploads;
-    input.processedDir = directories.processed;
-    input.thumbnailsDir = directories.thumbnails;
-    input.originalName = originalName;
-    input.mimeType = mimeType;
-    input.data = std::string(data);
-    input.sizeBytes = static_cast<std::int64_t>(data.size());
-    ProcessedUpload upload = PhotoProcessor::processPhotoUpload(std::move(input)).get();
-
+    // On a task of its own, reading the caller's bytes in place: the caller waits, so they stay
+    // put, and a large photo is never held twice while it waits for an intake slot.
+    ProcessedUpload upload;
+    try {
+        upload = spawn([&] {
+                     return PhotoProcessor::processSync(
+                         directories.uploads, directories.processed, directories.thumbnails,
+                         originalName, mimeType, data, static_cast<std::int64_t>(data.size()));
+                 }).get();
+    } catch (...) {
+        rethrowNamingShortage();
+    }
     PhotoAsset asset;
     asset.id = upload.id;
     asset.originalFilename = upload.originalFilename;
@@ -160,7 +162,11 @@ PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const st
     asset.localDisplayPath = upload.localDisplayPath;
     asset.localThumbnailPath = upload.localThumbnailPath;
     asset.createdAt = nowTimestamp();
-    return sqliteStore->createPhotoAsset(asset);
+    try {
+        return sqliteStore->createPhotoAsset(asset);
+    } catch (...) {
+        rethrowNamingShortage();
+    }
 }
 
 QueueItem AppCoordinator::deleteMessage(const std::string& id) {

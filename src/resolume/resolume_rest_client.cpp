@@ -104,8 +104,12 @@ ResolumeResponse ResolumeRestClient::request(const std::string& method, const st
         session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
     switch (result.outcome) {
     case detail::HttpResult::Outcome::Timeout:
-        throw ResolumeUnreachableError::timeout(base);
+        throw ResolumeUnreachableError::timeout(base, detail::requestTimeoutMs(timeoutMs));
     case detail::HttpResult::Outcome::Failed:
+        if (outOfFileHandles()) {
+            // No socket to be had: Resolume itself may be fine.
+            throw FileHandleShortage();
+        }
         throw ResolumeUnreachableError::unreachable(base);
     case detail::HttpResult::Outcome::Response:
         break;

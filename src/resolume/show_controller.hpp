@@ -179,6 +179,8 @@ private:
     // The item a clear is taking off the surfaces; the coordinator ends it once the clear is
     // confirmed, so it is not missing.
     std::optional<std::string> _clearing;
+    // A shortage of file handles has been logged since Resolume last answered.
+    bool _shortageLogged = false;
 
     SlotRotation rotation;
 
