@@ -100,8 +100,13 @@ ResolumeResponse ResolumeRestClient::request(const std::string& method, const st
     if (!detail::CurlSession::parsesAsUrl(full)) {
         throw ResolumeHttpError("Invalid Resolume URL: " + full, 0);
     }
-    auto result =
-        session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
+    detail::HttpResult result;
+    try {
+        // A handle that cannot be made for want of descriptors is this computer's shortage.
+        result = session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
+    } catch (...) {
+        rethrowNamingShortage();
+    }
     switch (result.outcome) {
     case detail::HttpResult::Outcome::Timeout:
         throw ResolumeUnreachableError::timeout(base, detail::requestTimeoutMs(timeoutMs));
