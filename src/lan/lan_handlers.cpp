@@ -143,25 +143,26 @@ void LANServer::handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply,
         reply->respond(errorAnswer(400, "Bad clip id"));
         return;
     }
-    // Resolume may be slow or away; the lookup waits on a thread of its own.
-    work.launch([weak = show, reply, id = *clipId] {
-        std::optional<std::pair<std::string, std::string>> thumbnail;
-        try {
-            const auto operations = weak.lock();
-            thumbnail = operations ? operations->clipThumbnail(id) : std::nullopt;
-        } catch (...) {
-            // Any failure to fetch it is answered as no thumbnail.
-        }
-        if (!thumbnail) {
-            reply->respond(errorAnswer(404, "Thumbnail unavailable"));
-            return;
-        }
-        HTTPResponse response;
-        response.headers = {{"Content-Type", thumbnail->second},
-                            {"Cache-Control", "private, max-age=10"}};
-        response.body = std::move(thumbnail->first);
-        reply->respond(std::move(response));
-    });
+    // Resolume may be slow or away; the lookup waits on the lookups' own threads.
+    thumbnailLookups.submit(
+        std::to_string(++thumbnailRequests), [weak = show, reply, id = *clipId] {
+            std::optional<std::pair<std::string, std::string>> thumbnail;
+            try {
+                const auto operations = weak.lock();
+                thumbnail = operations ? operations->clipThumbnail(id) : std::nullopt;
+            } catch (...) {
+                // Any failure to fetch it is answered as no thumbnail.
+            }
+            if (!thumbnail) {
+                reply->respond(errorAnswer(404, "Thumbnail unavailable"));
+                return;
+            }
+            HTTPResponse response;
+            response.headers = {{"Content-Type", thumbnail->second},
+                                {"Cache-Control", "private, max-age=10"}};
+            response.body = std::move(thumbnail->first);
+            reply->respond(std::move(response));
+        });
 }
 
 } // namespace ambertide
