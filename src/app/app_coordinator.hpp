@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,9 +80,9 @@ public:
     // closes the store.
     void shutdownSync();
 
-    // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the
-    // rest runs on), re-renders and pre-stages every waiting item and re-arms the expiry of the
-    // live item. Blocks until started.
+    // Removes orphan photo files, starts polling (when monitoring Resolume), the LAN listener (a
+    // failure is logged and the rest runs on), re-renders and pre-stages every waiting item and
+    // re-arms the expiry of the live item. Blocks until started.
     void start();
     // Runs start on a task of its own unless it has begun in this process; returns at once.
     void startIfNeeded() override;
@@ -156,6 +157,8 @@ private:
     void createRestClient(const Options& options);
     void createShowController(const Options& options);
     void createLanServer(const Options& options);
+    // Removes photo files no photo asset names, left by a show that was killed mid-intake.
+    void removeOrphanPhotos();
     // Start-up and shutdown steps of the LAN server.
     void startLan();
     void stopLan();
@@ -186,6 +189,8 @@ private:
 
     std::shared_ptr<SQLiteStore> sqliteStore;
     std::shared_ptr<ShowState> showState;
+    // When the coordinator was made: photo files written since are this process's own.
+    std::filesystem::file_time_type createdAt = std::filesystem::file_time_type::clock::now();
     StorageDirectories directories;
     bool monitoring = true;
     std::optional<std::uint16_t> lanPort;

@@ -3,6 +3,7 @@
 // cancelling, clearing and settings.
 
 #include "app/app_coordinator.hpp"
+#include "app/orphan_uploads.hpp"
 #include "core/config.hpp"
 #include "core/errors.hpp"
 #include "core/ids.hpp"
@@ -105,7 +106,21 @@ void AppCoordinator::createShowController(const Options& options) {
     showController = std::make_shared<ShowController>(restClient, std::move(controllerOptions));
 }
 
+void AppCoordinator::removeOrphanPhotos() {
+    try {
+        const std::size_t removed = removeOrphanUploads(
+            {directories.uploads, directories.processed, directories.thumbnails},
+            sqliteStore->photoFileNames(), createdAt);
+        if (removed > 0) {
+            log("Removed " + std::to_string(removed) + " photo files that no photo refers to");
+        }
+    } catch (const std::exception& error) {
+        log(std::string("Photo files not checked for leftovers: ") + error.what());
+    }
+}
+
 void AppCoordinator::start() {
+    removeOrphanPhotos();
     if (monitoring) {
         showController->start();
     }

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ public:
 
     PhotoAsset createPhotoAsset(const PhotoAsset& asset);
     std::optional<PhotoAsset> getPhotoAsset(const std::string& id);
+    // The file names (without folders) of every photo asset's original, display and thumbnail.
+    std::set<std::string> photoFileNames();
 
 private:
     // Columns newer than the tables of older databases.
