@@ -50,8 +50,11 @@ def start(binary, data):
 
 
 def config(db, key):
-    with sqlite3.connect(db) as conn:
-        row = conn.execute("SELECT value FROM app_config WHERE key = ?", (key,)).fetchone()
+    try:
+        with sqlite3.connect(db) as conn:
+            row = conn.execute("SELECT value FROM app_config WHERE key = ?", (key,)).fetchone()
+    except sqlite3.OperationalError:
+        return None  # the program has not laid out its tables yet
     return json.loads(row[0]) if row else None
 
 

@@ -67,22 +67,24 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
 void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
     // Parsing a large upload and storing its photo both take a while: neither may hold up the
     // handler queue that other phones' logins and card fetches share.
-    work.launch(
-        [config = configOf(show), request = std::move(request), reply, weak = show]() mutable {
-            try {
-                auto checked = checkDelivery(request, config);
-                request = {};
-                if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
-                    reply->respond(std::move(*refusal));
-                    return;
-                }
-                const DeliveryResult result =
-                    operate(weak)->deliver(std::get<DeliveryRequest>(checked));
-                reply->respond(deliveryAccepted(result));
-            } catch (...) {
-                reply->respond(deliveryFailed(std::current_exception()));
+    work.launch([config = configOf(show), request = std::move(request), reply, weak = show,
+                 uploads = storage.uploads]() mutable {
+        try {
+            auto checked = checkDelivery(request, config);
+            request = {};
+            if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                reply->respond(std::move(*refusal));
+                return;
             }
-        });
+            // A large photo waits for intake on disk, not in memory.
+            auto& delivery = std::get<DeliveryRequest>(checked);
+            spillPhoto(delivery, uploads);
+            const DeliveryResult result = operate(weak)->deliver(delivery);
+            reply->respond(deliveryAccepted(result));
+        } catch (...) {
+            reply->respond(deliveryFailed(std::current_exception()));
+        }
+    });
 }
 
 void LANServer::startEventsStream(const HTTPRequest& request,
