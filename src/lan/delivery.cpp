@@ -82,7 +82,7 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
 }
 
 void spillPhoto(DeliveryRequest& delivery, const std::string& folder) {
-    if (!delivery.photoData || delivery.photoData->size() < SPILLED_FROM_BYTES) {
+    if (folder.empty() || !delivery.photoData || delivery.photoData->size() < SPILLED_FROM_BYTES) {
         return;
     }
     // Hidden, and without a photo row: a file a kill leaves behind goes at the next start.

@@ -67,24 +67,24 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
 void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply) {
     // Parsing a large upload and storing its photo both take a while: neither may hold up the
     // handler queue that other phones' logins and card fetches share.
-    work.launch([config = configOf(show), request = std::move(request), reply, weak = show,
-                 uploads = storage.uploads]() mutable {
-        try {
-            auto checked = checkDelivery(request, config);
-            request = {};
-            if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
-                reply->respond(std::move(*refusal));
-                return;
+    work.launch(
+        [config = configOf(show), request = std::move(request), reply, weak = show]() mutable {
+            try {
+                auto checked = checkDelivery(request, config);
+                request = {};
+                if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                    reply->respond(std::move(*refusal));
+                    return;
+                }
+                // A large photo waits for intake on disk, not in memory.
+                auto& delivery = std::get<DeliveryRequest>(checked);
+                spillPhoto(delivery, config.uploadsDir);
+                const DeliveryResult result = operate(weak)->deliver(delivery);
+                reply->respond(deliveryAccepted(result));
+            } catch (...) {
+                reply->respond(deliveryFailed(std::current_exception()));
             }
-            // A large photo waits for intake on disk, not in memory.
-            auto& delivery = std::get<DeliveryRequest>(checked);
-            spillPhoto(delivery, uploads);
-            const DeliveryResult result = operate(weak)->deliver(delivery);
-            reply->respond(deliveryAccepted(result));
-        } catch (...) {
-            reply->respond(deliveryFailed(std::current_exception()));
-        }
-    });
+        });
 }
 
 void LANServer::startEventsStream(const HTTPRequest& request,
@@ -146,25 +146,25 @@ void LANServer::handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply,
         return;
     }
     // Resolume may be slow or away; the lookup waits on the lookups' own threads.
-    thumbnailLookups.submit(
-        std::to_string(++thumbnailRequests), [weak = show, reply, id = *clipId] {
-            std::optional<std::pair<std::string, std::string>> thumbnail;
-            try {
-                const auto operations = weak.lock();
-                thumbnail = operations ? operations->clipThumbnail(id) : std::nullopt;
-            } catch (...) {
-                // Any failure to fetch it is answered as no thumbnail.
-            }
-            if (!thumbnail) {
-                reply->respond(errorAnswer(404, "Thumbnail unavailable"));
-                return;
-            }
-            HTTPResponse response;
-            response.headers = {{"Content-Type", thumbnail->second},
-                                {"Cache-Control", "private, max-age=10"}};
-            response.body = std::move(thumbnail->first);
-            reply->respond(std::move(response));
-        });
+    const std::string lookup = std::to_string(++thumbnailRequests);
+    thumbnailLookups.submit(lookup, [weak = show, reply, id = *clipId] {
+        std::optional<std::pair<std::string, std::string>> thumbnail;
+        try {
+            const auto operations = weak.lock();
+            thumbnail = operations ? operations->clipThumbnail(id) : std::nullopt;
+        } catch (...) {
+            // Any failure to fetch it is answered as no thumbnail.
+        }
+        if (!thumbnail) {
+            reply->respond(errorAnswer(404, "Thumbnail unavailable"));
+            return;
+        }
+        HTTPResponse response;
+        response.headers = {{"Content-Type", thumbnail->second},
+                            {"Cache-Control", "private, max-age=10"}};
+        response.body = std::move(thumbnail->first);
+        reply->respond(std::move(response));
+    });
 }
 
 } // namespace ambertide
