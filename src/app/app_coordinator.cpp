@@ -3,6 +3,7 @@
 #include "core/errors.hpp"
 #include "core/log_line.hpp"
 #include "render/card_renderer.hpp"
+#include "render/codec_warmup.hpp"
 
 #include <filesystem>
 
@@ -19,6 +20,8 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->createState();
     coordinator->createRestClient(options);
     coordinator->createShowController(options);
+    // Before the first photo can arrive, whatever the descriptors then.
+    loadImageCodecs();
     coordinator->createLanServer(options);
     return coordinator;
 }
@@ -65,8 +68,8 @@ void AppCoordinator::shutdownSync() {
     stopLan();
     timers.cancelAll();
     // A render still drawing with Qt must end before the application object goes, and its
-    // cards are stored before the store closes.
-    jobs.waitAll();
+    // cards are stored before the store closes; renders not begun are drawn at the next start.
+    jobs.stop();
     sqliteStore->close();
     // The Resolume client's connections close when the last task using it lets it go.
 }

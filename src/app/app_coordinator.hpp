@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,9 +82,9 @@ public:
     // closes the store.
     void shutdownSync();
 
-    // Starts polling (when monitoring Resolume), the LAN listener (a failure is logged and the
-    // rest runs on), re-renders and pre-stages every waiting item and re-arms the expiry of the
-    // live item. Blocks until started.
+    // Removes orphan photo files, starts polling (when monitoring Resolume), the LAN listener (a
+    // failure is logged and the rest runs on), re-renders and pre-stages every waiting item and
+    // re-arms the expiry of the live item. Blocks until started.
     void start();
     // Runs start on a task of its own unless it has begun in this process; returns at once.
     void startIfNeeded() override;
@@ -98,7 +99,8 @@ public:
     // The item's cards for the configuration, rendered only when the stored ones do not match.
     // Blocks.
     CardPaths ensureItemCards(SQLiteStore& store, const AppConfig& config, const QueueItem& item);
-    // Renders and pre-stages the item in the background, after the item's earlier jobs.
+    // Renders the item in the background, after the item's earlier jobs, and pre-stages it when
+    // it is one of the next in send order.
     void renderAndStage(const std::string& id);
     void rerenderWaitingItems();
     // Waits for the item's render job, then sends it. Blocks.
@@ -162,6 +164,8 @@ private:
     void createRestClient(const Options& options);
     void createShowController(const Options& options);
     void createLanServer(const Options& options);
+    // Removes photo files no photo asset names, left by a show that was killed mid-intake.
+    void removeOrphanPhotos();
     // Start-up and shutdown steps of the LAN server.
     void startLan();
     void stopLan();
@@ -174,7 +178,12 @@ private:
                                      CardLayout layout);
 
     // The steps of one render-and-stage job and of one expiry timer.
-    void renderJob(const std::string& id, std::int64_t number, const TaskHandle& previous);
+    void renderJob(const std::string& id, std::int64_t number);
+    // The item's cards, and whether anything about them was stored just now.
+    std::pair<CardPaths, bool> ensureCards(SQLiteStore& store, const AppConfig& config,
+                                           const QueueItem& item);
+    // Pre-stages the next waiting items in send order, once the queue has moved up.
+    void stageNext();
     void expire(const QueueItem& item, std::uint64_t number);
     // Logs why the item's expiry failed, once for each reason in a row.
     void expiryFailed(const std::string& id, const std::string& reason);
@@ -187,6 +196,8 @@ private:
 
     std::shared_ptr<SQLiteStore> sqliteStore;
     std::shared_ptr<ShowState> showState;
+    // When the coordinator was made: photo files written since are this process's own.
+    std::filesystem::file_time_type createdAt = std::filesystem::file_time_type::clock::now();
     StorageDirectories directories;
     bool monitoring = true;
     std::optional<std::uint16_t> lanPort;

@@ -2,6 +2,7 @@
 // a phone, and the queries the window and the LAN draw from.
 
 #include "app/app_coordinator.hpp"
+#include "app/spilled_photo.hpp"
 #include "core/errors.hpp"
 #include "render/card_files.hpp"
 
@@ -18,18 +19,32 @@ QueueItem AppCoordinator::saveMessage(const MessageDraft& draft) {
 }
 
 DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
+    // A photo that waited on disk is read where it lies, and its file goes with this call.
+    std::optional<SpilledPhoto> spilled;
+    if (request.photoFile) {
+        try {
+            spilled.emplace(*request.photoFile);
+        } catch (...) {
+            rethrowNamingShortage();
+        }
+    }
     if (shuttingDown) {
         throw ShowError::unavailable(SHOW_STOPPING_MESSAGE);
     }
-    if (!request.photoData) {
+    if (!request.photoData && !spilled) {
         throw ShowError::badRequest("Missing file");
     }
     const PhotoAsset asset =
         importPhoto(request.photoFilename.value_or("photo.jpg"),
-                    request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout,
-                         MessageSource::Phone})
-                .id};
+                    request.photoMimeType.value_or("application/octet-stream"),
+                    spilled ? spilled->bytes() : std::string_view(*request.photoData));
+    try {
+        return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout,
+                             MessageSource::Phone})
+                    .id};
+    } catch (...) {
+        rethrowNamingShortage();
+    }
 }
 
 ShowSnapshot AppCoordinator::snapshot() const {

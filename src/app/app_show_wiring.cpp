@@ -3,6 +3,7 @@
 // cancelling, clearing and settings.
 
 #include "app/app_coordinator.hpp"
+#include "app/orphan_uploads.hpp"
 #include "core/config.hpp"
 #include "core/errors.hpp"
 #include "core/ids.hpp"
@@ -10,6 +11,7 @@
 #include "render/card_renderer.hpp"
 #include "render/photo_processor.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -70,11 +72,11 @@ void AppCoordinator::createShowController(const Options& options) {
     controllerOptions.db = std::make_shared<StateShowDatabase>(sqliteStore, showState);
     controllerOptions.getCardsDir = [weak]() -> std::string {
         auto coordinator = weak.lock();
-        return coordinator ? coordinator->showState->snapshot().config.cardsDir : std::string();
+        return coordinator ? coordinator->showState->config().cardsDir : std::string();
     };
     controllerOptions.getConfig = [weak] {
         auto coordinator = weak.lock();
-        return coordinator ? coordinator->showState->snapshot().config : AppConfig::defaults();
+        return coordinator ? coordinator->showState->config() : AppConfig::defaults();
     };
     controllerOptions.ensureCards = [weak](const QueueItem& item) {
         auto coordinator = weak.lock();
@@ -82,7 +84,7 @@ void AppCoordinator::createShowController(const Options& options) {
             throw ShowError::internalError("coordinator gone");
         }
         return coordinator->ensureItemCards(*coordinator->sqliteStore,
-                                            coordinator->showState->snapshot().config, item);
+                                            coordinator->showState->config(), item);
     };
     controllerOptions.onStatus = [weak](const ServerStatus& status) {
         if (auto coordinator = weak.lock()) {
@@ -104,7 +106,21 @@ void AppCoordinator::createShowController(const Options& options) {
     showController = std::make_shared<ShowController>(restClient, std::move(controllerOptions));
 }
 
+void AppCoordinator::removeOrphanPhotos() {
+    try {
+        const std::size_t removed = removeOrphanUploads(
+            {directories.uploads, directories.processed, directories.thumbnails},
+            sqliteStore->photoFileNames(), createdAt);
+        if (removed > 0) {
+            log("Removed " + std::to_string(removed) + " photo files that no photo refers to");
+        }
+    } catch (const std::exception& error) {
+        log(std::string("Photo files not checked for leftovers: ") + error.what());
+    }
+}
+
 void AppCoordinator::start() {
+    removeOrphanPhotos();
     if (monitoring) {
         showController->start();
     }
@@ -137,16 +153,18 @@ void AppCoordinator::startIfNeeded() {
 
 PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const std::string& mimeType,
                                        std::string_view data) {
-    PhotoUploadInput input;
-    input.uploadsDir = directories.uploads;
-    input.processedDir = directories.processed;
-    input.thumbnailsDir = directories.thumbnails;
-    input.originalName = originalName;
-    input.mimeType = mimeType;
-    input.data = std::string(data);
-    input.sizeBytes = static_cast<std::int64_t>(data.size());
-    ProcessedUpload upload = PhotoProcessor::processPhotoUpload(std::move(input)).get();
-
+    // On a task of its own, reading the caller's bytes in place: the caller waits, so they stay
+    // put, and a large photo is never held twice while it waits for an intake slot.
+    ProcessedUpload upload;
+    try {
+        upload = spawn([&] {
+                     return PhotoProcessor::processSync(
+                         directories.uploads, directories.processed, directories.thumbnails,
+                         originalName, mimeType, data, static_cast<std::int64_t>(data.size()));
+                 }).get();
+    } catch (...) {
+        rethrowNamingShortage();
+    }
     PhotoAsset asset;
     asset.id = upload.id;
     asset.originalFilename = upload.originalFilename;
@@ -159,7 +177,11 @@ PhotoAsset AppCoordinator::importPhoto(const std::string& originalName, const st
     asset.localDisplayPath = upload.localDisplayPath;
     asset.localThumbnailPath = upload.localThumbnailPath;
     asset.createdAt = nowTimestamp();
-    return sqliteStore->createPhotoAsset(asset);
+    try {
+        return sqliteStore->createPhotoAsset(asset);
+    } catch (...) {
+        rethrowNamingShortage();
+    }
 }
 
 QueueItem AppCoordinator::deleteMessage(const std::string& id) {
@@ -190,6 +212,11 @@ CardRenderInput AppCoordinator::cardInput(SQLiteStore& store, const AppConfig& c
 
 CardPaths AppCoordinator::ensureItemCards(SQLiteStore& store, const AppConfig& config,
                                           const QueueItem& item) {
+    return ensureCards(store, config, item).first;
+}
+
+std::pair<CardPaths, bool> AppCoordinator::ensureCards(SQLiteStore& store, const AppConfig& config,
+                                                       const QueueItem& item) {
     const CardRenderInput input =
         cardInput(store, config, item.message, item.photoAssetId, item.layout);
     const std::string key = cardKey(input);
@@ -200,38 +227,32 @@ CardPaths AppCoordinator::ensureItemCards(SQLiteStore& store, const AppConfig& c
         auto current = store.getQueueItem(item.id);
         if (current && !current->wallLetterHeight) {
             store.setCardPaths(item.id, *stored, CardRenderer::wallLetterHeight(input));
+            return {*stored, true};
         }
-        return *stored;
+        return {*stored, false};
     }
     RenderedCards rendered = renderer->renderCards(config.cardsDir, input);
     CardPaths paths{rendered.key, rendered.files.files.at(SurfaceId::Wall),
                     rendered.files.files.at(SurfaceId::Screen)};
     store.setCardPaths(item.id, paths, rendered.wallLetterHeight);
-    return paths;
+    return {paths, true};
 }
 
 std::int64_t AppCoordinator::wallLetterHeight(const MessageDraft& draft) const {
-    const CardRenderInput input = cardInput(*sqliteStore, showState->snapshot().config,
-                                            draft.message, draft.photoAssetId, draft.layout);
+    const CardRenderInput input = cardInput(*sqliteStore, showState->config(), draft.message,
+                                            draft.photoAssetId, draft.layout);
     return CardRenderer::wallLetterHeight(input);
 }
 
 void AppCoordinator::renderAndStage(const std::string& id) {
-    jobs.chain(id, [&](TaskHandle previous, std::int64_t number) {
-        return std::make_shared<Task<void>>(
-            [weak = weak_from_this(), id, number, previous = std::move(previous)] {
-                if (auto coordinator = weak.lock()) {
-                    coordinator->renderJob(id, number, previous);
-                }
-            });
+    jobs.submit(id, [weak = weak_from_this(), id](std::int64_t number) {
+        if (auto coordinator = weak.lock()) {
+            coordinator->renderJob(id, number);
+        }
     });
 }
 
-void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
-                               const TaskHandle& previous) {
-    if (previous) {
-        previous->wait();
-    }
+void AppCoordinator::renderJob(const std::string& id, std::int64_t number) {
     std::optional<QueueItem> item;
     try {
         item = sqliteStore->getQueueItem(id);
@@ -240,8 +261,9 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
     }
     if (item && isWaiting(item->status)) {
         try {
-            ensureItemCards(*sqliteStore, showState->snapshot().config, *item);
-            showState->refresh();
+            if (ensureCards(*sqliteStore, showState->config(), *item).second) {
+                showState->refreshItem(id);
+            }
         } catch (...) {
             try {
                 showState->mutateStatus(id, QueueItemStatus::Failed,
@@ -250,15 +272,26 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
                 // The failure to record it is not reported anywhere else.
             }
         }
-        showController->scheduleStage(id);
+        // Only the next items in send order are loaded ahead; the rest wait for the queue to
+        // move up.
+        const auto next = showState->nextWaiting(showController->stagingPairs());
+        if (std::find(next.begin(), next.end(), id) != next.end()) {
+            showController->scheduleStage(id);
+        }
     }
     finishJob(id, number);
+}
+
+void AppCoordinator::stageNext() {
+    for (const auto& next : showState->nextWaiting(showController->stagingPairs())) {
+        showController->scheduleStage(next);
+    }
 }
 
 void AppCoordinator::rerenderWaitingItems() {
     std::vector<QueueItem> items;
     try {
-        items = sqliteStore->listQueueItems(showState->snapshot().config.queueOrdering);
+        items = sqliteStore->listQueueItems(showState->config().queueOrdering);
     } catch (const std::exception&) {
         return;
     }
@@ -271,12 +304,11 @@ void AppCoordinator::rerenderWaitingItems() {
 
 std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id) {
     const auto receivedAt = ShowController::Clock::now();
-    if (auto job = jobs.current(id)) {
-        job->task->wait();
-    }
+    jobs.wait(id);
     try {
         auto sent = showController->send(id, receivedAt);
         scheduleAutoExpire(sent.first);
+        stageNext();
         return sent;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -385,7 +417,7 @@ void AppCoordinator::expiryFailed(const std::string& id, const std::string& reas
 
 AppConfig AppCoordinator::updateSettings(const nlohmann::json& patch) {
     validateConfigLikePatch(patch);
-    const AppConfig before = showState->snapshot().config;
+    const AppConfig before = showState->config();
     const auto live = sqliteStore->getLiveItem();
     AppConfig updated;
     if (AppConfig::mappingKeysChanged(patch, before)) {

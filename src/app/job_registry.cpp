@@ -31,15 +31,17 @@ void JobRegistry::put(const std::string& itemId, JobWrapper job) {
     replaced = std::exchange(_jobs[itemId], std::move(job));
 }
 
-void JobRegistry::chain(
-    const std::string& itemId,
-    const std::function<TaskHandle(TaskHandle previous, std::int64_t number)>& start) {
-    // The replaced handle lives on in the new job, which waits for it.
+bool JobRegistry::submit(const std::string& itemId, std::function<void(std::int64_t number)> work) {
+    // Numbered and registered under the lock, so the entry is in place before the job runs;
+    // a replaced task goes after the lock is released.
+    JobWrapper replaced;
     std::lock_guard guard(lock);
-    JobWrapper& entry = _jobs[itemId];
     const std::int64_t number = jobIdCounter.next();
-    TaskHandle task = start(entry.task, number);
-    entry = JobWrapper{std::move(task), number};
+    if (!pool.submit(itemId, [work = std::move(work), number] { work(number); })) {
+        return false;
+    }
+    replaced = std::exchange(_jobs[itemId], JobWrapper{nullptr, number});
+    return true;
 }
 
 std::optional<JobWrapper> JobRegistry::current(const std::string& itemId) const {
@@ -66,13 +68,26 @@ void JobRegistry::finish(const std::string& itemId, std::int64_t recordId) {
     }
 }
 
-void JobRegistry::waitAll() const {
+void JobRegistry::wait(const std::string& itemId) {
+    // A task put by hand is waited for with its handle held.
+    if (auto job = current(itemId); job && job->task) {
+        job->task->wait();
+    }
+    pool.wait(itemId);
+}
+
+void JobRegistry::stop() {
+    pool.stop();
     std::vector<TaskHandle> running;
     {
         std::lock_guard guard(lock);
         for (const auto& [itemId, job] : _jobs) {
-            running.push_back(job.task);
+            if (job.task) {
+                running.push_back(job.task);
+            }
         }
+        // The pool's jobs have ended or will never run.
+        std::erase_if(_jobs, [](const auto& entry) { return !entry.second.task; });
     }
     for (const auto& task : running) {
         task->wait();

@@ -2,10 +2,11 @@
 // The coordinator's registries of background tasks: the newest render-and-stage job of each
 // item, the pending automatic clear of each live item, and one-off background work. Safe from
 // any thread: each holds its own lock only while its map is read or changed, never while
-// cancelling or waiting. Tasks started under a registry's lock find their entry in place as soon
-// as they run.
+// cancelling or waiting. Render-and-stage jobs run on a small pool, whatever the queue's length;
+// each finds its entry in place as soon as it runs.
 
 #include "core/concurrency.hpp"
+#include "core/work_pool.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@ namespace ambertide {
 
 using TaskHandle = std::shared_ptr<Task<void>>;
 
+// A job of the pool has no task of its own; one put by hand has.
 struct JobWrapper {
     TaskHandle task;
     std::int64_t id = 0;
@@ -37,22 +39,31 @@ extern IdCounter jobIdCounter;
 
 class JobRegistry {
 public:
+    // Render threads: enough to draw a few cards at once without crowding out the show.
+    static constexpr std::size_t WORKERS = 2;
+
     // Makes `job` the item's newest job, replacing any entry.
     void put(const std::string& itemId, JobWrapper job);
-    // Starts the item's next job with the task of its current one (or null) and the next job
-    // number, and makes it the item's newest job, all under the lock, so jobs of one item are
-    // chained in the order they were started.
-    void chain(const std::string& itemId,
-               const std::function<TaskHandle(TaskHandle previous, std::int64_t number)>& start);
+    // Queues the item's next job on the pool under the next job number and makes it the item's
+    // newest job. Jobs of one item run one after the other in the order asked; one asked again
+    // before it has started runs once. False once stopped.
+    bool submit(const std::string& itemId, std::function<void(std::int64_t number)> work);
     std::optional<JobWrapper> current(const std::string& itemId) const;
     // Removes the item's entry only while it still holds job number `recordId`.
     void finish(const std::string& itemId, std::int64_t recordId);
-    // Returns once every job registered now has ended (each waits for its item's earlier ones).
-    void waitAll() const;
+    // Returns once the item's jobs asked so far have ended; one still waiting for a thread runs
+    // on the caller's.
+    void wait(const std::string& itemId);
+    // Drops the jobs still waiting for a thread and waits for the running ones (and for those
+    // put by hand); later jobs are refused.
+    void stop();
+    // Threads the pool has started.
+    std::size_t threadCount() const { return pool.threadCount(); }
 
 private:
     mutable std::mutex lock;
     std::map<std::string, JobWrapper> _jobs;
+    KeyedWorkPool pool{WORKERS};
 };
 
 class ExpiryTimers {

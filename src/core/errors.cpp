@@ -1,6 +1,9 @@
 #include "core/errors.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace ambertide {
 
@@ -22,6 +25,28 @@ int ShowError::statusCode() const {
         return carriedStatus;
     }
     return 500;
+}
+
+bool outOfFileHandles() {
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
+
+void rethrowNamingShortage() {
+    try {
+        throw;
+    } catch (const ShowError&) {
+        throw;
+    } catch (...) {
+        if (outOfFileHandles()) {
+            throw FileHandleShortage();
+        }
+        throw;
+    }
 }
 
 std::string describe(const std::exception_ptr& error) {

@@ -47,6 +47,22 @@ public:
               "The photo for this message is missing. Remove it or upload it again.") {}
 };
 
+// The process or the system has no file descriptor to spare: a passing shortage of this
+// computer, not a fault of the photo, the message or Resolume.
+class FileHandleShortage : public ShowError {
+public:
+    FileHandleShortage()
+        : ShowError(Kind::Unavailable, "The show computer is out of file handles. Nothing was "
+                                       "lost; try again in a moment.") {}
+};
+
+// True when a new descriptor cannot be had right now (EMFILE or ENFILE), as after a failure
+// whose cause is not otherwise known.
+bool outOfFileHandles();
+// Rethrows the failure being handled, as FileHandleShortage when descriptors are short right now
+// (the failure then most likely came from the shortage).
+[[noreturn]] void rethrowNamingShortage();
+
 // The text of any failure: its own message when it carries one, else a generic rendering.
 std::string describe(const std::exception_ptr& error);
 // A ShowError by its kind; every other failure is 500.

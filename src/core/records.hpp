@@ -133,6 +133,9 @@ struct DeliveryRequest {
     std::optional<std::string> photoFilename;
     std::optional<std::string> photoMimeType; // as sent, not lower-cased
     std::optional<std::string> photoData;
+    // Instead of photoData while it waits for intake: the photo's bytes in this file of the data
+    // directory, which the show removes once it has read them.
+    std::optional<std::string> photoFile = std::nullopt;
 
     bool operator==(const DeliveryRequest&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "lan/delivery.hpp"
 
 #include "core/errors.hpp"
+#include "core/ids.hpp"
 #include "core/text.hpp"
 #include "http/multipart_parser.hpp"
 #include "lan/error_texts.hpp"
@@ -8,7 +9,11 @@
 #include "render/image_checks.hpp"
 #include "state/show_operations.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 namespace ambertide {
@@ -79,6 +84,36 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
     return DeliveryRequest{std::move(text), layout, photo->filename,
                            std::string(withoutParameters(*photo->contentType)),
                            std::move(photo->body)};
+}
+
+void spillPhoto(DeliveryRequest& delivery, const std::string& folder) {
+    if (folder.empty() || !delivery.photoData || delivery.photoData->size() < SPILLED_FROM_BYTES) {
+        return;
+    }
+    // Hidden, and without a photo row: a file a kill leaves behind goes at the next start.
+    const std::string path = (std::filesystem::path(folder) / (".incoming-" + newUUID())).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    std::string_view rest = *delivery.photoData;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    const bool closed = ::close(fd) == 0;
+    if (!rest.empty() || !closed) {
+        ::unlink(path.c_str());
+        return;
+    }
+    delivery.photoData.reset();
+    delivery.photoFile = path;
 }
 
 HTTPResponse deliveryAccepted(const DeliveryResult& result) {

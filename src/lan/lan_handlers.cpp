@@ -78,8 +78,10 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
                     reply->respond(std::move(*refusal));
                     return;
                 }
-                const DeliveryResult result =
-                    operate(weak)->deliver(std::get<DeliveryRequest>(checked));
+                // A large photo waits for intake on disk, not in memory.
+                auto& delivery = std::get<DeliveryRequest>(checked);
+                spillPhoto(delivery, config.uploadsDir);
+                const DeliveryResult result = operate(weak)->deliver(delivery);
                 reply->respond(deliveryAccepted(result));
             } catch (...) {
                 reply->respond(deliveryFailed(std::current_exception()));
@@ -145,8 +147,9 @@ void LANServer::handleClipThumbnail(const std::shared_ptr<HTTPReply>& reply,
         reply->respond(errorAnswer(400, "Bad clip id"));
         return;
     }
-    // Resolume may be slow or away; the lookup waits on a thread of its own.
-    work.launch([weak = show, reply, id = *clipId] {
+    // Resolume may be slow or away; the lookup waits on the lookups' own threads.
+    const std::string lookup = std::to_string(++thumbnailRequests);
+    thumbnailLookups.submit(lookup, [weak = show, reply, id = *clipId] {
         std::optional<std::pair<std::string, std::string>> thumbnail;
         try {
             const auto operations = weak.lock();

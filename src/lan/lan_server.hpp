@@ -10,6 +10,7 @@
 // publishing thread, and are encoded once for all its streams.
 
 #include "core/concurrency.hpp"
+#include "core/work_pool.hpp"
 #include "http/http_reply.hpp"
 #include "http/http_server.hpp"
 #include "lan/attempt_limiter.hpp"
@@ -179,8 +180,14 @@ private:
     std::mutex httpLock;
     std::shared_ptr<NWHTTPServer> _http;
 
+    // Clip-thumbnail lookups, which wait on Resolume, share a few threads however many phones
+    // ask; each request is its own entry, so every one is answered.
+    static constexpr std::size_t THUMBNAIL_THREADS = 8;
+    std::atomic<std::uint64_t> thumbnailRequests{0};
+
     // Last, so that work still running ends before anything it uses goes.
     BackgroundTasks work;
+    KeyedWorkPool thumbnailLookups{THUMBNAIL_THREADS};
 };
 
 } // namespace ambertide

@@ -67,22 +67,31 @@ class ResolumeUnreachableError : public std::runtime_error {
 public:
     enum class Kind { Timeout, Unreachable };
 
-    static ResolumeUnreachableError timeout(const std::string& baseUrl) {
-        return {Kind::Timeout, "Resolume webserver timed out (" + baseUrl + ")", baseUrl};
+    // Arena is there but slow: it did not answer within `afterMs`.
+    static ResolumeUnreachableError timeout(const std::string& baseUrl, long afterMs) {
+        return {Kind::Timeout,
+                "Resolume webserver is slow to answer (timed out after " + std::to_string(afterMs) +
+                    " ms) (" + baseUrl + ")",
+                baseUrl, afterMs};
     }
     static ResolumeUnreachableError unreachable(const std::string& baseUrl) {
         return {Kind::Unreachable, "Resolume webserver refused or unreachable (" + baseUrl + ")",
-                baseUrl};
+                baseUrl, 0};
     }
 
     Kind kind() const { return failureKind; }
     const std::string& baseUrl() const { return targetUrl; }
+    // How long a timed-out request waited; 0 for the other kind.
+    long timeoutMs() const { return waitedMs; }
 
 private:
-    ResolumeUnreachableError(Kind kind, const std::string& message, std::string baseUrl)
-        : std::runtime_error(message), failureKind(kind), targetUrl(std::move(baseUrl)) {}
+    ResolumeUnreachableError(Kind kind, const std::string& message, std::string baseUrl,
+                             long afterMs)
+        : std::runtime_error(message), failureKind(kind), targetUrl(std::move(baseUrl)),
+          waitedMs(afterMs) {}
     Kind failureKind;
     std::string targetUrl;
+    long waitedMs;
 };
 
 // Resolume answered, but not with the JSON shape expected.

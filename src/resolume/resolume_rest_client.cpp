@@ -100,12 +100,21 @@ ResolumeResponse ResolumeRestClient::request(const std::string& method, const st
     if (!detail::CurlSession::parsesAsUrl(full)) {
         throw ResolumeHttpError("Invalid Resolume URL: " + full, 0);
     }
-    auto result =
-        session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
+    detail::HttpResult result;
+    try {
+        // A handle that cannot be made for want of descriptors is this computer's shortage.
+        result = session->perform({method, full, body, contentType, timeoutMs}, currentStopToken());
+    } catch (...) {
+        rethrowNamingShortage();
+    }
     switch (result.outcome) {
     case detail::HttpResult::Outcome::Timeout:
-        throw ResolumeUnreachableError::timeout(base);
+        throw ResolumeUnreachableError::timeout(base, detail::requestTimeoutMs(timeoutMs));
     case detail::HttpResult::Outcome::Failed:
+        if (outOfFileHandles()) {
+            // No socket to be had: Resolume itself may be fine.
+            throw FileHandleShortage();
+        }
         throw ResolumeUnreachableError::unreachable(base);
     case detail::HttpResult::Outcome::Response:
         break;

@@ -18,8 +18,8 @@ ShowController::~ShowController() {
     if (flight) {
         flight->task.cancel();
     }
-    // Members go in reverse order: the loop, then staging jobs, each task cancelled and joined
-    // by its handle.
+    // Members go in reverse order: the staging pool (its running jobs cancelled and joined),
+    // then the loop.
 }
 
 void ShowController::log(const std::string& line) const {

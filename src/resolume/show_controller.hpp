@@ -7,12 +7,13 @@
 //
 // Lock order: `showLock` (held for a whole send or clear, across its waits) before every other;
 // the slot rotation's lock before the store's (an allocation reads the last slot offset and the
-// live item under it). `stateLock`, `stagingJobsLock` and `pollFlightLock` are leaves: never
+// live item under it). `stateLock` and `pollFlightLock` are leaves: never
 // held while another lock is taken or while waiting for Resolume or a task.
 
 #include "core/concurrency.hpp"
 #include "core/config.hpp"
 #include "core/records.hpp"
+#include "core/work_pool.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_database.hpp"
 #include "resolume/show_mapping.hpp"
@@ -51,6 +52,8 @@ struct ShowControllerOptions {
 class ShowController : public std::enable_shared_from_this<ShowController> {
 public:
     using Clock = std::chrono::system_clock;
+    // Pairs are loaded a few at a time, however long the queue.
+    static constexpr std::size_t STAGING_THREADS = 3;
 
     // Sets the fields and nothing else: no request, no task.
     ShowController(std::shared_ptr<ResolumeRestClient> restClient,
@@ -70,9 +73,12 @@ public:
     // The composition must be validated again before it is used.
     void invalidate();
 
-    // Pre-staging of an item's cards into a free pair of rotating slots, in the background.
+    // Pre-staging of an item's cards into a free pair of rotating slots, in the background, on
+    // a few threads shared by all items.
     void scheduleStage(const std::string& itemId);
     void forgetStaged(const std::string& itemId);
+    // How many items are worth staging ahead: the rotating pairs of the configuration.
+    std::size_t stagingPairs() const;
     // Returns once the item's newest staging job, if any, has finished.
     void waitForStaging(const std::string& itemId);
 
@@ -101,10 +107,6 @@ private:
     // as a card whose key one of the show's items holds (cards of a moved data directory).
     bool isOwnCard(const std::optional<std::string>& filePath, const std::string& cardsDir);
 
-    struct JobRecord {
-        std::string id;
-        std::shared_ptr<Task<void>> task;
-    };
     struct PollFlight {
         explicit PollFlight(Task<void> running) : task(std::move(running)) {}
         Task<void> task;
@@ -129,14 +131,13 @@ private:
     void publish(const std::function<void(ServerStatus&)>& change);
     bool validatedAndConnected() const;
 
-    void stagingJob(std::shared_ptr<Task<void>> previous, const std::string& itemId,
-                    const std::string& recordId);
+    void stagingJob(const std::string& itemId);
     void stageInto(const AppConfig& config, const CardPaths& cards, std::int64_t offset);
     // Opens the file into the slot and waits until Resolume shows it there; false when it did
     // not within the load deadline.
     bool loadAndWait(int layer, int clip, const std::string& path);
+    // Stages the first waiting items in send order, as many as there are rotating pairs.
     void restageAll();
-    void finishStagingJob(const std::string& itemId, const std::string& recordId);
 
     std::pair<QueueItem, SendTimings> sendLocked(const std::string& itemId,
                                                  Clock::time_point received);
@@ -182,11 +183,10 @@ private:
     // The item a clear is taking off the surfaces; the coordinator ends it once the clear is
     // confirmed, so it is not missing.
     std::optional<std::string> _clearing;
+    // A shortage of file handles has been logged since Resolume last answered.
+    bool _shortageLogged = false;
 
     SlotRotation rotation;
-
-    std::mutex stagingJobsLock;
-    std::map<std::string, JobRecord> _stagingJobs;
 
     FifoMutex showLock;
 
@@ -194,6 +194,8 @@ private:
     std::mutex pollFlightLock;
     std::shared_ptr<PollFlight> _pollFlight;
     std::atomic<bool> stopped{false};
+    // Last, so that its jobs end before the members they use go.
+    KeyedWorkPool stagingPool{STAGING_THREADS};
 };
 
 } // namespace ambertide

@@ -66,17 +66,8 @@ void ShowController::requestStop() {
         flight->task.cancel();
     }
     pollTask.reset();
-    std::vector<std::shared_ptr<Task<void>>> stages;
-    {
-        std::lock_guard guard(stagingJobsLock);
-        for (const auto& [itemId, job] : _stagingJobs) {
-            stages.push_back(job.task);
-        }
-    }
-    for (const auto& stage : stages) {
-        stage->cancel();
-        stage->wait();
-    }
+    // Waiting stages are dropped; running ones are cancelled and waited for.
+    stagingPool.stop();
 }
 
 void ShowController::pollOnce() {
@@ -113,6 +104,10 @@ void ShowController::poll() {
     try {
         config = options.getConfig();
         std::string version = versionText(rest->getProduct(1500));
+        {
+            std::lock_guard guard(stateLock);
+            _shortageLogged = false;
+        }
         std::string fingerprint = readFingerprint(config);
         bool changed = false;
         {
@@ -176,14 +171,32 @@ void ShowController::poll() {
         }
         std::string message;
         bool unreachable = false;
+        std::string prefix = "Resolume error: ";
         try {
             std::rethrow_exception(error);
-        } catch (const ResolumeUnreachableError&) {
-            unreachable = true;
+        } catch (const FileHandleShortage&) {
+            // This computer's shortage says nothing about Resolume: the desk keeps what it was
+            // last told, and the next poll tries again.
+            bool first = false;
+            {
+                std::lock_guard guard(stateLock);
+                first = !std::exchange(_shortageLogged, true);
+            }
+            if (first) {
+                log("Out of file handles: " + describe(error));
+            }
+            return;
+        } catch (const ResolumeUnreachableError& failure) {
+            unreachable = failure.kind() == ResolumeUnreachableError::Kind::Unreachable;
+            prefix = unreachable ? "Unreachable: " : "Slow to answer: ";
             // Where the requests went, which is not the configured address in demo mode.
             auto target = rest->target();
-            message = "Resolume unreachable at " + target.host + ":" + std::to_string(target.port) +
-                      ". Is Arena running with Preferences > Webserver enabled?";
+            const std::string where = target.host + ":" + std::to_string(target.port);
+            message = unreachable
+                          ? "Resolume unreachable at " + where +
+                                ". Is Arena running with Preferences > Webserver enabled?"
+                          : "Resolume at " + where + " is slow to answer (timed out after " +
+                                std::to_string(failure.timeoutMs()) + " ms).";
         } catch (...) {
             message = "Resolume error: " + describe(error);
         }
@@ -196,7 +209,11 @@ void ShowController::poll() {
         if (outageChanges) {
             // Logged when an outage begins or changes its cause, not at every poll; an answer
             // with an error status is not an unreachable Resolume.
-            log((unreachable ? "Unreachable: " : "Resolume error: ") + describe(error));
+            log(prefix + describe(error));
+        }
+        {
+            std::lock_guard guard(stateLock);
+            _shortageLogged = false;
         }
         invalidate();
         publish([&](ServerStatus& status) {

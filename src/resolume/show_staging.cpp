@@ -1,47 +1,24 @@
 // Pre-staging: loading an item's two cards into a free pair of rotating slots ahead of its send.
 
 #include "core/errors.hpp"
-#include "core/ids.hpp"
 #include "resolume/show_controller.hpp"
 
 namespace ambertide {
 
 void ShowController::scheduleStage(const std::string& itemId) {
-    auto self = shared_from_this();
-    std::string recordId = newUUID();
-    // The record is stored before the job can finish, so the job always finds its own record.
-    std::lock_guard guard(stagingJobsLock);
-    // Read under the lock, so a stop either finds this stage or keeps it from starting.
-    if (stopped) {
-        // A show shutting down loads nothing more.
-        return;
-    }
-    std::shared_ptr<Task<void>> previous;
-    if (auto found = _stagingJobs.find(itemId); found != _stagingJobs.end()) {
-        previous = found->second.task;
-    }
-    auto task = std::make_shared<Task<void>>(
-        [self, previous, itemId, recordId] { self->stagingJob(previous, itemId, recordId); });
-    _stagingJobs[itemId] = JobRecord{recordId, std::move(task)};
+    // A show shutting down loads nothing more: the pool refuses work once stopped.
+    stagingPool.submit(itemId, [weak = weak_from_this(), itemId] {
+        if (auto self = weak.lock()) {
+            self->stagingJob(itemId);
+        }
+    });
 }
 
-void ShowController::stagingJob(std::shared_ptr<Task<void>> previous, const std::string& itemId,
-                                const std::string& recordId) {
+void ShowController::stagingJob(const std::string& itemId) {
     auto logFailure = [&](const std::exception_ptr& error) {
         rotation.forgetStaged(itemId);
         log("Pre-staging " + itemId.substr(0, 8) + " failed: " + describe(error));
     };
-    struct Finish {
-        ShowController& controller;
-        const std::string& itemId;
-        const std::string& recordId;
-        ~Finish() { controller.finishStagingJob(itemId, recordId); }
-    } finish{*this, itemId, recordId};
-
-    if (previous) {
-        previous->wait();
-        previous.reset();
-    }
     if (!validatedAndConnected()) {
         return;
     }
@@ -87,16 +64,7 @@ std::optional<SlotRotation::Staged> ShowController::stagedFor(const std::string&
 }
 
 void ShowController::waitForStaging(const std::string& itemId) {
-    std::shared_ptr<Task<void>> job;
-    {
-        std::lock_guard guard(stagingJobsLock);
-        if (auto found = _stagingJobs.find(itemId); found != _stagingJobs.end()) {
-            job = found->second.task;
-        }
-    }
-    if (job) {
-        job->wait();
-    }
+    stagingPool.wait(itemId);
 }
 
 void ShowController::forgetStaged(const std::string& itemId) {
@@ -139,32 +107,31 @@ bool ShowController::loadAndWait(int layer, int clip, const std::string& path) {
     }
 }
 
+std::size_t ShowController::stagingPairs() const {
+    return static_cast<std::size_t>(
+        std::max<std::int64_t>(rotatingSlotCount(options.getConfig()), 0));
+}
+
 void ShowController::restageAll() {
     std::vector<QueueItem> items;
+    std::size_t pairs = 0;
     try {
+        pairs = stagingPairs();
         items = options.db->listQueueItems(options.getConfig().queueOrdering);
     } catch (...) {
         return;
     }
+    // Only as many as the rotating pairs can hold, the next ones in send order: the others are
+    // staged as the queue moves up, or at their send.
     for (const auto& item : items) {
-        if (isWaiting(item.status)) {
-            scheduleStage(item.id);
-        }
-    }
-}
-
-void ShowController::finishStagingJob(const std::string& itemId, const std::string& recordId) {
-    std::shared_ptr<Task<void>> finished;
-    {
-        std::lock_guard guard(stagingJobsLock);
-        auto found = _stagingJobs.find(itemId);
-        if (found == _stagingJobs.end() || found->second.id != recordId) {
+        if (pairs == 0) {
             return;
         }
-        finished = std::move(found->second.task);
-        _stagingJobs.erase(found);
+        if (isWaiting(item.status)) {
+            scheduleStage(item.id);
+            --pairs;
+        }
     }
-    // Dropped outside the lock: the last handle of a job, dropped on its own thread, detaches.
 }
 
 } // namespace ambertide

@@ -2,6 +2,8 @@
 
 #include "core/errors.hpp"
 
+#include <algorithm>
+
 namespace ambertide {
 
 ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore) : store(std::move(itemStore)) {
@@ -93,7 +95,19 @@ QueueItem ShowState::createItem(const std::string& tableNumber, const std::strin
                                 const std::optional<std::string>& photoAssetId, CardLayout layout,
                                 MessageSource source) {
     QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout, source);
-    refreshAndNotify();
+    {
+        // Placed by its creation time, as the store orders the queue, without re-reading the
+        // whole queue for each new message.
+        std::lock_guard guard(lock);
+        const bool newestFirst = _snapshot.config.queueOrdering == QueueOrdering::Newest;
+        auto place = std::find_if(_snapshot.items.begin(), _snapshot.items.end(),
+                                  [&](const QueueItem& listed) {
+                                      return newestFirst ? listed.createdAt <= item.createdAt
+                                                         : listed.createdAt > item.createdAt;
+                                  });
+        _snapshot.items.insert(place, item);
+    }
+    notify();
     publishItemEvent("queue:item_created", item);
     publishFullState();
     return item;
@@ -212,8 +226,43 @@ void ShowState::setStatus(const ServerStatus& status) {
     eventBus.publish({"server:status", status});
 }
 
+std::vector<std::string> ShowState::nextWaiting(std::size_t count) const {
+    std::vector<std::string> ids;
+    std::lock_guard guard(lock);
+    for (const auto& item : _snapshot.items) {
+        if (ids.size() == count) {
+            break;
+        }
+        if (isWaiting(item.status)) {
+            ids.push_back(item.id);
+        }
+    }
+    return ids;
+}
+
 void ShowState::refresh() {
     refreshAndNotify();
+    publishFullState();
+}
+
+void ShowState::refreshItem(const std::string& id) {
+    {
+        std::lock_guard guard(lock);
+        auto listed = std::find_if(_snapshot.items.begin(), _snapshot.items.end(),
+                                   [&](const QueueItem& item) { return item.id == id; });
+        std::optional<QueueItem> stored;
+        try {
+            stored = store->getQueueItem(id);
+        } catch (const std::exception&) {
+            // Left as it was; the next change re-reads the queue.
+        }
+        if (listed == _snapshot.items.end() || !stored || stored->status != listed->status) {
+            refreshed();
+        } else {
+            *listed = std::move(*stored);
+        }
+    }
+    notify();
     publishFullState();
 }
 

@@ -62,8 +62,14 @@ public:
     AppConfig updateConfig(const nlohmann::json& patch);
     // Publishes only when the status differs from the current one.
     void setStatus(const ServerStatus& status);
+    // The ids of the first `count` waiting items in the snapshot's (send) order, read without
+    // copying the queue.
+    std::vector<std::string> nextWaiting(std::size_t count) const;
     // Re-reads the items and the live item, and publishes the full state.
     void refresh();
+    // Re-reads one item whose cards changed (its place in the queue did not), and publishes the
+    // full state; cheaper than refresh on a long queue.
+    void refreshItem(const std::string& id);
 
     // The "queue:full_state" payload: the listed items and the live item's id.
     ShowEvent::FullState fullState() const;

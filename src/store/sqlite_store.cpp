@@ -489,6 +489,21 @@ PhotoAsset SQLiteStore::createPhotoAsset(const PhotoAsset& asset) {
     return asset;
 }
 
+std::set<std::string> SQLiteStore::photoFileNames() {
+    std::lock_guard guard(lock);
+    std::set<std::string> names;
+    for (const auto& row : rows("SELECT local_original_path, local_display_path, "
+                                "local_thumbnail_path FROM photo_assets",
+                                json::object())) {
+        for (const auto& [column, value] : row) {
+            if (value.is_string()) {
+                names.insert(std::filesystem::path(value.get<std::string>()).filename().string());
+            }
+        }
+    }
+    return names;
+}
+
 std::optional<PhotoAsset> SQLiteStore::getPhotoAsset(const std::string& id) {
     std::lock_guard guard(lock);
     auto result = rows("SELECT * FROM photo_assets WHERE id = @id", {{"id", id}});

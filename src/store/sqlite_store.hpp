@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -75,6 +76,8 @@ public:
 
     PhotoAsset createPhotoAsset(const PhotoAsset& asset);
     std::optional<PhotoAsset> getPhotoAsset(const std::string& id);
+    // The file names (without folders) of every photo asset's original, display and thumbnail.
+    std::set<std::string> photoFileNames();
 
     // Every item of the show, whatever its status, oldest first.
     std::vector<QueueItem> listAllQueueItems();

@@ -273,5 +273,35 @@ TEST_F(LanServerTest, AnswersOfPipelinedRequestsKeepTheirOrder) {
     }
 }
 
+TEST_F(LanServerTest, ThumbnailLookupsShareAFewThreadsAndEveryOneIsAnswered) {
+    const auto gate = std::make_shared<testing::CallGate>();
+    const auto inFlight = std::make_shared<std::atomic<int>>(0);
+    const auto most = std::make_shared<std::atomic<int>>(0);
+    onThumbnail([gate, inFlight, most](std::int64_t) {
+        const int now = ++*inFlight;
+        for (int seen = *most; now > seen && !most->compare_exchange_weak(seen, now);) {
+        }
+        gate->enter();
+        --*inFlight;
+        return std::optional(std::pair(std::string("png"), std::string("image/png")));
+    });
+    const auto release = testing::releaseAtEnd(gate);
+    const std::string token = login();
+    // A slow Resolume and many phones asking at once.
+    std::vector<std::unique_ptr<LoopbackClient>> phones;
+    for (int phone = 0; phone < 40; ++phone) {
+        phones.push_back(std::make_unique<LoopbackClient>(port));
+        phones.back()->send(testing::requestBytes(
+            "GET", "/api/v1/assets/resolume-clips/" + std::to_string(phone % 5), token));
+    }
+    EXPECT_TRUE(gate->waitForHeld(8));
+    gate->release();
+    for (auto& phone : phones) {
+        EXPECT_EQ(testing::readAnswer(*phone).body, "png");
+    }
+    EXPECT_EQ(clipIds().size(), 40u);
+    EXPECT_LE(most->load(), 8);
+}
+
 } // namespace
 } // namespace ambertide

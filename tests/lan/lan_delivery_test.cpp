@@ -1,8 +1,11 @@
 #include "core/errors.hpp"
+#include "lan/delivery.hpp"
 #include "lan_test_support.hpp"
 #include "render/image_checks.hpp"
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 
 namespace ambertide {
 namespace {
@@ -254,6 +257,41 @@ TEST_F(LanServerTest, WaitingDeliveriesLeaveOtherRequestsAnswered) {
     gate->release();
     for (auto& phone : phones) {
         EXPECT_EQ(testing::readAnswer(*phone).status, 202);
+    }
+}
+
+TEST(SpilledPhoto, OnlyALargePhotoWaitsOnDiskAndOnlyWhereItCanBeWritten) {
+    const testing::TempDir dir;
+    const std::string large(SPILLED_FROM_BYTES, 'j');
+    struct Case {
+        const char* name;
+        std::string photo;
+        std::string folder;
+        bool spilled;
+    };
+    const std::vector<Case> cases{
+        {"large", large, dir.path().string(), true},
+        {"small", "small photo", dir.path().string(), false},
+        {"no folder", large, "", false},
+        {"folder missing", large, (dir.path() / "missing").string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryRequest delivery{"HELLO", CardLayout::Auto, "a.jpg", "image/jpeg", c.photo};
+        spillPhoto(delivery, c.folder);
+        EXPECT_EQ(delivery.photoFile.has_value(), c.spilled);
+        EXPECT_EQ(delivery.photoData.has_value(), !c.spilled);
+        if (c.spilled) {
+            EXPECT_EQ(std::filesystem::path(*delivery.photoFile).parent_path(), dir.path());
+            EXPECT_TRUE(std::filesystem::path(*delivery.photoFile)
+                            .filename()
+                            .string()
+                            .starts_with(".incoming-"));
+            std::ifstream in(*delivery.photoFile, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.photo);
+        } else {
+            EXPECT_EQ(*delivery.photoData, c.photo);
+        }
     }
 }
 

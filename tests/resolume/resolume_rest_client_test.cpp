@@ -173,10 +173,15 @@ TEST_F(ResolumeRestClientTest, WrongJsonFailsTheRead) {
 
 TEST_F(ResolumeRestClientTest, TimeoutAndRefusalAreUnreachable) {
     sim.setRouteLatency("product", std::chrono::seconds(30));
-    for (int timeoutMs : {20, 100}) {
+    // A timeout names how long it waited (at least the transfer's 50 ms).
+    for (auto [timeoutMs, waited] : {std::pair{20, 50}, std::pair{100, 100}}) {
         auto timeout = failure<ResolumeUnreachableError>([&] { client.getProduct(timeoutMs); });
         EXPECT_EQ(timeout.kind(), ResolumeUnreachableError::Kind::Timeout);
-        EXPECT_EQ(std::string(timeout.what()), "Resolume webserver timed out (" + base() + ")");
+        EXPECT_EQ(std::string(timeout.what()), "Resolume webserver is slow to answer (timed out "
+                                               "after " +
+                                                   std::to_string(waited) + " ms) (" + base() +
+                                                   ")");
+        EXPECT_EQ(timeout.timeoutMs(), waited);
         EXPECT_EQ(timeout.baseUrl(), base());
     }
 

@@ -218,6 +218,21 @@ const std::vector<FaultRun> RUNS{
              EXPECT_THAT(line, ::testing::Not(::testing::StartsWith("[RESOLUME] Unreachable")));
          }
      }},
+    {"APollTimesOut",
+     [](ShowFaults& f) {
+         f.connect();
+         f.sim.setRouteLatency("product", std::chrono::seconds(5));
+         f.controller->pollOnce();
+         return Outcome{{}, f.controller->status().message.value_or("")};
+     },
+     "Resolume at 127\\.0\\.0\\.1:[0-9]+ is slow to answer \\(timed out after 1500 ms\\)\\.",
+     "Slow to answer: Resolume webserver is slow to answer \\(timed out after 1500 ms\\) "
+     "\\(\\S+\\)",
+     [](ShowFaults& f, const Outcome&) {
+         for (const auto& line : f.logLines()) {
+             EXPECT_THAT(line, ::testing::Not(::testing::StartsWith("[RESOLUME] Unreachable")));
+         }
+     }},
     {"RequestsGoElsewhereThanTheConfiguredAddress",
      [](ShowFaults& f) {
          // As in demo mode, where the stand-in's address overrides the configured one.

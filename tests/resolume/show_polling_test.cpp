@@ -1,5 +1,6 @@
 // Polling, the published status, reloads and the live view, against the stand-in.
 
+#include "descriptor_shortage.hpp"
 #include "show_test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -223,6 +224,41 @@ TEST_F(ShowPolling, ALoopWithoutPauseKeepsPolling) {
     eager->start();
     EXPECT_TRUE(waitFor([this] { return sim.requests("product").size() >= 5; }));
     eager->requestStop();
+}
+
+// Out of file handles, the client cannot open another connection while every pooled one is busy:
+// that is this computer's shortage, and Resolume, which answers the requests under way, is not
+// reported gone.
+TEST_F(ShowPolling, AShortageOfFileHandlesIsNotAnOutage) {
+    connect();
+    sim.setRouteLatency("clip", std::chrono::milliseconds(1500));
+    std::vector<std::thread> holders;
+    for (int i = 0; i < 9; ++i) {
+        holders.emplace_back([this] {
+            try {
+                rest->getClip(1, 1, 5000);
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    ASSERT_TRUE(waitFor([&] { return sim.requestsInFlight("clip") == 9; }));
+    {
+        testing::DescriptorShortage shortage;
+        ASSERT_TRUE(shortage.holds());
+        controller->pollOnce();
+        controller->pollOnce();
+        EXPECT_EQ(controller->status().resolume, ResolumeState::Connected);
+    }
+    for (auto& holder : holders) {
+        holder.join();
+    }
+    EXPECT_EQ(
+        loggedStartingWith("Out of file handles: The show computer is out of file handles.").size(),
+        1u);
+    EXPECT_TRUE(loggedStartingWith("Unreachable").empty());
+    sim.clearRouteFaults();
+    controller->pollOnce();
+    EXPECT_EQ(controller->status().resolume, ResolumeState::Connected);
 }
 
 } // namespace

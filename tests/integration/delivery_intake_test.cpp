@@ -1,0 +1,57 @@
+// Photo intake of deliveries: a shortage of file handles is refused with a plain 503 that names
+// the cause, and once handles are free again the next photo goes through; a photo that waited
+// for intake on disk is read from there and its file goes.
+
+#include "coordinator_fixture.hpp"
+#include "descriptor_shortage.hpp"
+#include "fixtures.hpp"
+#include "lan/delivery.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ambertide {
+namespace {
+
+using testing::eventually;
+using testing::expectShowError;
+
+class DeliveryIntake : public testing::CoordinatorFixture {};
+
+TEST_F(DeliveryIntake, ADeliveryIsRefusedPlainlyAndTheShowGoesOnAfterwards) {
+    startShow();
+    const DeliveryRequest request{"SHORT OF HANDLES", CardLayout::Auto, "a.jpg", "image/jpeg",
+                                  fixtures::jpegWithOrientation(fixtures::photoLike(320, 240), 0)};
+    const std::size_t before = inside(coordinator).state().snapshot().items.size();
+    {
+        testing::DescriptorShortage shortage;
+        ASSERT_TRUE(shortage.holds());
+        expectShowError([&] { coordinator->deliver(request); }, 503, FileHandleShortage().what());
+    }
+    EXPECT_EQ(inside(coordinator).state().snapshot().items.size(), before);
+    const DeliveryResult delivered = coordinator->deliver(request);
+    ASSERT_TRUE(eventually([&] {
+        return inside(coordinator).store().getQueueItem(delivered.id)->cardKey.has_value();
+    }));
+    EXPECT_EQ(inside(coordinator).store().getQueueItem(delivered.id)->status,
+              QueueItemStatus::Queued);
+}
+
+TEST_F(DeliveryIntake, APhotoThatWaitedOnDiskIsReadInPlaceAndItsFileGoes) {
+    startShow();
+    const std::string photo = fixtures::jpegWithOrientation(fixtures::photoLike(2400, 1800), 0);
+    ASSERT_GE(photo.size(), SPILLED_FROM_BYTES);
+    DeliveryRequest request{"WAITED ON DISK", CardLayout::Auto, "a.jpg", "image/jpeg", photo};
+    spillPhoto(request, coordinator->storage().uploads);
+    ASSERT_TRUE(request.photoFile);
+    const DeliveryResult delivered = coordinator->deliver(request);
+    EXPECT_FALSE(std::filesystem::exists(*request.photoFile));
+    const auto item = inside(coordinator).store().getQueueItem(delivered.id);
+    ASSERT_TRUE(item && item->photoAssetId);
+    const auto asset = inside(coordinator).store().getPhotoAsset(*item->photoAssetId);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->width, 2400);
+    EXPECT_EQ(asset->sizeBytes, static_cast<std::int64_t>(photo.size()));
+}
+
+} // namespace
+} // namespace ambertide
