@@ -105,6 +105,10 @@ public:
     QueueItem cancelItem(const std::string& id) override;
     // Clears the surfaces and cancels the live item, if any. Blocks.
     void clearLive() override;
+    // More time for the live item; its clear is re-armed for the new time.
+    QueueItem extendLive(const std::string& id, std::int64_t seconds) override;
+    // Clears the live item, if any, then sends this one. Blocks.
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override;
     // Clears the item's surfaces once it expires (or after the override, in milliseconds).
     void scheduleAutoExpire(const QueueItem& item,
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);

@@ -28,6 +28,10 @@ namespace ambertide {
 inline constexpr const char* SHOW_STOPPING_MESSAGE =
     "The show is shutting down. Send the message again in a moment.";
 
+// The most time one extension adds to a live message, and the rule as a refusal says it.
+inline constexpr std::int64_t MAX_EXTEND_SECONDS = 3600;
+inline constexpr const char* EXTEND_SECONDS_RULE = "seconds must be a whole number from 1 to 3600";
+
 // A message as the operator's editor saves it; without an id, a new one.
 struct MessageDraft {
     std::optional<std::string> id;
@@ -107,6 +111,12 @@ public:
     virtual std::string subscribe(EventHandler handler) = 0;
     // Unknown ids are ignored.
     virtual void unsubscribe(const std::string& id) = 0;
+
+    // Gives the live item `seconds` more on air (1 to MAX_EXTEND_SECONDS), counted from its clear
+    // time or from now when that has passed, and re-arms its clear. Returns the stored item.
+    virtual QueueItem extendLive(const std::string& id, std::int64_t seconds) = 0;
+    // Clears whatever else is live, then sends the item as sendMessage does. Blocks.
+    virtual std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) = 0;
 };
 
 } // namespace ambertide

@@ -165,6 +165,18 @@ void ShowState::queueItemWentLive(const QueueItem& item) {
     publishFullState();
 }
 
+std::optional<QueueItem> ShowState::extendLiveItem(const std::string& id,
+                                                   const std::string& expiresAt) {
+    auto extended = store->setLiveExpiry(id, expiresAt);
+    if (!extended) {
+        return std::nullopt;
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *extended);
+    publishFullState();
+    return extended;
+}
+
 AppConfig ShowState::updateConfig(const nlohmann::json& patch) {
     AppConfig config = store->updateConfig(patch);
     {

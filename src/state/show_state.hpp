@@ -55,6 +55,8 @@ public:
                                           const std::optional<std::string>& lastError);
     // After the store marked the item live.
     void queueItemWentLive(const QueueItem& item);
+    // Stores the live item's new clear time, then announces it; absent when it is not live.
+    std::optional<QueueItem> extendLiveItem(const std::string& id, const std::string& expiresAt);
     AppConfig updateConfig(const nlohmann::json& patch);
     // Publishes only when the status differs from the current one.
     void setStatus(const ServerStatus& status);

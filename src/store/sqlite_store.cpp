@@ -365,6 +365,19 @@ WHERE id = @id)SQL",
     return readQueueItem(id);
 }
 
+std::optional<QueueItem> SQLiteStore::setLiveExpiry(const std::string& id,
+                                                    const std::string& expiresAt) {
+    std::lock_guard guard(lock);
+    auto changed = run(R"SQL(UPDATE queue_items
+SET expires_at = @expires_at, updated_at = @updated_at
+WHERE id = @id AND status = 'live')SQL",
+                       {{"expires_at", expiresAt}, {"updated_at", nowTimestamp()}, {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
 std::optional<QueueItem>
 SQLiteStore::markQueueItemStatus(const std::string& id, QueueItemStatus status,
                                  const std::optional<std::string>& lastError) {

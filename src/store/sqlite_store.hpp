@@ -60,6 +60,8 @@ public:
     std::optional<QueueItem> markQueueItemLive(const std::string& id, std::int64_t slotOffset,
                                                std::int64_t wallClip, std::int64_t screenClip,
                                                const std::string& expiresAt);
+    // A new clear time for the item while it is live; none for any other item.
+    std::optional<QueueItem> setLiveExpiry(const std::string& id, const std::string& expiresAt);
     // `status` is canceled, expired, deleted or failed.
     std::optional<QueueItem> markQueueItemStatus(const std::string& id, QueueItemStatus status,
                                                  const std::optional<std::string>& lastError);

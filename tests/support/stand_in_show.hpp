@@ -18,7 +18,8 @@ public:
     using Deliver = std::function<DeliveryResult(const DeliveryRequest&)>;
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
-    // A queue action: "send", "cancel" or "delete" with the item's id, "clear" with "".
+    // A queue action: "send", "replace", "cancel", "delete" or "extend " + the seconds with the
+    // item's id, "clear" with "".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -74,6 +75,12 @@ public:
         return state->bus().subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { state->bus().unsubscribe(id); }
+    QueueItem extendLive(const std::string& id, std::int64_t seconds) override {
+        return act("extend " + std::to_string(seconds), id);
+    }
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
+        return {act("replace", id), SendTimings{}};
+    }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {

@@ -114,6 +114,22 @@ public:
         return coordinator->subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { coordinator->unsubscribe(id); }
+    // Stored as the coordinator stores it, without the timer.
+    QueueItem extendLive(const std::string& id, std::int64_t seconds) override {
+        record("extend " + id + " " + std::to_string(seconds));
+        const auto item = store().getQueueItem(id);
+        const auto from = item && item->expiresAt ? parseTimestamp(*item->expiresAt) : std::nullopt;
+        return *state().extendLiveItem(
+            id, formatTimestamp(from.value_or(std::chrono::system_clock::now()) +
+                                std::chrono::seconds(seconds)));
+    }
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
+        record("replace " + id);
+        if (const auto live = store().getLiveItem()) {
+            state().mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt);
+        }
+        return {makeLive(id), SendTimings{}};
+    }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);

@@ -1,0 +1,99 @@
+// The coordinator's actions on the message on the wall: more time for it, and another message in
+// its place.
+
+#include "coordinator_fixture.hpp"
+#include "core/ids.hpp"
+
+#include <chrono>
+#include <thread>
+
+namespace ambertide {
+namespace {
+
+using testing::eventually;
+using testing::expectShowError;
+
+class CoordinatorOnAir : public testing::CoordinatorFixture {};
+
+std::chrono::seconds secondsBetween(const std::string& from, const std::string& to) {
+    return std::chrono::duration_cast<std::chrono::seconds>(*parseTimestamp(to) -
+                                                            *parseTimestamp(from));
+}
+
+TEST_F(CoordinatorOnAir, ExtendMovesTheStoredClearAndAnnouncesItAfterwards) {
+    startShow();
+    const QueueItem before = live("MORE TIME");
+    ASSERT_TRUE(before.expiresAt);
+    events->clear();
+    const QueueItem extended = coordinator->extendLive(before.id, 30);
+    EXPECT_EQ(secondsBetween(*before.expiresAt, *extended.expiresAt), std::chrono::seconds(30));
+    EXPECT_EQ(stored(before.id), extended);
+    EXPECT_TRUE(events->contains("queue:item_updated"));
+    EXPECT_TRUE(inside(coordinator).expiryTimers().pending(before.id));
+
+    struct Case {
+        std::string id;
+        std::int64_t seconds;
+        int status;
+        std::string message;
+    };
+    const Case refusals[] = {
+        {before.id, 0, 400, EXTEND_SECONDS_RULE},
+        {before.id, MAX_EXTEND_SECONDS + 1, 400, EXTEND_SECONDS_RULE},
+        {newUUID(), 30, 404, "Item not found"},
+        {rendered("WAITING").id, 30, 409, "Only live items can be extended"},
+    };
+    for (const auto& c : refusals) {
+        expectShowError([&] { coordinator->extendLive(c.id, c.seconds); }, c.status, c.message);
+    }
+    EXPECT_EQ(stored(before.id), extended);
+}
+
+// The timer armed for the old clear time is replaced: the item stays on air past that time.
+TEST_F(CoordinatorOnAir, AnExtendedItemOutlivesItsOldClearTime) {
+    startShow();
+    coordinator->updateSettings({{"autoClearAfterMs", 1000}});
+    const QueueItem before = live("EXTENDED");
+    coordinator->extendLive(before.id, 60);
+    ASSERT_TRUE(eventually([&] { return delayUntil(*before.expiresAt) == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(stored(before.id).status, QueueItemStatus::Live);
+    EXPECT_TRUE(inside(coordinator).expiryTimers().pending(before.id));
+}
+
+// A clear overdue during an outage counts the extension from now, not from the missed time.
+TEST_F(CoordinatorOnAir, AnOverdueClearIsExtendedFromNow) {
+    startShow();
+    const QueueItem item = live("OVERDUE");
+    inside(coordinator).store().setLiveExpiry(item.id, "2001-01-01T00:00:00.000Z");
+    // Stored times keep whole milliseconds.
+    const auto from =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    const QueueItem extended = coordinator->extendLive(item.id, 30);
+    EXPECT_GE(*parseTimestamp(*extended.expiresAt), from + std::chrono::seconds(30));
+    EXPECT_EQ(stored(item.id).status, QueueItemStatus::Live);
+}
+
+TEST_F(CoordinatorOnAir, ReplaceEndsTheLiveItemAndSendsTheNewOne) {
+    startShow();
+    const QueueItem first = live("FIRST");
+    const QueueItem second = rendered("SECOND");
+    const auto [sent, timings] = coordinator->replaceLive(second.id);
+    EXPECT_EQ(sent.status, QueueItemStatus::Live);
+    EXPECT_EQ(stored(first.id).status, QueueItemStatus::Canceled);
+    EXPECT_EQ(coordinator->snapshot().activeItemId, second.id);
+
+    // What cannot be sent leaves the wall alone.
+    expectShowError([&] { coordinator->replaceLive(first.id); }, 409,
+                    "Only queued or failed items can be sent");
+    expectShowError([&] { coordinator->replaceLive(newUUID()); }, 404, "Item not found");
+    EXPECT_EQ(stored(second.id).status, QueueItemStatus::Live);
+
+    // With nothing live it is a send.
+    coordinator->clearLive();
+    const QueueItem third = rendered("THIRD");
+    EXPECT_EQ(coordinator->replaceLive(third.id).first.status, QueueItemStatus::Live);
+}
+
+} // namespace
+} // namespace ambertide
