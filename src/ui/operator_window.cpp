@@ -5,6 +5,7 @@
 #include "ui/brand_icons.hpp"
 #include "ui/item_detail_view.hpp"
 #include "ui/message_editor.hpp"
+#include "ui/on_air_panel.hpp"
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
@@ -143,6 +144,10 @@ QWidget* OperatorWindow::buildDetail() {
     auto* column = new QVBoxLayout(detail);
     column->setContentsMargins(20, 20, 20, 14);
     column->setSpacing(12);
+    // Pinned above the detail, so what is on the wall reads from every scroll position.
+    onAir = new OnAirPanel(
+        *operations, [this](const std::string& message) { showAlert(message); }, detail);
+    column->addWidget(onAir);
 
     auto* scroll = new QScrollArea(detail);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -240,6 +245,7 @@ void OperatorWindow::refresh() {
     header->showStatus(snapshot.status);
     statusBar->showStatus(snapshot.status);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
+    onAir->showSnapshot(snapshot);
     rebuildQueue();
     showDetail();
 }
@@ -373,6 +379,7 @@ void OperatorWindow::clearSurfaces() {
 void OperatorWindow::stopBackgroundCalls() {
     calls.requestStop();
     itemDetail->stopBackgroundCalls();
+    onAir->stopBackgroundCalls();
 }
 
 } // namespace ambertide

@@ -19,6 +19,7 @@ class QStackedWidget;
 namespace ambertide {
 
 class ItemDetailView;
+class OnAirPanel;
 class OperatorHeader;
 class ResolumeStatusBar;
 class ShowOperations;
@@ -33,6 +34,7 @@ public:
     void refresh();
 
     const std::optional<std::string>& selection() const { return selected; }
+    OnAirPanel& onAirPanel() const { return *onAir; }
     void select(const std::string& id);
     // Shows an alert titled with the text and one "OK" button.
     void showAlert(const std::string& text);
@@ -75,6 +77,7 @@ private:
     QListWidget* queueList = nullptr;
     QStackedWidget* detailStack = nullptr;
     ItemDetailView* itemDetail = nullptr;
+    OnAirPanel* onAir = nullptr;
     ResolumeStatusBar* statusBar = nullptr;
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;
