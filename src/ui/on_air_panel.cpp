@@ -25,6 +25,28 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// One line that ends in an ellipsis where it does not fit, so a long message never widens the
+// panel; the whole text stays in its accessible name.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QFont& font, const QColor& color, QWidget* parent) : QLabel(parent) {
+        setFont(font);
+        setTextColor(*this, color);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumHeight(QFontMetrics(font).height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QString line = QString(text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 } // namespace
 
 OnAirPanel::OnAirPanel(ShowOperations& showOperations,
@@ -57,10 +79,8 @@ OnAirPanel::OnAirPanel(ShowOperations& showOperations,
     top->addWidget(table);
     top->addStretch(1);
     column->addLayout(top);
-    text = brandLabel(QString(), Brand::font(18, QFont::DemiBold), Qt::white, this);
+    text = new ElidedLabel(Brand::font(18, QFont::DemiBold), Qt::white, this);
     text->setObjectName(QStringLiteral("onAirText"));
-    text->setWordWrap(true);
-    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
     column->addWidget(text);
     wall = brandLabel(QString(), Brand::font(13, QFont::DemiBold), Brand::coral(), this);
     wall->setObjectName(QStringLiteral("onAirWall"));
@@ -69,7 +89,7 @@ OnAirPanel::OnAirPanel(ShowOperations& showOperations,
     statusLine->setObjectName(QStringLiteral("onAirStatusLine"));
     statusLine->hide();
     column->addWidget(statusLine);
-    next = brandLabel(QString(), Brand::font(13), Brand::supporting(), this);
+    next = new ElidedLabel(Brand::font(13), Brand::supporting(), this);
     next->setObjectName(QStringLiteral("onAirUpNext"));
     column->addWidget(next);
     row->addLayout(column, 1);

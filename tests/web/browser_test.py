@@ -18,7 +18,8 @@ import tempfile
 import traceback
 
 SKIP = 77
-AUTO_CLEAR_MS = 1500
+# Long enough for the VJ's taps on a live message to land before it clears.
+AUTO_CLEAR_MS = 6000
 # Well over what a 909 px wall shows in letters 90 px tall.
 LONG_MESSAGE = (("We came from far away to celebrate with you tonight and wish you every happiness "
                 "in the years ahead. ") * 9).strip()
@@ -63,6 +64,27 @@ def legibility(browser, item_id):
         f'#queue li[data-id="{item_id}"] .legibility')
 
 
+def on_air(vj, phone, root, item_id):
+    """The VJ gives the live message more time, replaces it with the next one and clears."""
+    row = f'#queue li[data-id="{item_id}"]'
+    vj.until("the long message up next", lambda: vj.text(f"{row} .next") == "Up next")
+    vj.tap(f'{row} [data-action="send"]')
+    vj.until("the long message on air", lambda: vj.text("#on-air-title") == "ON AIR")
+    vj.tap("#extend")
+    vj.until("30 s more on air", lambda: vj.text("#on-air-countdown").startswith("clears in 0:3"))
+
+    fourth = deliver(phone, root, "Last round at the bar")
+    replace = f'#queue li[data-id="{fourth}"] [data-action="replace"]'
+    vj.until("Send reading Replace on air", lambda: vj.text(replace) == "Replace on air")
+    vj.tap(replace)
+    vj.until("the replacement on air", lambda: vj.text("#on-air-text") == "Last round at the bar")
+    phone.until("the replaced message canceled", lambda: mine_status(phone, item_id) == "canceled")
+    vj.shot("vj-replaced")
+    vj.tap("#clear-now")
+    vj.until("nothing on air", lambda: vj.text("#on-air-title") == "Nothing on air")
+    phone.until("the cleared message canceled", lambda: mine_status(phone, fourth) == "canceled")
+
+
 def scenario(show, proxy, browsers, root):
     url = f"http://127.0.0.1:{proxy.port}/"
     phone = browsers("phone", PHONE)
@@ -93,7 +115,12 @@ def scenario(show, proxy, browsers, root):
         By.CSS_SELECTOR, f'#queue li[data-id="{first}"] img')) == 2)
     vj.shot("vj-queue")
     assert legibility(vj, first) is None, legibility(vj, first)
+    assert vj.text("#on-air-title") == "Nothing on air", vj.text("#on-air-title")
     vj.tap(send)
+    vj.until("the message ON AIR", lambda: vj.text("#on-air-title") == "ON AIR"
+             and vj.text("#on-air-text") == "Happy birthday Johanna!")
+    assert vj.text("#on-air-countdown").startswith("clears in 0:0"), vj.text("#on-air-countdown")
+    vj.shot("vj-on-air")
 
     phone.until("the message live", lambda: mine_status(phone, first) == "live")
     assert badge(phone, first) == "live now", badge(phone, first)
@@ -123,6 +150,7 @@ def scenario(show, proxy, browsers, root):
     vj.shot("vj-queue-long-message")
     assert phone.driver.find_elements(By.CSS_SELECTOR, "#queue .legibility") == [], \
         "a staff phone shows the VJ's warning"
+    on_air(vj, phone, root, third)
 
     phone.driver.execute_script("""
         const s = JSON.parse(localStorage.getItem('ambertide.session'));

@@ -6,6 +6,7 @@ import {
 import { setupCompose } from './compose.js';
 import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
 import { setupLogin } from './login.js';
+import { renderOnAir } from './on_air.js';
 import { follow } from './stream.js';
 
 const $ = (id) => document.getElementById(id);
@@ -18,6 +19,7 @@ const app = {
   session: loadSession(),
   items: [],
   activeItemId: null,
+  status: null,
   config: null,
   stop: null,
   busy: new Set(),
@@ -58,8 +60,10 @@ function drawQueue() {
   const vj = app.session.role === 'vj';
   renderQueue($('queue'), $('queue-empty'), app.session, app.items, {
     vj, mine: new Set(app.mine.map((r) => r.id)), busy: app.busy, act, config: app.config,
+    liveId: app.activeItemId,
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
+  if (vj) renderOnAir(app.session, app);
 }
 
 function onEvent(name, data) {
@@ -78,6 +82,8 @@ function onEvent(name, data) {
     $('resolume-text').textContent = resolumeText(data);
     $('resolume-dot').dataset.state = data.resolume;
     $('surfaces').textContent = surfacesText(data);
+    app.status = data;
+    if (app.session && app.session.role === 'vj') renderOnAir(app.session, app);
     return;
   } else if (name === 'config:updated') {
     app.config = data;
@@ -98,20 +104,23 @@ function onLink(state, waitMs) {
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
 }
 
-// A VJ action on one item, or 'clear' for both surfaces.
+// A VJ action on one item, or 'clear' for both surfaces; "replace" sends in place of the live one.
 const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
+  replace: (id) => ['POST', `/api/v1/operator/items/${id}/send`, { replace: true }],
+  extend: (id) => ['POST', `/api/v1/operator/items/${id}/extend`, { seconds: 30 }],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
   delete: (id) => ['DELETE', `/api/v1/operator/items/${id}`],
   clear: () => ['POST', '/api/v1/operator/clear'],
 };
-async function act(action, id = 'clear') {
-  const [method, path] = ACTIONS[action](encodeURIComponent(id));
-  app.busy.add(id);
+// `key` marks what is busy meanwhile: the item, or the on-air panel's button.
+async function act(action, id = 'clear', key = id) {
+  const [method, path, body] = ACTIONS[action](encodeURIComponent(id));
+  app.busy.add(key);
   $('action-error').textContent = '';
   drawQueue();
   try {
-    await call(app.session, method, path);
+    await call(app.session, method, path, body);
   } catch (failure) {
     if (failure instanceof SessionEnded) {
       sessionEnded();
@@ -119,7 +128,7 @@ async function act(action, id = 'clear') {
     }
     $('action-error').textContent = failure.message;
   } finally {
-    app.busy.delete(id);
+    app.busy.delete(key);
   }
   drawQueue();
 }
@@ -147,6 +156,7 @@ function showShow() {
   $('show').classList.toggle('vj', vj);
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
+  $('on-air').hidden = !vj;
   $('clear').hidden = !vj;
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
@@ -186,6 +196,10 @@ document.querySelector('.tabs').addEventListener('click', (e) => {
   if (button) chooseTab(button.dataset.tab);
 });
 $('clear').addEventListener('click', () => act('clear'));
+$('clear-now').addEventListener('click', () => act('clear'));
+$('extend').addEventListener('click', () => {
+  if (app.activeItemId) act('extend', app.activeItemId, 'extend');
+});
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;
