@@ -194,7 +194,12 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     column->addStretch(1);
 
     connect(sendButton, &QPushButton::clicked, this, [this] {
-        runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
+        // Read at the press: with another message on air, this one takes its place in one step.
+        if (replacing) {
+            runAction([](ShowOperations& show, const std::string& id) { show.replaceLive(id); });
+        } else {
+            runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
+        }
     });
     connect(cancelButton, &QPushButton::clicked, this, [this] {
         runAction([](ShowOperations& show, const std::string& id) { show.cancelItem(id); });
@@ -239,11 +244,20 @@ void ItemDetailView::setItem(const QueueItem& item) {
     }
 }
 
+void ItemDetailView::go() {
+    if (sendButton->isVisible() && sendButton->isEnabled()) {
+        sendButton->click();
+    }
+}
+
 void ItemDetailView::showButtons() {
     const QueueItemStatus status = shown ? shown->status : QueueItemStatus::Deleted;
     const bool waiting = isWaiting(status);
-    sendButton->setText(status == QueueItemStatus::Failed ? QStringLiteral("Retry")
-                                                          : QStringLiteral("Send"));
+    const auto live = operations.snapshot().activeItemId;
+    replacing = waiting && live && shown && *live != shown->id;
+    sendButton->setText(replacing                           ? QStringLiteral("Replace on air")
+                        : status == QueueItemStatus::Failed ? QStringLiteral("Retry")
+                                                            : QStringLiteral("Send"));
     sendButton->setVisible(waiting);
     editButton->setVisible(waiting);
     deleteButton->setVisible(waiting);

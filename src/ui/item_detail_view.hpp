@@ -49,6 +49,8 @@ public:
     void setItem(const QueueItem& item);
     const std::optional<QueueItem>& item() const { return shown; }
     bool isBusy() const { return busy; }
+    // The GO key: sends the shown message (in place of the live one, if any) when Send is offered.
+    void go();
     void stopBackgroundCalls() { calls.requestStop(); }
 
 private:
@@ -65,6 +67,8 @@ private:
     std::optional<std::optional<std::string>> loadedKey;
     std::uint64_t thumbsGeneration = 0;
     bool busy = false;
+    // Another message is on air: Send takes its place.
+    bool replacing = false;
 
     QLabel* message;
     QLabel* table;

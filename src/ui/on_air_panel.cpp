@@ -19,7 +19,6 @@ namespace {
 
 constexpr int THUMB_WIDTH = 240;
 constexpr int THUMB_HEIGHT = 62;
-const QColor TALLY_RED(0xFF, 0x2D, 0x2D);
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -71,7 +70,7 @@ OnAirPanel::OnAirPanel(ShowOperations& showOperations,
     column->setSpacing(4);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    heading = brandLabel(QString(), Brand::font(14, QFont::Bold), TALLY_RED, this);
+    heading = brandLabel(QString(), Brand::font(14, QFont::Bold), Brand::tally(), this);
     heading->setObjectName(QStringLiteral("onAirHeading"));
     top->addWidget(heading);
     table = brandLabel(QString(), Brand::font(14, QFont::Bold), Brand::magenta(), this);
@@ -133,7 +132,7 @@ void OnAirPanel::showSnapshot(const ShowSnapshot& snapshot) {
         }
     }
     heading->setText(onAir ? QStringLiteral("ON AIR") : QStringLiteral("Nothing on air"));
-    setTextColor(*heading, onAir ? TALLY_RED : Brand::supporting());
+    setTextColor(*heading, onAir ? Brand::tally() : Brand::supporting());
     table->setVisible(onAir.has_value());
     table->setText(onAir ? qt(onAir->tableNumber) : QString());
     text->setVisible(onAir.has_value());
@@ -192,8 +191,8 @@ void OnAirPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setBrush(onAir ? Brand::alpha(TALLY_RED, 0.10) : Brand::alpha(Qt::black, 0.35));
-    painter.setPen(onAir ? QPen(TALLY_RED, 3) : QPen(Brand::alpha(Qt::white, 0.2), 1));
+    painter.setBrush(onAir ? Brand::alpha(Brand::tally(), 0.10) : Brand::alpha(Qt::black, 0.35));
+    painter.setPen(onAir ? QPen(Brand::tally(), 3) : QPen(Brand::alpha(Qt::white, 0.2), 1));
     painter.drawRoundedRect(body, 12, 12);
 }
 

@@ -6,12 +6,14 @@
 #include "ui/item_detail_view.hpp"
 #include "ui/message_editor.hpp"
 #include "ui/on_air_panel.hpp"
+#include "ui/on_air_texts.hpp"
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
 #include "ui/side_views.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
@@ -39,6 +41,14 @@ const QueueItem* findItem(const ShowSnapshot& snapshot, const std::string& id) {
     auto found = std::find_if(snapshot.items.begin(), snapshot.items.end(),
                               [&](const QueueItem& item) { return item.id == id; });
     return found == snapshot.items.end() ? nullptr : &*found;
+}
+
+// Space or Return on the selected row sends it, as the desk's GO key.
+bool isGoKey(const QEvent& event) {
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.modifiers() == Qt::NoModifier &&
+           (key.key() == Qt::Key_Space || key.key() == Qt::Key_Return ||
+            key.key() == Qt::Key_Enter);
 }
 
 } // namespace
@@ -119,6 +129,7 @@ QWidget* OperatorWindow::buildSidebar() {
                        "QListWidget::item, QListWidget::item:selected, QListWidget::item:hover "
                        "{ background: transparent; border: none; }"));
     queueList->viewport()->installEventFilter(this);
+    queueList->installEventFilter(this);
     queueStack->addWidget(queueList);
     column->addWidget(queueStack, 1);
 
@@ -252,6 +263,7 @@ void OperatorWindow::refresh() {
 
 void OperatorWindow::rebuildQueue() {
     const ShowSnapshot snapshot = operations->snapshot();
+    const auto next = upNext(snapshot);
     const int scrolled = queueList->verticalScrollBar()->value();
     {
         const QSignalBlocker blocker(queueList);
@@ -260,7 +272,7 @@ void OperatorWindow::rebuildQueue() {
             auto* entry = new QListWidgetItem(queueList);
             entry->setData(ID_ROLE, QString::fromStdString(item.id));
             const bool isSelected = selected == item.id;
-            auto* row = new QueueRowView(item, isSelected);
+            auto* row = new QueueRowView(item, isSelected, next && next->id == item.id);
             entry->setData(Qt::AccessibleTextRole, row->summary());
             queueList->setItemWidget(entry, row);
             if (isSelected) {
@@ -284,6 +296,12 @@ void OperatorWindow::fitRows() {
 }
 
 bool OperatorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == queueList && event->type() == QEvent::KeyPress && isGoKey(*event)) {
+        if (detailStack->currentWidget() == itemDetail) {
+            itemDetail->go();
+        }
+        return true;
+    }
     if (watched == queueList->viewport() && event->type() == QEvent::Resize) {
         fitRows();
     }
@@ -323,6 +341,11 @@ void OperatorWindow::showDetail() {
         itemDetail->setItem(*item);
         detailStack->setCurrentWidget(itemDetail);
     } else {
+        // Hiding the detail moves the keyboard focus on, to the list, which would pick a row of its
+        // own and show it selected beside an empty detail: the list takes the focus without one.
+        if (itemDetail->isAncestorOf(QApplication::focusWidget())) {
+            queueList->setFocus(Qt::MouseFocusReason);
+        }
         detailStack->setCurrentIndex(0);
     }
 }
@@ -352,7 +375,15 @@ void OperatorWindow::showAlert(const std::string& text) {
 
 void OperatorWindow::openEditor(const std::optional<std::string>& id) {
     // Sheets delete themselves once closed and their last call has answered.
-    (new MessageEditor(*operations, id, this))->open();
+    auto* editor = new MessageEditor(*operations, id, this);
+    // The message just saved is the one the operator goes on with.
+    QPointer<OperatorWindow> window(this);
+    editor->setOnSaved([window](const std::string& saved) {
+        if (window) {
+            window->select(saved);
+        }
+    });
+    editor->open();
 }
 
 void OperatorWindow::openSettings() {
