@@ -109,6 +109,10 @@ public:
     QueueItem extendLive(const std::string& id, std::int64_t seconds) override;
     // Clears the live item, if any, then sends this one. Blocks.
     std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override;
+    // Undo of an ending; a message taken off the air is sent again. Blocks.
+    QueueItem restoreItem(const std::string& id) override;
+    std::vector<QueueItem> shownItems() const override;
+    QueueItem showAgain(const std::string& id) override;
     // Clears the item's surfaces once it expires (or after the override, in milliseconds).
     void scheduleAutoExpire(const QueueItem& item,
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ambertide {
 
@@ -117,6 +118,13 @@ public:
     virtual QueueItem extendLive(const std::string& id, std::int64_t seconds) = 0;
     // Clears whatever else is live, then sends the item as sendMessage does. Blocks.
     virtual std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) = 0;
+    // The undo of a delete, cancel or clear: a deleted message waits again as it did; a canceled
+    // one goes back on air (with a new clear time) and, when that fails, stays queued. Blocks.
+    virtual QueueItem restoreItem(const std::string& id) = 0;
+    // "Shown tonight": expired and canceled messages, the most recently ended first.
+    virtual std::vector<QueueItem> shownItems() const = 0;
+    // A new queued copy of a shown message with its photo and layout. Returns the copy.
+    virtual QueueItem showAgain(const std::string& id) = 0;
 };
 
 } // namespace ambertide

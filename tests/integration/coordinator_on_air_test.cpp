@@ -97,3 +97,62 @@ TEST_F(CoordinatorOnAir, ReplaceEndsTheLiveItemAndSendsTheNewOne) {
 
 } // namespace
 } // namespace ambertide
+
+namespace ambertide {
+namespace {
+
+using testing::expectShowError;
+
+class CoordinatorUndo : public testing::CoordinatorFixture {};
+
+TEST_F(CoordinatorUndo, AnUndoneDeleteWaitsAgainAsItDidAndAnUndoneCancelGoesBackOnAir) {
+    startShow();
+    const QueueItem queued = rendered("QUEUED");
+    const QueueItem failed = rendered("FAILED");
+    inside(coordinator).state().mutateStatus(failed.id, QueueItemStatus::Failed, "No slot");
+    for (const QueueItem& item : {queued, stored(failed.id)}) {
+        coordinator->deleteMessage(item.id);
+        const QueueItem restored = coordinator->restoreItem(item.id);
+        EXPECT_EQ(restored.status, item.status) << item.message;
+        EXPECT_EQ(restored.lastError, item.lastError) << item.message;
+        EXPECT_EQ(stored(item.id), restored);
+    }
+
+    const QueueItem onAir = live("ON AIR");
+    coordinator->cancelItem(onAir.id);
+    const QueueItem back = coordinator->restoreItem(onAir.id);
+    EXPECT_EQ(back.status, QueueItemStatus::Live);
+    EXPECT_EQ(coordinator->snapshot().activeItemId, onAir.id);
+    EXPECT_TRUE(inside(coordinator).expiryTimers().pending(onAir.id));
+
+    expectShowError([&] { coordinator->restoreItem(queued.id); }, 409,
+                    "Only deleted or canceled items can be restored");
+    expectShowError([&] { coordinator->restoreItem(newUUID()); }, 404, "Item not found");
+}
+
+TEST_F(CoordinatorUndo, ShownTonightListsEndedMessagesNewestFirstAndShowsOneAgainAsACopy) {
+    startShow();
+    const QueueItem first = live("FIRST");
+    coordinator->cancelItem(first.id);
+    const QueueItem second = live("SECOND");
+    inside(coordinator).state().mutateStatus(second.id, QueueItemStatus::Expired, std::nullopt);
+    const QueueItem waiting = rendered("WAITING");
+
+    std::vector<std::string> shown;
+    for (const QueueItem& item : coordinator->shownItems()) {
+        shown.push_back(item.message);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"SECOND", "FIRST"}));
+
+    const QueueItem copy = coordinator->showAgain(first.id);
+    EXPECT_NE(copy.id, first.id);
+    EXPECT_EQ(copy.status, QueueItemStatus::Queued);
+    EXPECT_EQ(std::tie(copy.tableNumber, copy.message, copy.photoAssetId, copy.layout),
+              std::tie(first.tableNumber, first.message, first.photoAssetId, first.layout));
+    EXPECT_EQ(stored(first.id).status, QueueItemStatus::Canceled);
+    expectShowError([&] { coordinator->showAgain(waiting.id); }, 409,
+                    "Only shown items can be shown again");
+}
+
+} // namespace
+} // namespace ambertide

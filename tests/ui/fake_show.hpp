@@ -123,6 +123,21 @@ public:
             id, formatTimestamp(from.value_or(std::chrono::system_clock::now()) +
                                 std::chrono::seconds(seconds)));
     }
+    // Stored as the coordinator stores it; a message back from the air is made live at once.
+    QueueItem restoreItem(const std::string& id) override {
+        record("restore " + id);
+        const auto before = store().getQueueItem(id);
+        const QueueItem restored = state().restoreItem(id);
+        return before && before->status == QueueItemStatus::Canceled ? makeLive(id) : restored;
+    }
+    std::vector<QueueItem> shownItems() const override { return coordinator->shownItems(); }
+    // A copy saved as saveMessage saves it.
+    QueueItem showAgain(const std::string& id) override {
+        record("again " + id);
+        const auto shown = store().getQueueItem(id);
+        return saveMessage(
+            {std::nullopt, shown->tableNumber, shown->message, shown->photoAssetId, shown->layout});
+    }
     std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
         record("replace " + id);
         if (const auto live = store().getLiveItem()) {
