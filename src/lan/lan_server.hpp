@@ -142,6 +142,8 @@ private:
     // A send; {"replace": true} clears what is live first.
     void handleSend(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
                     const std::string& id);
+    // "Shown tonight": {"items": [...]}, as the event stream shows items.
+    void answerShown(const std::shared_ptr<HTTPReply>& reply);
     // More time for the live item, {"seconds": N}.
     void handleExtend(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
                       const std::string& id);

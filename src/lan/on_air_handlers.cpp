@@ -3,6 +3,7 @@
 
 #include "core/errors.hpp"
 #include "lan/lan_server.hpp"
+#include "lan/wire_json.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,17 @@ void LANServer::handleSend(const HTTPRequest& request, const std::shared_ptr<HTT
     answerItem(reply, [id, replacing](ShowOperations& operations) {
         // a send or a retry
         return replacing ? operations.replaceLive(id).first : operations.sendMessage(id).first;
+    });
+}
+
+void LANServer::answerShown(const std::shared_ptr<HTTPReply>& reply) {
+    answerAction(reply, [](ShowOperations& operations) {
+        nlohmann::json items = nlohmann::json::array();
+        const auto photos = photosOf(operations);
+        for (const QueueItem& item : operations.shownItems()) {
+            items.push_back(itemJSON(item, photos));
+        }
+        return nlohmann::json{{"items", std::move(items)}};
     });
 }
 

@@ -134,6 +134,8 @@ TEST_F(CoordinatorUndo, ShownTonightListsEndedMessagesNewestFirstAndShowsOneAgai
     startShow();
     const QueueItem first = live("FIRST");
     coordinator->cancelItem(first.id);
+    // Stored times keep whole milliseconds: the two endings must not share one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const QueueItem second = live("SECOND");
     inside(coordinator).state().mutateStatus(second.id, QueueItemStatus::Expired, std::nullopt);
     const QueueItem waiting = rendered("WAITING");

@@ -1,5 +1,8 @@
 #include "lan_test_support.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace ambertide {
 namespace {
 
@@ -66,6 +69,52 @@ TEST_F(LanServerTest, ExtendIsTheVjsAndAnswersTheShowsRefusal) {
     const Answer refused = call("POST", target, vj, body);
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.error(), "Only live items can be extended");
+}
+
+TEST_F(LanServerTest, UndoAndShowAgainAreTheVjsAndAnswerTheItem) {
+    const std::string staff = login();
+    const std::string vj = vjLogin();
+    const std::pair<std::string, std::string> routes[] = {
+        {"/api/v1/operator/items/item-5/restore", "restore"},
+        {"/api/v1/operator/items/item-5/again", "again"},
+    };
+    for (const auto& [target, action] : routes) {
+        EXPECT_EQ(call("POST", target, staff).status, 403) << target;
+        EXPECT_EQ(call("GET", target, vj).status, 405) << target;
+        EXPECT_TRUE(acted().empty()) << target;
+        const Answer answer = call("POST", target, vj);
+        EXPECT_EQ(answer.status, 200) << target << " " << answer.body;
+        EXPECT_EQ(answer.json().at("id"), "item-5");
+        EXPECT_EQ(acted(), (std::vector<std::pair<std::string, std::string>>{{action, "item-5"}}));
+        std::lock_guard hold(callbackLock);
+        _actions.clear();
+    }
+}
+
+TEST_F(LanServerTest, ShownTonightListsEndedItemsNewestFirst) {
+    const std::string vj = vjLogin();
+    EXPECT_EQ(call("GET", "/api/v1/operator/shown", login()).status, 403);
+    EXPECT_EQ(call("POST", "/api/v1/operator/shown", vj).status, 405);
+    const Answer none = call("GET", "/api/v1/operator/shown", vj);
+    ASSERT_EQ(none.status, 200) << none.body;
+    EXPECT_EQ(none.json(), nlohmann::json({{"items", nlohmann::json::array()}}));
+
+    const QueueItem older = state->createItem("1", "Older", std::nullopt, CardLayout::Auto);
+    const QueueItem newer = state->createItem("2", "Newer", std::nullopt, CardLayout::Stacked);
+    state->createItem("3", "Waiting", std::nullopt, CardLayout::Auto);
+    state->mutateStatus(older.id, QueueItemStatus::Expired, std::nullopt);
+    // Stored times keep whole milliseconds: the two endings must not share one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state->mutateStatus(newer.id, QueueItemStatus::Canceled, std::nullopt);
+    const Answer shown = call("GET", "/api/v1/operator/shown", vj);
+    ASSERT_EQ(shown.status, 200) << shown.body;
+    const nlohmann::json body = shown.json();
+    const auto& items = body.at("items");
+    ASSERT_EQ(items.size(), 2u) << shown.body;
+    EXPECT_EQ(items[0].at("message"), "Newer");
+    EXPECT_EQ(items[0].at("status"), "canceled");
+    EXPECT_EQ(items[0].at("layout"), "stacked");
+    EXPECT_EQ(items[1].at("message"), "Older");
 }
 
 } // namespace
