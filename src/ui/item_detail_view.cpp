@@ -202,7 +202,9 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
         }
     });
     connect(cancelButton, &QPushButton::clicked, this, [this] {
-        runAction([](ShowOperations& show, const std::string& id) { show.cancelItem(id); });
+        const std::string id = shown ? shown->id : std::string();
+        runAction([](ShowOperations& show, const std::string& item) { show.cancelItem(item); },
+                  [this, id] { ended(QStringLiteral("Canceled"), id); });
     });
     connect(editButton, &QPushButton::clicked, this, [this] {
         if (shown) {
@@ -213,8 +215,8 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
         if (!shown) {
             return;
         }
-        calls.run([&show = this->operations, id = shown->id] { show.deleteMessage(id); }, [] {},
-                  this->onError);
+        calls.run([&show = this->operations, id = shown->id] { show.deleteMessage(id); },
+                  [this, id = shown->id] { ended(QStringLiteral("Deleted"), id); }, this->onError);
     });
 }
 
@@ -272,13 +274,25 @@ void ItemDetailView::setBusy(bool value) {
     showButtons();
 }
 
-void ItemDetailView::runAction(std::function<void(ShowOperations&, const std::string&)> action) {
+void ItemDetailView::ended(const QString& what, const std::string& id) {
+    if (onEnded) {
+        onEnded(what, id);
+    }
+}
+
+void ItemDetailView::runAction(std::function<void(ShowOperations&, const std::string&)> action,
+                               std::function<void()> done) {
     if (!shown || busy) {
         return;
     }
     setBusy(true);
     calls.run([&show = operations, id = shown->id, action] { action(show, id); },
-              [this] { setBusy(false); },
+              [this, done] {
+                  setBusy(false);
+                  if (done) {
+                      done();
+                  }
+              },
               [this](const std::string& failure) {
                   setBusy(false);
                   onError(failure);

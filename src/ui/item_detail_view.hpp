@@ -49,6 +49,10 @@ public:
     void setItem(const QueueItem& item);
     const std::optional<QueueItem>& item() const { return shown; }
     bool isBusy() const { return busy; }
+    // Told "Deleted" or "Canceled" and the item's id once a Delete or Cancel has taken.
+    void setOnEnded(std::function<void(const QString&, const std::string&)> handler) {
+        onEnded = std::move(handler);
+    }
     // The GO key: sends the shown message (in place of the live one, if any) when Send is offered.
     void go();
     void stopBackgroundCalls() { calls.requestStop(); }
@@ -57,11 +61,15 @@ private:
     void showButtons();
     void setBusy(bool value);
     void loadThumbs();
-    void runAction(std::function<void(ShowOperations&, const std::string&)> action);
+    // `done` runs on the main thread once the action has taken.
+    void runAction(std::function<void(ShowOperations&, const std::string&)> action,
+                   std::function<void()> done = {});
+    void ended(const QString& what, const std::string& id);
 
     ShowOperations& operations;
     std::function<void(const std::string&)> onEdit;
     std::function<void(const std::string&)> onError;
+    std::function<void(const QString&, const std::string&)> onEnded;
     std::optional<QueueItem> shown;
     // Set once a preview load began for the shown card key; a newer load makes older ones stale.
     std::optional<std::optional<std::string>> loadedKey;

@@ -49,8 +49,10 @@ protected:
 } // namespace
 
 OnAirPanel::OnAirPanel(ShowOperations& showOperations,
-                       std::function<void(const std::string&)> errorHandler, QWidget* parent)
-    : QFrame(parent), operations(showOperations), onError(std::move(errorHandler)) {
+                       std::function<void(const std::string&)> errorHandler,
+                       std::function<void()> clearHandler, QWidget* parent)
+    : QFrame(parent), operations(showOperations), onError(std::move(errorHandler)),
+      onClear(std::move(clearHandler)) {
     setObjectName(QStringLiteral("onAirPanel"));
     setAccessibleName(QStringLiteral("On air"));
     auto* row = new QHBoxLayout(this);
@@ -118,9 +120,7 @@ OnAirPanel::OnAirPanel(ShowOperations& showOperations,
     connect(extendButton, &QPushButton::clicked, this, [this] {
         runOnLive([](ShowOperations& show, const std::string& id) { show.extendLive(id, 30); });
     });
-    connect(clearButton, &QPushButton::clicked, this, [this] {
-        runOnLive([](ShowOperations& show, const std::string&) { show.clearLive(); });
-    });
+    connect(clearButton, &QPushButton::clicked, this, [this] { onClear(); });
     showSnapshot({});
 }
 

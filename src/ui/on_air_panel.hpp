@@ -25,8 +25,9 @@ class ShowOperations;
 
 class OnAirPanel : public QFrame {
 public:
+    // `clearHandler` clears the wall for "Clear now", as the window's own Clear does.
     OnAirPanel(ShowOperations& showOperations, std::function<void(const std::string&)> errorHandler,
-               QWidget* parent = nullptr);
+               std::function<void()> clearHandler, QWidget* parent = nullptr);
 
     void showSnapshot(const ShowSnapshot& snapshot);
     // One line under the live message for another part of the show; empty hides it.
@@ -47,6 +48,7 @@ private:
 
     ShowOperations& operations;
     std::function<void(const std::string&)> onError;
+    std::function<void()> onClear;
     std::optional<QueueItem> onAir;
     std::optional<std::string> thumbKey;
     std::uint64_t thumbGeneration = 0;

@@ -10,7 +10,9 @@
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
+#include "ui/shown_tonight_view.hpp"
 #include "ui/side_views.hpp"
+#include "ui/undo_bar.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +108,7 @@ QWidget* OperatorWindow::buildSidebar() {
 
     queueStack = new QStackedWidget(sidebar);
     queueStack->setObjectName(QStringLiteral("queueStack"));
-    auto* empty = new QLabel(
+    auto* empty = emptyQueue = new QLabel(
         QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one."), queueStack);
     empty->setObjectName(QStringLiteral("emptyQueueText"));
     empty->setWordWrap(true);
@@ -132,6 +134,9 @@ QWidget* OperatorWindow::buildSidebar() {
     queueList->installEventFilter(this);
     queueStack->addWidget(queueList);
     column->addWidget(queueStack, 1);
+    shownTonight = new ShownTonightView(
+        *operations, [this](const std::string& message) { showAlert(message); }, sidebar);
+    column->addWidget(shownTonight);
 
     connect(queueList, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* current, QListWidgetItem*) {
@@ -157,7 +162,8 @@ QWidget* OperatorWindow::buildDetail() {
     column->setSpacing(12);
     // Pinned above the detail, so what is on the wall reads from every scroll position.
     onAir = new OnAirPanel(
-        *operations, [this](const std::string& message) { showAlert(message); }, detail);
+        *operations, [this](const std::string& message) { showAlert(message); },
+        [this] { clearSurfaces(); }, detail);
     column->addWidget(onAir);
 
     auto* scroll = new QScrollArea(detail);
@@ -175,11 +181,16 @@ QWidget* OperatorWindow::buildDetail() {
     itemDetail = new ItemDetailView(
         *operations, [this](const std::string& id) { openEditor(id); },
         [this](const std::string& message) { showAlert(message); }, detailStack);
+    itemDetail->setOnEnded(
+        [this](const QString& what, const std::string& id) { undoBar->offer(what, id); });
     detailStack->addWidget(itemDetail);
     panelColumn->addWidget(detailStack);
     scroll->setWidget(panel);
     column->addWidget(scroll, 1);
 
+    undoBar = new UndoBar(
+        *operations, [this](const std::string& message) { showAlert(message); }, detail);
+    column->addWidget(undoBar);
     statusBar = new ResolumeStatusBar(detail);
     column->addWidget(statusBar);
     return detail;
@@ -237,7 +248,12 @@ void OperatorWindow::buildActions() {
     connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     auto* fullScreen = new QAction(QStringLiteral("Full screen"), this);
     fullScreen->setObjectName(QStringLiteral("fullScreenAction"));
-    fullScreen->setShortcuts(QKeySequence::FullScreen);
+    // F11 everywhere, beside the desktop's own key (which is F11 only under KDE).
+    QList<QKeySequence> fullScreenKeys = QKeySequence::keyBindings(QKeySequence::FullScreen);
+    if (!fullScreenKeys.contains(QKeySequence(Qt::Key_F11))) {
+        fullScreenKeys.append(QKeySequence(Qt::Key_F11));
+    }
+    fullScreen->setShortcuts(fullScreenKeys);
     connect(fullScreen, &QAction::triggered, this,
             [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
     addActions({quit, closeWindow, fullScreen});
@@ -246,6 +262,10 @@ void OperatorWindow::buildActions() {
 void OperatorWindow::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Cancel) && isFullScreen()) {
         setWindowState(windowState() & ~Qt::WindowFullScreen);
+        return;
+    }
+    if (event->matches(QKeySequence::Cancel)) {
+        cancelLive();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -257,6 +277,13 @@ void OperatorWindow::refresh() {
     statusBar->showStatus(snapshot.status);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
     onAir->showSnapshot(snapshot);
+    shownTonight->refresh();
+    // After the first messages were shown, an empty queue is no fresh start.
+    emptyQueue->setText(
+        shownTonight->items().empty()
+            ? QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one.")
+            : QStringLiteral("Nothing waiting. Shown tonight is below; Ctrl+N adds a "
+                             "new message."));
     rebuildQueue();
     showDetail();
 }
@@ -403,7 +430,23 @@ void OperatorWindow::openPhones() {
 }
 
 void OperatorWindow::clearSurfaces() {
-    calls.run([show = operations] { show->clearLive(); }, [] {},
+    const auto live = operations->snapshot().activeItemId;
+    calls.run([show = operations] { show->clearLive(); },
+              [this, live] {
+                  if (live) {
+                      undoBar->offer(QStringLiteral("Cleared"), *live);
+                  }
+              },
+              [this](const std::string& message) { showAlert(message); });
+}
+
+void OperatorWindow::cancelLive() {
+    const auto live = operations->snapshot().activeItemId;
+    if (!live) {
+        return;
+    }
+    calls.run([show = operations, id = *live] { show->cancelItem(id); },
+              [this, id = *live] { undoBar->offer(QStringLiteral("Canceled"), id); },
               [this](const std::string& message) { showAlert(message); });
 }
 
@@ -411,6 +454,8 @@ void OperatorWindow::stopBackgroundCalls() {
     calls.requestStop();
     itemDetail->stopBackgroundCalls();
     onAir->stopBackgroundCalls();
+    shownTonight->stopBackgroundCalls();
+    undoBar->stopBackgroundCalls();
 }
 
 } // namespace ambertide

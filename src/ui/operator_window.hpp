@@ -12,6 +12,7 @@
 #include <string>
 
 class QAction;
+class QLabel;
 class QListWidget;
 class QMessageBox;
 class QStackedWidget;
@@ -20,6 +21,8 @@ namespace ambertide {
 
 class ItemDetailView;
 class OnAirPanel;
+class ShownTonightView;
+class UndoBar;
 class OperatorHeader;
 class ResolumeStatusBar;
 class ShowOperations;
@@ -60,7 +63,10 @@ private:
     void buildActions();
     void rebuildQueue();
     void showDetail();
+    // Clears the wall; the undo bar then offers to put the message back on air.
     void clearSurfaces();
+    // Cancels the live message (Escape), with the undo bar.
+    void cancelLive();
     void askBeforeQuitting();
     // Clears the wall off the main thread, showing it is clearing; quits once the clear took.
     void clearAndQuit();
@@ -78,6 +84,9 @@ private:
     QStackedWidget* detailStack = nullptr;
     ItemDetailView* itemDetail = nullptr;
     OnAirPanel* onAir = nullptr;
+    ShownTonightView* shownTonight = nullptr;
+    UndoBar* undoBar = nullptr;
+    QLabel* emptyQueue = nullptr;
     ResolumeStatusBar* statusBar = nullptr;
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/queue_row_view.hpp"
 #include "ui_test_support.hpp"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -137,6 +138,23 @@ TEST_F(WindowGoTest, AfterADeleteNoRowLooksSelectedWhileTheDetailIsEmpty) {
             << item.message;
     }
     EXPECT_FALSE(detailShown);
+}
+
+} // namespace
+} // namespace ambertide
+
+namespace ambertide {
+namespace {
+
+TEST(WindowFullScreen, F11TogglesFullScreenWhateverTheDesktop) {
+    auto show = std::make_shared<testing::FakeShow>();
+    OperatorWindow window(show);
+    auto* action = window.findChild<QAction*>(QStringLiteral("fullScreenAction"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->shortcuts().contains(QKeySequence(Qt::Key_F11)));
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::FullScreen)) {
+        EXPECT_TRUE(action->shortcuts().contains(key)) << key.toString().toStdString();
+    }
 }
 
 } // namespace
