@@ -82,7 +82,24 @@ def on_air(vj, phone, root, item_id):
     vj.shot("vj-replaced")
     vj.tap("#clear-now")
     vj.until("nothing on air", lambda: vj.text("#on-air-title") == "Nothing on air")
+    vj.until("the undo bar", lambda: vj.text("#undo-text") == "Cleared ·")
+    vj.shot("vj-undo")
+    vj.tap("#undo-button")
+    vj.until("the cleared message back on air",
+             lambda: vj.text("#on-air-text") == "Last round at the bar")
+    vj.tap("#clear-now")
+    vj.until("nothing on air again", lambda: vj.text("#on-air-title") == "Nothing on air")
     phone.until("the cleared message canceled", lambda: mine_status(phone, fourth) == "canceled")
+
+    # Shown tonight: the cleared message is shown again as a new waiting copy.
+    vj.tap("#shown summary")
+    again = f'#shown-list li[data-id="{fourth}"] [data-action="again"]'
+    vj.until("the message in Shown tonight", lambda: vj.find(again).is_displayed())
+    vj.tap(again)
+    vj.until("a waiting copy in the queue", lambda: vj.driver.execute_script(
+        """return [...document.querySelectorAll('#queue li[data-status="queued"] .text')]
+               .some((p) => p.textContent === arguments[0]);""", "Last round at the bar"))
+    vj.shot("vj-shown-tonight")
 
 
 def scenario(show, proxy, browsers, root):
@@ -138,6 +155,7 @@ def scenario(show, proxy, browsers, root):
     remove = f'#queue li[data-id="{second}"] [data-action="delete"]'
     vj.until("the second delivery in the VJ's queue", lambda: vj.find(remove).is_displayed())
     vj.tap(remove)
+    vj.until("the undo bar after the delete", lambda: vj.text("#undo-text") == "Deleted ·")
     phone.until("the removal after the reconnect", lambda: mine_status(phone, second) == "deleted")
     phone.shot("my-messages-after")
 

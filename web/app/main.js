@@ -7,6 +7,8 @@ import { setupCompose } from './compose.js';
 import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
 import { setupLogin } from './login.js';
 import { renderOnAir } from './on_air.js';
+import { loadShown, renderShown } from './shown.js';
+import { offerUndo, setupUndo } from './undo.js';
 import { follow } from './stream.js';
 
 const $ = (id) => document.getElementById(id);
@@ -20,6 +22,7 @@ const app = {
   items: [],
   activeItemId: null,
   status: null,
+  shown: [],
   config: null,
   stop: null,
   busy: new Set(),
@@ -42,7 +45,8 @@ function saveMine() {
 
 // Brings one of this phone's records up to date with a listed item (or its absence).
 function follows(record, item) {
-  if (FINAL.has(record.status)) return;
+  // An ended message listed again was taken back by the VJ's Undo: it is followed again.
+  if (FINAL.has(record.status) && !item) return;
   if (!item) {
     if (record.status !== 'gone') record.status = 'gone';
     return;
@@ -64,6 +68,18 @@ function drawQueue() {
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
   if (vj) renderOnAir(app.session, app);
+  if (vj) renderShown(app.shown, { busy: app.busy, act });
+}
+
+// Re-reads "Shown tonight" after a change of the queue; the newest answer wins.
+let shownAsked = 0;
+async function refreshShown() {
+  const asked = ++shownAsked;
+  const items = await loadShown(app.session);
+  if (items && asked === shownAsked && app.session) {
+    app.shown = items;
+    drawQueue();
+  }
 }
 
 function onEvent(name, data) {
@@ -72,6 +88,7 @@ function onEvent(name, data) {
     app.activeItemId = data.activeItemId || null;
     const byId = new Map(app.items.map((item) => [item.id, item]));
     app.mine.forEach((record) => follows(record, byId.get(record.id)));
+    if (app.session.role === 'vj') refreshShown();
   } else if (name === 'queue:item_live') {
     const record = app.mine.find((r) => r.id === data.id);
     if (record) follows(record, data);
@@ -109,18 +126,25 @@ const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
   replace: (id) => ['POST', `/api/v1/operator/items/${id}/send`, { replace: true }],
   extend: (id) => ['POST', `/api/v1/operator/items/${id}/extend`, { seconds: 30 }],
+  restore: (id) => ['POST', `/api/v1/operator/items/${id}/restore`],
+  again: (id) => ['POST', `/api/v1/operator/items/${id}/again`],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
   delete: (id) => ['DELETE', `/api/v1/operator/items/${id}`],
   clear: () => ['POST', '/api/v1/operator/clear'],
 };
+// What the undo bar says after each action it can take back.
+const UNDONE = { delete: 'Deleted', cancel: 'Canceled', clear: 'Cleared' };
+
 // `key` marks what is busy meanwhile: the item, or the on-air panel's button.
 async function act(action, id = 'clear', key = id) {
+  const ended = action === 'clear' ? app.activeItemId : id;
   const [method, path, body] = ACTIONS[action](encodeURIComponent(id));
   app.busy.add(key);
   $('action-error').textContent = '';
   drawQueue();
   try {
     await call(app.session, method, path, body);
+    if (UNDONE[action] && ended) offerUndo(UNDONE[action], ended);
   } catch (failure) {
     if (failure instanceof SessionEnded) {
       sessionEnded();
@@ -157,6 +181,7 @@ function showShow() {
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
   $('on-air').hidden = !vj;
+  $('shown').hidden = !vj;
   $('clear').hidden = !vj;
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
@@ -197,6 +222,7 @@ document.querySelector('.tabs').addEventListener('click', (e) => {
 });
 $('clear').addEventListener('click', () => act('clear'));
 $('clear-now').addEventListener('click', () => act('clear'));
+setupUndo((id) => act('restore', id));
 $('extend').addEventListener('click', () => {
   if (app.activeItemId) act('extend', app.activeItemId, 'extend');
 });
