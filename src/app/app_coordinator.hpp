@@ -118,8 +118,8 @@ public:
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);
     // Validates and stores the patch; returns the new configuration.
     AppConfig updateSettings(const nlohmann::json& patch) override;
-    // A LAN message with its photo: the photo is stored, then the item ("LAN"), which is rendered
-    // and pre-staged in the background. Fails with the reason for the phone. Blocks.
+    // A LAN message with its photo: the photo is stored, then the item (its table, or "LAN"), which
+    // is rendered and pre-staged in the background. Fails with the reason for the phone. Blocks.
     DeliveryResult deliver(const DeliveryRequest& request) override;
 
     ShowSnapshot snapshot() const override;

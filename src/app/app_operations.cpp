@@ -27,7 +27,9 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
     const PhotoAsset asset =
         importPhoto(request.photoFilename.value_or("photo.jpg"),
                     request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout}).id};
+    return {
+        saveMessage({std::nullopt, request.tableNumber, request.message, asset.id, request.layout})
+            .id};
 }
 
 ShowSnapshot AppCoordinator::snapshot() const {

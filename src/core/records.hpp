@@ -132,6 +132,8 @@ struct DeliveryRequest {
     std::optional<std::string> photoFilename;
     std::optional<std::string> photoMimeType; // as sent, not lower-cased
     std::optional<std::string> photoData;
+    // The sender's table label, trimmed, 1 to 40 UTF-16 code units; "LAN" when none was given.
+    std::string tableNumber = "LAN";
 
     bool operator==(const DeliveryRequest&) const = default;
 };

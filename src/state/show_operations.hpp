@@ -69,7 +69,7 @@ public:
     // its cards in the background. Returns the stored item.
     virtual QueueItem saveMessage(const MessageDraft& draft) = 0;
     // A LAN message with its photo: the photo is stored, then the message is saved with the
-    // table label "LAN". Blocks.
+    // sender's table label ("LAN" when none was given). Blocks.
     virtual DeliveryResult deliver(const DeliveryRequest& request) = 0;
     // Photo intake, then the asset is stored. Blocks.
     virtual PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,

@@ -116,6 +116,8 @@ def scenario(show, proxy, browsers, root):
     phone.until("the event stream", lambda: phone.attr("#link", "data-state") == "live")
     phone.shot("signed-in")
 
+    phone.tab("compose")
+    phone.find("#table").send_keys("  12 ")
     first = deliver(phone, root, "Happy birthday Johanna!")
     phone.until("the delivery waiting", lambda: mine_status(phone, first) == "queued")
     assert badge(phone, first) == "waiting", badge(phone, first)
@@ -131,6 +133,7 @@ def scenario(show, proxy, browsers, root):
     vj.until("both card previews", lambda: len(vj.driver.find_elements(
         By.CSS_SELECTOR, f'#queue li[data-id="{first}"] img')) == 2)
     vj.shot("vj-queue")
+    assert vj.text(f'#queue li[data-id="{first}"] .table') == "12", "the phone's table is not shown"
     assert legibility(vj, first) is None, legibility(vj, first)
     assert vj.text("#on-air-title") == "Nothing on air", vj.text("#on-air-title")
     vj.tap(send)

@@ -70,6 +70,7 @@ export function setupCompose(app) {
     }
     const message = trimmed(text.value);
     const layout = document.querySelector('input[name="layout"]:checked').value;
+    const table = trimmed($('table').value);
     sending = true;
     error.textContent = '';
     note.textContent = 'Sending…';
@@ -77,7 +78,7 @@ export function setupCompose(app) {
     progress.hidden = false;
     draw();
     try {
-      const id = await deliver(app.session(), { message, layout, ...photo }, (share) => {
+      const id = await deliver(app.session(), { message, layout, table, ...photo }, (share) => {
         progress.value = Math.round(share * 100);
         if (share >= 1) note.textContent = 'Uploaded. Preparing the photo…';
       });
