@@ -19,10 +19,12 @@ namespace ambertide {
 class BrandButton;
 class ShowOperations;
 
-// One card preview: title, size, the picture or a placeholder, and the card's link.
+// One card preview: title, size, and the picture or a placeholder in a box of the card's shape
+// (`cardAspect`, width over height) that grows with the window; the card's link is its tooltip.
 class CardPreviewSlot : public QWidget {
 public:
-    CardPreviewSlot(const QString& title, const QString& size, QWidget* parent = nullptr);
+    CardPreviewSlot(const QString& title, const QString& size, double cardAspect,
+                    QWidget* parent = nullptr);
 
     void setImage(const std::optional<QImage>& image);
     void setLabel(const std::optional<std::string>& label);
@@ -35,8 +37,8 @@ protected:
 private:
     void showImage();
 
+    double aspect;
     QLabel* area;
-    QLabel* url;
     std::optional<QImage> image;
 };
 

@@ -27,13 +27,15 @@ std::string clearCountdownText(std::int64_t msLeft) {
     return "clear overdue by " + clockText(-msLeft / 1000);
 }
 
-std::string timeOfDay(const std::string& timestamp, const QTimeZone& zone) {
+std::string timeOfDay(const std::string& timestamp, const QTimeZone& zone, bool seconds) {
     const QDateTime when =
         QDateTime::fromString(QString::fromStdString(timestamp), Qt::ISODateWithMs);
     if (!when.isValid()) {
         return {};
     }
-    return when.toTimeZone(zone).toString(QStringLiteral("HH:mm:ss")).toStdString();
+    return when.toTimeZone(zone)
+        .toString(seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"))
+        .toStdString();
 }
 
 std::optional<std::string> wallOutageText(const ServerStatus& status, const QTimeZone& zone) {

@@ -55,6 +55,7 @@ TEST(OnAirTexts, TheWallIsUnknownOnlyWhileResolumeCannotBeReached) {
         EXPECT_EQ(wallOutageText(status, QTimeZone::utc()), c.text) << c.lastOkAt.value_or("-");
     }
     EXPECT_EQ(timeOfDay("2027-01-01T14:36:05.000Z", QTimeZone(3600)), "15:36:05");
+    EXPECT_EQ(timeOfDay("2027-01-01T21:31:59.000Z", QTimeZone::utc(), false), "21:31");
 }
 
 TEST(OnAirTexts, UpNextIsTheOldestQueuedMessage) {
