@@ -174,8 +174,9 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     screenPreview = new CardPreviewSlot(QStringLiteral("4K"), QStringLiteral("3840 \u00d7 2160"),
                                         16.0 / 9.0, this);
     screenPreview->setObjectName(QStringLiteral("screenPreview"));
-    previews->addWidget(wallPreview, 1);
-    previews->addWidget(screenPreview, 1);
+    // Tops aligned: the two boxes differ in height, each in its card's shape.
+    previews->addWidget(wallPreview, 1, Qt::AlignTop);
+    previews->addWidget(screenPreview, 1, Qt::AlignTop);
     column->addLayout(previews);
 
     auto* buttons = new QHBoxLayout;
