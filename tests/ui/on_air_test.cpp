@@ -10,6 +10,7 @@
 #include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace ambertide {
 namespace {
@@ -111,6 +112,8 @@ TEST_F(OnAirPanelTest, ShowsTheLiveMessageWithItsCountdownAndWhatComesNext) {
     }
 
     const QueueItem onAir = show->add("7", "Happy birthday Johanna!");
+    // Stored times keep whole milliseconds: the two must not share one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     show->add("12", "Table 12 says hi");
     ASSERT_TRUE(settled([&] { return shown("onAirUpNext"); }));
     EXPECT_EQ(text("onAirUpNext"), QStringLiteral("Up next: 7 \u00b7 Happy birthday Johanna!"));

@@ -17,7 +17,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace ambertide {
 namespace {
@@ -54,6 +56,8 @@ protected:
 
 TEST_F(WindowGoTest, TheOldestWaitingMessageIsUpNext) {
     const QueueItem oldest = show->add("1", "First in");
+    // Stored times keep whole milliseconds: the two must not share one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const QueueItem newer = show->add("2", "Second in");
     ASSERT_TRUE(settled([&] { return row(newer.id) != nullptr; }));
     EXPECT_NE(testing::child(row(oldest.id), "upNextMark"), nullptr);
