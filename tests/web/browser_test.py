@@ -35,8 +35,10 @@ except ImportError:
 def deliver(phone, root, message):
     phone.tab("compose")
     phone.find("#message").send_keys(message)
+    assert phone.text("#send-hint") == "Add a photo to send", "no word on why Send waits"
     phone.find("#photo-library").send_keys(phone.generated_jpeg(root))
     phone.until("the send button enabled", lambda: phone.find("#send").is_enabled())
+    assert not phone.find("#send-hint").is_displayed(), "the photo hint outlives the photo"
     phone.shot("compose")
     phone.tap("#send")
     phone.until("the delivery confirmed", lambda: phone.text("#compose-note").startswith("Sent!"))
@@ -120,6 +122,8 @@ def scenario(show, proxy, browsers, root):
     phone.find("#table").send_keys("  12 ")
     first = deliver(phone, root, "Happy birthday Johanna!")
     phone.until("the delivery waiting", lambda: mine_status(phone, first) == "queued")
+    phone.until("its place in line", lambda: phone.text(f'#mine li[data-id="{first}"] .place')
+                == "1st in line")
     assert badge(phone, first) == "waiting", badge(phone, first)
     phone.until("the card preview", lambda: phone.attr(f'#mine li[data-id="{first}"] img', "src"))
     phone.shot("my-messages")
@@ -143,6 +147,8 @@ def scenario(show, proxy, browsers, root):
     vj.shot("vj-on-air")
 
     phone.until("the message live", lambda: mine_status(phone, first) == "live")
+    phone.until("the countdown on the phone", lambda: phone.text(
+        f'#mine li[data-id="{first}"] .place').startswith("clears in 0:0"))
     assert badge(phone, first) == "live now", badge(phone, first)
     phone.shot("live")
     phone.until("the message shown", lambda: mine_status(phone, first) == "expired")

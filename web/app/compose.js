@@ -25,6 +25,8 @@ export function setupCompose(app) {
     $('count').textContent = String(n);
     $('count').parentElement.classList.toggle('over', n > MESSAGE_LIMIT);
     send.disabled = sending || !photo || n < 1 || n > MESSAGE_LIMIT;
+    // Says why Send waits when only the photo is missing.
+    $('send-hint').hidden = sending || !!photo;
     text.disabled = sending;
     inputs.forEach((input) => { input.disabled = sending; });
   }

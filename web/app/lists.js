@@ -1,6 +1,6 @@
 // Drawing "My messages" and the queue. Texts from guests go in as text nodes, never as markup.
 import { imageURL } from './api.js';
-import { upNext } from './on_air.js';
+import { countdownText, upNext } from './on_air.js';
 
 export const STATUS_WORDS = {
   queued: 'waiting', live: 'live now', failed: 'failed', expired: 'shown',
@@ -55,13 +55,33 @@ const time = (iso) => {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
 };
 
-// records: newest first, {id, message, at, status, lastError, thumb}.
-export function renderMine(list, empty, session, records) {
+const ordinal = (n) => {
+  const tens = n % 100;
+  const suffix = tens >= 11 && tens <= 13 ? 'th' : ({ 1: 'st', 2: 'nd', 3: 'rd' }[n % 10] || 'th');
+  return `${n}${suffix}`;
+};
+
+// Each waiting message's place in line ("2nd in line", the oldest first) and, for the live one,
+// its countdown ("clears in 0:14"), by id.
+export function places(items, now = Date.now()) {
+  const waiting = items.filter((item) => item.status === 'queued')
+    .sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0));
+  const words = new Map(waiting.map((item, i) => [item.id, `${ordinal(i + 1)} in line`]));
+  items.filter((item) => item.status === 'live' && item.expiresAt).forEach((item) => {
+    words.set(item.id, countdownText(Date.parse(item.expiresAt) - now));
+  });
+  return words;
+}
+
+// records: newest first, {id, message, at, status, lastError, thumb}; `where`: places() by id.
+export function renderMine(list, empty, session, records, where = new Map()) {
   empty.hidden = records.length > 0;
-  reconcile(list, records.map((r) => ({ key: r.id, sig: JSON.stringify(r), build: () => h('li', {
+  reconcile(list, records.map((r) => ({ key: r.id, sig: JSON.stringify([r, where.get(r.id)]), build: () => h('li', {
     class: 'item', dataset: { id: r.id, status: r.status },
   },
-  h('div', { class: 'meta' }, badge(r.status), h('span', { class: 'when' }, time(r.at))),
+  h('div', { class: 'meta' }, badge(r.status),
+    where.has(r.id) ? h('span', { class: 'place' }, where.get(r.id)) : null,
+    h('span', { class: 'when' }, time(r.at))),
   h('p', { class: 'text' }, r.message),
   r.status === 'failed' && r.lastError ? h('p', { class: 'reason' }, r.lastError) : null,
   r.thumb || !FINAL_WORDS.has(r.status)

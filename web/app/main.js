@@ -4,7 +4,7 @@ import {
   DEFAULT_UPLOAD_LIMIT, SessionEnded, call, clearSession, loadSession, saveSession,
 } from './api.js';
 import { setupCompose } from './compose.js';
-import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
+import { places, renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
 import { setupLogin } from './login.js';
 import { renderOnAir } from './on_air.js';
 import { loadShown, renderShown } from './shown.js';
@@ -57,8 +57,12 @@ function follows(record, item) {
 }
 
 function drawMine() {
-  renderMine($('mine'), $('mine-empty'), app.session, app.mine);
+  renderMine($('mine'), $('mine-empty'), app.session, app.mine, places(app.items));
 }
+// The live message's countdown moves on between events.
+setInterval(() => {
+  if (app.session && app.mine.some((r) => r.status === 'live')) drawMine();
+}, 1000);
 
 function drawQueue() {
   const vj = app.session.role === 'vj';
