@@ -109,13 +109,21 @@ public:
     QueueItem cancelItem(const std::string& id) override;
     // Clears the surfaces and cancels the live item, if any. Blocks.
     void clearLive() override;
+    // More time for the live item; its clear is re-armed for the new time.
+    QueueItem extendLive(const std::string& id, std::int64_t seconds) override;
+    // Clears the live item, if any, then sends this one. Blocks.
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override;
+    // Undo of an ending; a message taken off the air is sent again. Blocks.
+    QueueItem restoreItem(const std::string& id) override;
+    std::vector<QueueItem> shownItems() const override;
+    QueueItem showAgain(const std::string& id) override;
     // Clears the item's surfaces once it expires (or after the override, in milliseconds).
     void scheduleAutoExpire(const QueueItem& item,
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);
     // Validates and stores the patch; returns the new configuration.
     AppConfig updateSettings(const nlohmann::json& patch) override;
-    // A LAN message with its photo: the photo is stored, then the item ("LAN"), which is rendered
-    // and pre-staged in the background. Fails with the reason for the phone. Blocks.
+    // A LAN message with its photo: the photo is stored, then the item (its table, or "LAN"), which
+    // is rendered and pre-staged in the background. Fails with the reason for the phone. Blocks.
     DeliveryResult deliver(const DeliveryRequest& request) override;
 
     ShowSnapshot snapshot() const override;

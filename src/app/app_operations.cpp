@@ -39,8 +39,8 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
                     request.photoMimeType.value_or("application/octet-stream"),
                     spilled ? spilled->bytes() : std::string_view(*request.photoData));
     try {
-        return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout,
-                             MessageSource::Phone})
+        return {saveMessage({std::nullopt, request.tableNumber, request.message, asset.id,
+                             request.layout, MessageSource::Phone})
                     .id};
     } catch (...) {
         rethrowNamingShortage();

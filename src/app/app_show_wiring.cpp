@@ -392,7 +392,8 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
     } catch (const std::exception&) {
         return;
     }
-    if (!current || current->status != QueueItemStatus::Live) {
+    // A newer timer (an extension's) ends the item instead.
+    if (!self || timers.pending(item.id) || !current || current->status != QueueItemStatus::Live) {
         return;
     }
     try {

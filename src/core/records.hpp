@@ -136,6 +136,8 @@ struct DeliveryRequest {
     // Instead of photoData while it waits for intake: the photo's bytes in this file of the data
     // directory, which the show removes once it has read them.
     std::optional<std::string> photoFile = std::nullopt;
+    // The sender's table label, trimmed, 1 to 40 UTF-16 code units; "LAN" when none was given.
+    std::string tableNumber = "LAN";
 
     bool operator==(const DeliveryRequest&) const = default;
 };

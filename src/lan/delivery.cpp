@@ -21,6 +21,7 @@ namespace ambertide {
 namespace {
 
 constexpr std::size_t MAX_MESSAGE_UNITS = 1000;
+constexpr std::size_t MAX_TABLE_UNITS = 40;
 
 MultipartPart* firstNamed(std::vector<MultipartPart>& parts, std::string_view name) {
     for (MultipartPart& part : parts) {
@@ -50,6 +51,7 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
     }
     const MultipartPart* message = firstNamed(parts, "message");
     const MultipartPart* layoutPart = firstNamed(parts, "layout");
+    const MultipartPart* tablePart = firstNamed(parts, "table");
     MultipartPart* photo = firstNamed(parts, "photo");
 
     if (!message || !isValidUTF8(message->body)) {
@@ -62,6 +64,12 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
             return errorAnswer(400, "layout must be one of auto, side, stacked");
         }
         layout = *named;
+    }
+    // Optional: a phone that names no table (or not as text) sends as "LAN".
+    std::string table =
+        tablePart && isValidUTF8(tablePart->body) ? trimWhitespace(tablePart->body) : std::string();
+    if (utf16Length(table) > MAX_TABLE_UNITS) {
+        return errorAnswer(400, "table must be at most 40 characters");
     }
     std::string text = trimWhitespace(message->body);
     const std::size_t units = utf16Length(text);
@@ -81,9 +89,13 @@ std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& req
         return errorAnswer(413, "Photo is too large. The limit is " + std::to_string(megabytes) +
                                     " MB.");
     }
-    return DeliveryRequest{std::move(text), layout, photo->filename,
-                           std::string(withoutParameters(*photo->contentType)),
-                           std::move(photo->body)};
+    DeliveryRequest delivery{std::move(text), layout, photo->filename,
+                             std::string(withoutParameters(*photo->contentType)),
+                             std::move(photo->body)};
+    if (!table.empty()) {
+        delivery.tableNumber = std::move(table);
+    }
+    return delivery;
 }
 
 void spillPhoto(DeliveryRequest& delivery, const std::string& folder) {

@@ -67,12 +67,30 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
      },
      true},
     {"POST", "/api/v1/operator/items/{id}/send", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) { server.handleSend(request, reply, std::string(id)); },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/restore", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view id) {
-         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
-             return show.sendMessage(id).first; // a send or a retry
-         });
+         server.answerItem(
+             reply, [id = std::string(id)](ShowOperations& show) { return show.restoreItem(id); });
      },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/again", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(
+             reply, [id = std::string(id)](ShowOperations& show) { return show.showAgain(id); });
+     },
+     true},
+    {"GET", "/api/v1/operator/shown", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.answerShown(reply); },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/extend", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) { server.handleExtend(request, reply, std::string(id)); },
      true},
     {"POST", "/api/v1/operator/items/{id}/cancel", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,

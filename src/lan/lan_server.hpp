@@ -154,6 +154,14 @@ private:
     // The same for an action on an item, answered with the item as the event stream shows it.
     void answerItem(const std::shared_ptr<HTTPReply>& reply,
                     std::function<QueueItem(ShowOperations&)> action);
+    // A send; {"replace": true} clears what is live first.
+    void handleSend(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+                    const std::string& id);
+    // "Shown tonight": {"items": [...]}, as the event stream shows items.
+    void answerShown(const std::shared_ptr<HTTPReply>& reply);
+    // More time for the live item, {"seconds": N}.
+    void handleExtend(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+                      const std::string& id);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     void startEventsStream(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,

@@ -30,6 +30,10 @@ namespace ambertide {
 inline constexpr const char* SHOW_STOPPING_MESSAGE =
     "The show is shutting down. Send the message again in a moment.";
 
+// The most time one extension adds to a live message, and the rule as a refusal says it.
+inline constexpr std::int64_t MAX_EXTEND_SECONDS = 3600;
+inline constexpr const char* EXTEND_SECONDS_RULE = "seconds must be a whole number from 1 to 3600";
+
 // A message as the operator's editor saves it; without an id, a new one.
 struct MessageDraft {
     std::optional<std::string> id;
@@ -67,7 +71,7 @@ public:
     // its cards in the background. Returns the stored item.
     virtual QueueItem saveMessage(const MessageDraft& draft) = 0;
     // A LAN message with its photo: the photo is stored, then the message is saved with the
-    // table label "LAN". Blocks.
+    // sender's table label ("LAN" when none was given). Blocks.
     virtual DeliveryResult deliver(const DeliveryRequest& request) = 0;
     // Photo intake, then the asset is stored. Blocks.
     virtual PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
@@ -121,6 +125,18 @@ public:
     // Writes the night's archive to `zipPath`, telling `progress` the fraction done. Blocks.
     virtual void exportNight(const std::string& zipPath,
                              const std::function<void(double)>& progress) = 0;
+    // Gives the live item `seconds` more on air (1 to MAX_EXTEND_SECONDS), counted from its clear
+    // time or from now when that has passed, and re-arms its clear. Returns the stored item.
+    virtual QueueItem extendLive(const std::string& id, std::int64_t seconds) = 0;
+    // Clears whatever else is live, then sends the item as sendMessage does. Blocks.
+    virtual std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) = 0;
+    // The undo of a delete, cancel or clear: a deleted message waits again as it did; a canceled
+    // one goes back on air (with a new clear time) and, when that fails, stays queued. Blocks.
+    virtual QueueItem restoreItem(const std::string& id) = 0;
+    // "Shown tonight": expired and canceled messages, the most recently ended first.
+    virtual std::vector<QueueItem> shownItems() const = 0;
+    // A new queued copy of a shown message with its photo and layout. Returns the copy.
+    virtual QueueItem showAgain(const std::string& id) = 0;
 };
 
 } // namespace ambertide

@@ -157,7 +157,8 @@ QueueItem ShowState::updateItem(const std::string& id,
 
 QueueItem ShowState::deleteItem(const std::string& id) {
     QueueItem existing = waitingOrFailed(id, "deleted");
-    store->markQueueItemStatus(id, QueueItemStatus::Deleted, std::nullopt);
+    // The error stays with the row, so an undo brings a failed message back as failed.
+    store->markQueueItemStatus(id, QueueItemStatus::Deleted, existing.lastError);
     refreshAndNotify();
     publishIdEvent("queue:item_deleted", id);
     publishFullState();
@@ -193,6 +194,42 @@ void ShowState::queueItemWentLive(const QueueItem& item) {
     refreshAndNotify();
     publishItemEvent("queue:item_live", item);
     publishFullState();
+}
+
+QueueItem ShowState::restoreItem(const std::string& id) {
+    const auto existing = store->getQueueItem(id);
+    if (!existing) {
+        throw ShowError::notFound("Item not found");
+    }
+    std::optional<QueueItem> restored;
+    if (existing->status == QueueItemStatus::Deleted) {
+        restored = store->restoreQueueItem(id, QueueItemStatus::Deleted,
+                                           existing->lastError ? QueueItemStatus::Failed
+                                                               : QueueItemStatus::Queued,
+                                           existing->lastError);
+    } else if (existing->status == QueueItemStatus::Canceled) {
+        restored = store->restoreQueueItem(id, QueueItemStatus::Canceled, QueueItemStatus::Queued,
+                                           std::nullopt);
+    }
+    if (!restored) {
+        throw ShowError::conflict("Only deleted or canceled items can be restored");
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *restored);
+    publishFullState();
+    return *restored;
+}
+
+std::optional<QueueItem> ShowState::extendLiveItem(const std::string& id,
+                                                   const std::string& expiresAt) {
+    auto extended = store->setLiveExpiry(id, expiresAt);
+    if (!extended) {
+        return std::nullopt;
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *extended);
+    publishFullState();
+    return extended;
 }
 
 AppConfig ShowState::updateConfig(const nlohmann::json& patch) {

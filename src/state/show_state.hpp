@@ -59,6 +59,11 @@ public:
                                           const std::optional<std::string>& lastError);
     // After the store marked the item live.
     void queueItemWentLive(const QueueItem& item);
+    // Undoes an ending: a deleted item waits again as it did (failed when it kept its error), a
+    // canceled one is queued again. Fails for any other item.
+    QueueItem restoreItem(const std::string& id);
+    // Stores the live item's new clear time, then announces it; absent when it is not live.
+    std::optional<QueueItem> extendLiveItem(const std::string& id, const std::string& expiresAt);
     AppConfig updateConfig(const nlohmann::json& patch);
     // Publishes only when the status differs from the current one.
     void setStatus(const ServerStatus& status);

@@ -395,6 +395,51 @@ WHERE id = @id)SQL",
     return readQueueItem(id);
 }
 
+std::vector<QueueItem> SQLiteStore::listShownItems(std::int64_t limit) {
+    std::shared_lock handle(handleLock);
+    std::vector<QueueItem> items;
+    for (const auto& row :
+         rows("SELECT * FROM queue_items WHERE status IN ('expired', 'canceled')\n"
+              "ORDER BY updated_at DESC, id LIMIT @limit",
+              {{"limit", limit}})) {
+        if (auto item = detail::queueItemFromRow(row)) {
+            items.push_back(std::move(*item));
+        }
+    }
+    return items;
+}
+
+std::optional<QueueItem>
+SQLiteStore::restoreQueueItem(const std::string& id, QueueItemStatus from, QueueItemStatus to,
+                              const std::optional<std::string>& lastError) {
+    std::lock_guard guard(lock);
+    auto changed = run(R"SQL(UPDATE queue_items
+SET status = @to, last_error = @last_error, updated_at = @updated_at
+WHERE id = @id AND status = @from)SQL",
+                       {{"to", toText(to)},
+                        {"from", toText(from)},
+                        {"last_error", normalize(lastError)},
+                        {"updated_at", nowTimestamp()},
+                        {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
+std::optional<QueueItem> SQLiteStore::setLiveExpiry(const std::string& id,
+                                                    const std::string& expiresAt) {
+    std::lock_guard guard(lock);
+    auto changed = run(R"SQL(UPDATE queue_items
+SET expires_at = @expires_at, updated_at = @updated_at
+WHERE id = @id AND status = 'live')SQL",
+                       {{"expires_at", expiresAt}, {"updated_at", nowTimestamp()}, {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
 std::optional<QueueItem>
 SQLiteStore::markQueueItemStatus(const std::string& id, QueueItemStatus status,
                                  const std::optional<std::string>& lastError) {

@@ -65,6 +65,14 @@ public:
     std::optional<QueueItem> markQueueItemLive(const std::string& id, std::int64_t slotOffset,
                                                std::int64_t wallClip, std::int64_t screenClip,
                                                const std::string& expiresAt);
+    // Expired and canceled items, the most recently ended first.
+    std::vector<QueueItem> listShownItems(std::int64_t limit);
+    // Moves the item from status `from` back to `to` with its error; none when it is not `from`.
+    std::optional<QueueItem> restoreQueueItem(const std::string& id, QueueItemStatus from,
+                                              QueueItemStatus to,
+                                              const std::optional<std::string>& lastError);
+    // A new clear time for the item while it is live; none for any other item.
+    std::optional<QueueItem> setLiveExpiry(const std::string& id, const std::string& expiresAt);
     // `status` is canceled, expired, deleted or failed.
     std::optional<QueueItem> markQueueItemStatus(const std::string& id, QueueItemStatus status,
                                                  const std::optional<std::string>& lastError);

@@ -93,6 +93,10 @@ const QColor& Brand::coral() {
     static const QColor color = hex("#E04C63");
     return color;
 }
+const QColor& Brand::tally() {
+    static const QColor color = hex("#FF2D2D");
+    return color;
+}
 const QColor& Brand::supporting() {
     static const QColor color = alpha(Qt::white, 0.65);
     return color;

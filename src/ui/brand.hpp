@@ -41,6 +41,8 @@ public:
     static const QColor& green();
     static const QColor& orange();
     static const QColor& grey();
+    // The tally red of whatever is on air.
+    static const QColor& tally();
 
     // `color` with the given opacity.
     static QColor alpha(const QColor& color, double opacity);

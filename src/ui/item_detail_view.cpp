@@ -4,17 +4,22 @@
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
+#include "ui/on_air_texts.hpp"
 #include "ui/status_texts.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ambertide {
 
 namespace {
+
+constexpr int MIN_PREVIEW_HEIGHT = 140;
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -53,8 +58,9 @@ QWidget* warningRow(const QString& name, QLabel*& text, QWidget* parent) {
 
 } // namespace
 
-CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, QWidget* parent)
-    : QWidget(parent) {
+CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, double cardAspect,
+                                 QWidget* parent)
+    : QWidget(parent), aspect(cardAspect) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -70,8 +76,7 @@ CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, QWid
     area = brandLabel(placeholderText(), Brand::font(11), Brand::supporting(), this);
     area->setObjectName(QStringLiteral("previewArea"));
     area->setAlignment(Qt::AlignCenter);
-    area->setMinimumHeight(140);
-    area->setMaximumWidth(560);
+    area->setMinimumHeight(MIN_PREVIEW_HEIGHT);
     area->setMinimumWidth(200);
     area->setWordWrap(true);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -81,12 +86,6 @@ CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, QWid
         "border: 1px solid rgba(56, 182, 255, 89); }"));
     area->setAccessibleName(title + QStringLiteral(" card preview"));
     column->addWidget(area);
-
-    url = brandLabel(QString(), Brand::font(11), Brand::supporting(), this);
-    url->setObjectName(QStringLiteral("previewUrl"));
-    url->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    url->hide();
-    column->addWidget(url);
 }
 
 QString CardPreviewSlot::placeholderText() const {
@@ -99,12 +98,15 @@ void CardPreviewSlot::setImage(const std::optional<QImage>& value) {
 }
 
 void CardPreviewSlot::setLabel(const std::optional<std::string>& value) {
-    url->setVisible(value.has_value());
-    url->setText(value ? qt(*value) : QString());
+    // The link is for whoever needs it, not for every look at the card.
+    area->setToolTip(value ? qt(*value) : QString());
 }
 
 void CardPreviewSlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The box keeps the card's own shape as the window grows.
+    area->setFixedHeight(
+        std::max(MIN_PREVIEW_HEIGHT, static_cast<int>(std::lround(area->width() / aspect))));
     showImage();
 }
 
@@ -115,9 +117,8 @@ void CardPreviewSlot::showImage() {
         return;
     }
     const double ratio = area->devicePixelRatioF();
-    const QSize room = area->contentsRect().size().boundedTo(QSize(560, 10000)) - QSize(8, 8);
-    const QSize fitted =
-        image->size().scaled(room.width(), std::max(room.height(), 132), Qt::KeepAspectRatio);
+    const QSize room = area->contentsRect().size() - QSize(8, 8);
+    const QSize fitted = image->size().scaled(room, Qt::KeepAspectRatio);
     QPixmap pixmap = QPixmap::fromImage(
         image->scaled(fitted * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
@@ -166,14 +167,16 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
 
     auto* previews = new QHBoxLayout;
     previews->setSpacing(16);
-    wallPreview = new CardPreviewSlot(QStringLiteral("Wide Wall"),
-                                      QStringLiteral("3500 \u00d7 909 (config)"), this);
+    wallPreview =
+        new CardPreviewSlot(QStringLiteral("Wide Wall"), QStringLiteral("3500 \u00d7 909 (config)"),
+                            3500.0 / 909.0, this);
     wallPreview->setObjectName(QStringLiteral("wallPreview"));
-    screenPreview =
-        new CardPreviewSlot(QStringLiteral("4K"), QStringLiteral("3840 \u00d7 2160"), this);
+    screenPreview = new CardPreviewSlot(QStringLiteral("4K"), QStringLiteral("3840 \u00d7 2160"),
+                                        16.0 / 9.0, this);
     screenPreview->setObjectName(QStringLiteral("screenPreview"));
-    previews->addWidget(wallPreview, 1);
-    previews->addWidget(screenPreview, 1);
+    // Tops aligned: the two boxes differ in height, each in its card's shape.
+    previews->addWidget(wallPreview, 1, Qt::AlignTop);
+    previews->addWidget(screenPreview, 1, Qt::AlignTop);
     column->addLayout(previews);
 
     auto* buttons = new QHBoxLayout;
@@ -194,10 +197,17 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     column->addStretch(1);
 
     connect(sendButton, &QPushButton::clicked, this, [this] {
-        runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
+        // Read at the press: with another message on air, this one takes its place in one step.
+        if (replacing) {
+            runAction([](ShowOperations& show, const std::string& id) { show.replaceLive(id); });
+        } else {
+            runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
+        }
     });
     connect(cancelButton, &QPushButton::clicked, this, [this] {
-        runAction([](ShowOperations& show, const std::string& id) { show.cancelItem(id); });
+        const std::string id = shown ? shown->id : std::string();
+        runAction([](ShowOperations& show, const std::string& item) { show.cancelItem(item); },
+                  [this, id] { ended(QStringLiteral("Canceled"), id); });
     });
     connect(editButton, &QPushButton::clicked, this, [this] {
         if (shown) {
@@ -208,8 +218,8 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
         if (!shown) {
             return;
         }
-        calls.run([&show = this->operations, id = shown->id] { show.deleteMessage(id); }, [] {},
-                  this->onError);
+        calls.run([&show = this->operations, id = shown->id] { show.deleteMessage(id); },
+                  [this, id = shown->id] { ended(QStringLiteral("Deleted"), id); }, this->onError);
     });
 }
 
@@ -220,7 +230,10 @@ void ItemDetailView::setItem(const QueueItem& item) {
     table->setAccessibleName(QStringLiteral("Table ") + qt(item.tableNumber));
     layout->setText(qt(std::string(toText(item.layout))).toUpper());
     sent->setVisible(item.sentAt.has_value());
-    sent->setText(item.sentAt ? QStringLiteral("Sent ") + qt(*item.sentAt) : QString());
+    sent->setText(item.sentAt ? QStringLiteral("Sent ") +
+                                    qt(timeOfDay(*item.sentAt, QTimeZone::systemTimeZone(), false))
+                              : QString());
+    sent->setToolTip(item.sentAt ? qt(*item.sentAt) : QString());
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
     const auto warning = item.wallLetterHeight
@@ -239,11 +252,20 @@ void ItemDetailView::setItem(const QueueItem& item) {
     }
 }
 
+void ItemDetailView::go() {
+    if (sendButton->isVisible() && sendButton->isEnabled()) {
+        sendButton->click();
+    }
+}
+
 void ItemDetailView::showButtons() {
     const QueueItemStatus status = shown ? shown->status : QueueItemStatus::Deleted;
     const bool waiting = isWaiting(status);
-    sendButton->setText(status == QueueItemStatus::Failed ? QStringLiteral("Retry")
-                                                          : QStringLiteral("Send"));
+    const auto live = operations.snapshot().activeItemId;
+    replacing = waiting && live && shown && *live != shown->id;
+    sendButton->setText(replacing                           ? QStringLiteral("Replace on air")
+                        : status == QueueItemStatus::Failed ? QStringLiteral("Retry")
+                                                            : QStringLiteral("Send"));
     sendButton->setVisible(waiting);
     editButton->setVisible(waiting);
     deleteButton->setVisible(waiting);
@@ -258,13 +280,25 @@ void ItemDetailView::setBusy(bool value) {
     showButtons();
 }
 
-void ItemDetailView::runAction(std::function<void(ShowOperations&, const std::string&)> action) {
+void ItemDetailView::ended(const QString& what, const std::string& id) {
+    if (onEnded) {
+        onEnded(what, id);
+    }
+}
+
+void ItemDetailView::runAction(std::function<void(ShowOperations&, const std::string&)> action,
+                               std::function<void()> done) {
     if (!shown || busy) {
         return;
     }
     setBusy(true);
     calls.run([&show = operations, id = shown->id, action] { action(show, id); },
-              [this] { setBusy(false); },
+              [this, done] {
+                  setBusy(false);
+                  if (done) {
+                      done();
+                  }
+              },
               [this](const std::string& failure) {
                   setBusy(false);
                   onError(failure);

@@ -19,10 +19,12 @@ namespace ambertide {
 class BrandButton;
 class ShowOperations;
 
-// One card preview: title, size, the picture or a placeholder, and the card's link.
+// One card preview: title, size, and the picture or a placeholder in a box of the card's shape
+// (`cardAspect`, width over height) that grows with the window; the card's link is its tooltip.
 class CardPreviewSlot : public QWidget {
 public:
-    CardPreviewSlot(const QString& title, const QString& size, QWidget* parent = nullptr);
+    CardPreviewSlot(const QString& title, const QString& size, double cardAspect,
+                    QWidget* parent = nullptr);
 
     void setImage(const std::optional<QImage>& image);
     void setLabel(const std::optional<std::string>& label);
@@ -35,8 +37,8 @@ protected:
 private:
     void showImage();
 
+    double aspect;
     QLabel* area;
-    QLabel* url;
     std::optional<QImage> image;
 };
 
@@ -49,22 +51,34 @@ public:
     void setItem(const QueueItem& item);
     const std::optional<QueueItem>& item() const { return shown; }
     bool isBusy() const { return busy; }
+    // Told "Deleted" or "Canceled" and the item's id once a Delete or Cancel has taken.
+    void setOnEnded(std::function<void(const QString&, const std::string&)> handler) {
+        onEnded = std::move(handler);
+    }
+    // The GO key: sends the shown message (in place of the live one, if any) when Send is offered.
+    void go();
     void stopBackgroundCalls() { calls.requestStop(); }
 
 private:
     void showButtons();
     void setBusy(bool value);
     void loadThumbs();
-    void runAction(std::function<void(ShowOperations&, const std::string&)> action);
+    // `done` runs on the main thread once the action has taken.
+    void runAction(std::function<void(ShowOperations&, const std::string&)> action,
+                   std::function<void()> done = {});
+    void ended(const QString& what, const std::string& id);
 
     ShowOperations& operations;
     std::function<void(const std::string&)> onEdit;
     std::function<void(const std::string&)> onError;
+    std::function<void(const QString&, const std::string&)> onEnded;
     std::optional<QueueItem> shown;
     // Set once a preview load began for the shown card key; a newer load makes older ones stale.
     std::optional<std::optional<std::string>> loadedKey;
     std::uint64_t thumbsGeneration = 0;
     bool busy = false;
+    // Another message is on air: Send takes its place.
+    bool replacing = false;
 
     QLabel* message;
     QLabel* table;

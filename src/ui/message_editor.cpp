@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace ambertide {
 
@@ -361,7 +362,15 @@ void MessageEditor::startSave() {
     const std::string table = trimSpacesAndTabs(tableField->text().toStdString());
     const std::string message = trimSpacesAndTabs(messageField->toPlainText().toStdString());
     const MessageDraft draft{editingItemId, table, message, photo, layout};
-    saveInBackground([&show = operations, draft] { show.saveMessage(draft); });
+    // Written by the save, read once it has answered on the main thread.
+    auto savedId = std::make_shared<std::string>();
+    connect(this, &QDialog::accepted, this, [this, savedId] {
+        if (onSaved && !savedId->empty()) {
+            onSaved(*savedId);
+        }
+    });
+    saveInBackground(
+        [&show = operations, draft, savedId] { *savedId = show.saveMessage(draft).id; });
 }
 
 } // namespace ambertide

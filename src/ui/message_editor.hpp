@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,10 @@ public:
     // What the file chooser hands back: reads, checks and imports the photo.
     void importPhotoFile(const QString& path);
     const std::optional<std::string>& photoAssetId() const { return photo; }
+    // Told the saved message's id once the save has taken, before the sheet closes.
+    void setOnSaved(std::function<void(const std::string&)> handler) {
+        onSaved = std::move(handler);
+    }
     bool hasThumbnail() const { return !thumbnail.isNull(); }
 
 protected:
@@ -54,6 +59,7 @@ private:
     void measureWallLetters();
 
     ShowOperations& operations;
+    std::function<void(const std::string&)> onSaved;
     std::optional<std::string> editingItemId;
     std::optional<std::string> photo;
     QImage thumbnail;

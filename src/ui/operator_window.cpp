@@ -6,12 +6,17 @@
 #include "ui/item_detail_view.hpp"
 #include "ui/message_editor.hpp"
 #include "ui/night_actions.hpp"
+#include "ui/on_air_panel.hpp"
+#include "ui/on_air_texts.hpp"
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/settings_view.hpp"
+#include "ui/shown_tonight_view.hpp"
 #include "ui/side_views.hpp"
+#include "ui/undo_bar.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
@@ -39,6 +44,14 @@ const QueueItem* findItem(const ShowSnapshot& snapshot, const std::string& id) {
     auto found = std::find_if(snapshot.items.begin(), snapshot.items.end(),
                               [&](const QueueItem& item) { return item.id == id; });
     return found == snapshot.items.end() ? nullptr : &*found;
+}
+
+// Space or Return on the selected row sends it, as the desk's GO key.
+bool isGoKey(const QEvent& event) {
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.modifiers() == Qt::NoModifier &&
+           (key.key() == Qt::Key_Space || key.key() == Qt::Key_Return ||
+            key.key() == Qt::Key_Enter);
 }
 
 } // namespace
@@ -96,7 +109,7 @@ QWidget* OperatorWindow::buildSidebar() {
 
     queueStack = new QStackedWidget(sidebar);
     queueStack->setObjectName(QStringLiteral("queueStack"));
-    auto* empty = new QLabel(
+    auto* empty = emptyQueue = new QLabel(
         QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one."), queueStack);
     empty->setObjectName(QStringLiteral("emptyQueueText"));
     empty->setWordWrap(true);
@@ -119,8 +132,12 @@ QWidget* OperatorWindow::buildSidebar() {
                        "QListWidget::item, QListWidget::item:selected, QListWidget::item:hover "
                        "{ background: transparent; border: none; }"));
     queueList->viewport()->installEventFilter(this);
+    queueList->installEventFilter(this);
     queueStack->addWidget(queueList);
     column->addWidget(queueStack, 1);
+    shownTonight = new ShownTonightView(
+        *operations, [this](const std::string& message) { showAlert(message); }, sidebar);
+    column->addWidget(shownTonight);
 
     connect(queueList, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* current, QListWidgetItem*) {
@@ -144,6 +161,11 @@ QWidget* OperatorWindow::buildDetail() {
     auto* column = new QVBoxLayout(detail);
     column->setContentsMargins(20, 20, 20, 14);
     column->setSpacing(12);
+    // Pinned above the detail, so what is on the wall reads from every scroll position.
+    onAir = new OnAirPanel(
+        *operations, [this](const std::string& message) { showAlert(message); },
+        [this] { clearSurfaces(); }, detail);
+    column->addWidget(onAir);
 
     auto* scroll = new QScrollArea(detail);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -160,11 +182,16 @@ QWidget* OperatorWindow::buildDetail() {
     itemDetail = new ItemDetailView(
         *operations, [this](const std::string& id) { openEditor(id); },
         [this](const std::string& message) { showAlert(message); }, detailStack);
+    itemDetail->setOnEnded(
+        [this](const QString& what, const std::string& id) { undoBar->offer(what, id); });
     detailStack->addWidget(itemDetail);
     panelColumn->addWidget(detailStack);
     scroll->setWidget(panel);
     column->addWidget(scroll, 1);
 
+    undoBar = new UndoBar(
+        *operations, [this](const std::string& message) { showAlert(message); }, detail);
+    column->addWidget(undoBar);
     statusBar = new ResolumeStatusBar(detail);
     column->addWidget(statusBar);
     return detail;
@@ -238,7 +265,12 @@ void OperatorWindow::buildActions() {
     connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     auto* fullScreen = new QAction(QStringLiteral("Full screen"), this);
     fullScreen->setObjectName(QStringLiteral("fullScreenAction"));
-    fullScreen->setShortcuts(QKeySequence::FullScreen);
+    // F11 everywhere, beside the desktop's own key (which is F11 only under KDE).
+    QList<QKeySequence> fullScreenKeys = QKeySequence::keyBindings(QKeySequence::FullScreen);
+    if (!fullScreenKeys.contains(QKeySequence(Qt::Key_F11))) {
+        fullScreenKeys.append(QKeySequence(Qt::Key_F11));
+    }
+    fullScreen->setShortcuts(fullScreenKeys);
     connect(fullScreen, &QAction::triggered, this,
             [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
     addActions({quit, closeWindow, fullScreen});
@@ -249,6 +281,10 @@ void OperatorWindow::keyPressEvent(QKeyEvent* event) {
         setWindowState(windowState() & ~Qt::WindowFullScreen);
         return;
     }
+    if (event->matches(QKeySequence::Cancel)) {
+        cancelLive();
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 
@@ -257,12 +293,21 @@ void OperatorWindow::refresh() {
     header->showStatus(snapshot.status);
     statusBar->showStatus(snapshot.status);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
+    onAir->showSnapshot(snapshot);
+    shownTonight->refresh();
+    // After the first messages were shown, an empty queue is no fresh start.
+    emptyQueue->setText(
+        shownTonight->items().empty()
+            ? QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one.")
+            : QStringLiteral("Nothing waiting. Shown tonight is below; Ctrl+N adds a "
+                             "new message."));
     rebuildQueue();
     showDetail();
 }
 
 void OperatorWindow::rebuildQueue() {
     const ShowSnapshot snapshot = operations->snapshot();
+    const auto next = upNext(snapshot);
     const int scrolled = queueList->verticalScrollBar()->value();
     {
         const QSignalBlocker blocker(queueList);
@@ -271,7 +316,7 @@ void OperatorWindow::rebuildQueue() {
             auto* entry = new QListWidgetItem(queueList);
             entry->setData(ID_ROLE, QString::fromStdString(item.id));
             const bool isSelected = selected == item.id;
-            auto* row = new QueueRowView(item, isSelected);
+            auto* row = new QueueRowView(item, isSelected, next && next->id == item.id);
             entry->setData(Qt::AccessibleTextRole, row->summary());
             queueList->setItemWidget(entry, row);
             if (isSelected) {
@@ -295,6 +340,12 @@ void OperatorWindow::fitRows() {
 }
 
 bool OperatorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == queueList && event->type() == QEvent::KeyPress && isGoKey(*event)) {
+        if (detailStack->currentWidget() == itemDetail) {
+            itemDetail->go();
+        }
+        return true;
+    }
     if (watched == queueList->viewport() && event->type() == QEvent::Resize) {
         fitRows();
     }
@@ -334,6 +385,11 @@ void OperatorWindow::showDetail() {
         itemDetail->setItem(*item);
         detailStack->setCurrentWidget(itemDetail);
     } else {
+        // Hiding the detail moves the keyboard focus on, to the list, which would pick a row of its
+        // own and show it selected beside an empty detail: the list takes the focus without one.
+        if (itemDetail->isAncestorOf(QApplication::focusWidget())) {
+            queueList->setFocus(Qt::MouseFocusReason);
+        }
         detailStack->setCurrentIndex(0);
     }
 }
@@ -363,7 +419,15 @@ void OperatorWindow::showAlert(const std::string& text) {
 
 void OperatorWindow::openEditor(const std::optional<std::string>& id) {
     // Sheets delete themselves once closed and their last call has answered.
-    (new MessageEditor(*operations, id, this))->open();
+    auto* editor = new MessageEditor(*operations, id, this);
+    // The message just saved is the one the operator goes on with.
+    QPointer<OperatorWindow> window(this);
+    editor->setOnSaved([window](const std::string& saved) {
+        if (window) {
+            window->select(saved);
+        }
+    });
+    editor->open();
 }
 
 void OperatorWindow::openSettings() {
@@ -383,13 +447,32 @@ void OperatorWindow::openPhones() {
 }
 
 void OperatorWindow::clearSurfaces() {
-    calls.run([show = operations] { show->clearLive(); }, [] {},
+    const auto live = operations->snapshot().activeItemId;
+    calls.run([show = operations] { show->clearLive(); },
+              [this, live] {
+                  if (live) {
+                      undoBar->offer(QStringLiteral("Cleared"), *live);
+                  }
+              },
+              [this](const std::string& message) { showAlert(message); });
+}
+
+void OperatorWindow::cancelLive() {
+    const auto live = operations->snapshot().activeItemId;
+    if (!live) {
+        return;
+    }
+    calls.run([show = operations, id = *live] { show->cancelItem(id); },
+              [this, id = *live] { undoBar->offer(QStringLiteral("Canceled"), id); },
               [this](const std::string& message) { showAlert(message); });
 }
 
 void OperatorWindow::stopBackgroundCalls() {
     calls.requestStop();
     itemDetail->stopBackgroundCalls();
+    onAir->stopBackgroundCalls();
+    shownTonight->stopBackgroundCalls();
+    undoBar->stopBackgroundCalls();
 }
 
 } // namespace ambertide

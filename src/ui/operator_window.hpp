@@ -12,6 +12,7 @@
 #include <string>
 
 class QAction;
+class QLabel;
 class QListWidget;
 class QMessageBox;
 class QStackedWidget;
@@ -20,6 +21,9 @@ namespace ambertide {
 
 class ItemDetailView;
 class NightExporter;
+class OnAirPanel;
+class ShownTonightView;
+class UndoBar;
 class OperatorHeader;
 class ResolumeStatusBar;
 class ShowOperations;
@@ -34,6 +38,7 @@ public:
     void refresh();
 
     const std::optional<std::string>& selection() const { return selected; }
+    OnAirPanel& onAirPanel() const { return *onAir; }
     void select(const std::string& id);
     // Shows an alert titled with the text and one "OK" button.
     void showAlert(const std::string& text);
@@ -59,7 +64,10 @@ private:
     void buildActions();
     void rebuildQueue();
     void showDetail();
+    // Clears the wall; the undo bar then offers to put the message back on air.
     void clearSurfaces();
+    // Cancels the live message (Escape), with the undo bar.
+    void cancelLive();
     void askBeforeQuitting();
     // Clears the wall off the main thread, showing it is clearing; quits once the clear took.
     void clearAndQuit();
@@ -76,6 +84,10 @@ private:
     QListWidget* queueList = nullptr;
     QStackedWidget* detailStack = nullptr;
     ItemDetailView* itemDetail = nullptr;
+    OnAirPanel* onAir = nullptr;
+    ShownTonightView* shownTonight = nullptr;
+    UndoBar* undoBar = nullptr;
+    QLabel* emptyQueue = nullptr;
     ResolumeStatusBar* statusBar = nullptr;
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;

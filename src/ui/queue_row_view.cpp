@@ -88,7 +88,7 @@ QColor resolumeDotColor(ResolumeState state) {
     return Brand::orange();
 }
 
-QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, QWidget* parent)
+QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, QWidget* parent)
     : QWidget(parent), shown(item), selected(isSelected) {
     setObjectName(QStringLiteral("queueRow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -103,13 +103,19 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, QWidget* pare
     table->setObjectName(QStringLiteral("rowTable"));
     top->addWidget(table);
     if (item.status == QueueItemStatus::Live) {
-        auto* dot = new Dot(8, Brand::green(), this);
+        auto* dot = new Dot(8, Brand::tally(), this);
         dot->setObjectName(QStringLiteral("liveDot"));
         dot->setToolTip(QStringLiteral("On air"));
         dot->setAccessibleName(QStringLiteral("On air"));
         top->addWidget(dot);
     }
     top->addStretch(1);
+    if (isNext) {
+        auto* next = brandLabel(QStringLiteral("Up next"), Brand::font(11, QFont::Bold),
+                                Brand::lavender(), this);
+        next->setObjectName(QStringLiteral("upNextMark"));
+        top->addWidget(next);
+    }
     top->addWidget(new StatusBadge(item.status, this));
     column->addLayout(top);
 
@@ -145,14 +151,19 @@ QString QueueRowView::summary() const {
 void QueueRowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     BrandPanelLook look;
-    if (shown.status == QueueItemStatus::Live) {
-        look.tintOpacity = 0.3;
-        look.border = Brand::alpha(Brand::magenta(), 0.8);
-        look.glow = Brand::alpha(Brand::magenta(), 0.6);
-    } else if (selected) {
-        look.border = Brand::alpha(Brand::magenta(), 0.35);
+    // Selection fills the row; on air is the tally's red edge alone, so neither reads as the other.
+    if (selected) {
+        look.tintOpacity = 0.9;
+        look.border = Brand::magenta();
     }
-    paintBrandPanel(painter, QRectF(rect()).adjusted(4, 4, -4, -4), look);
+    const QRectF body = QRectF(rect()).adjusted(4, 4, -4, -4);
+    paintBrandPanel(painter, body, look);
+    if (shown.status == QueueItemStatus::Live) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Brand::tally(), 3));
+        painter.drawRoundedRect(body.adjusted(1.5, 1.5, -1.5, -1.5), look.radius, look.radius);
+    }
 }
 
 } // namespace ambertide

@@ -43,7 +43,9 @@ QColor resolumeDotColor(ResolumeState state);
 
 class QueueRowView : public QWidget {
 public:
-    QueueRowView(const QueueItem& item, bool isSelected, QWidget* parent = nullptr);
+    // `isNext`: the message to send next, marked "Up next".
+    QueueRowView(const QueueItem& item, bool isSelected, bool isNext = false,
+                 QWidget* parent = nullptr);
 
     const QueueItem& item() const { return shown; }
     bool isSelected() const { return selected; }

@@ -297,3 +297,43 @@ TEST(SpilledPhoto, OnlyALargePhotoWaitsOnDiskAndOnlyWhereItCanBeWritten) {
 
 } // namespace
 } // namespace ambertide
+
+namespace ambertide {
+namespace {
+
+TEST_F(LanServerTest, AnOptionalTableFieldNamesTheSendersTable) {
+    const std::string token = login();
+    struct Case {
+        std::optional<std::string> table; // none: no table field
+        int status;
+        std::string delivered; // the table the show gets; the error otherwise
+    };
+    const Case cases[] = {
+        {std::nullopt, 202, "LAN"},
+        {"", 202, "LAN"},
+        {" \t ", 202, "LAN"},
+        {"  Table 12 \r\n", 202, "Table 12"},
+        {"\xff", 202, "LAN"},
+        {std::string(40, 'x'), 202, std::string(40, 'x')},
+        {std::string(41, 'x'), 400, "table must be at most 40 characters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<FormPart> parts = {message("Hello"), PHOTO};
+        if (c.table) {
+            parts.push_back({"table", "", *c.table, ""});
+        }
+        const std::size_t before = delivered().size();
+        const Answer answer = deliver(token, parts);
+        EXPECT_EQ(answer.status, c.status) << c.table.value_or("(none)") << " " << answer.body;
+        if (c.status == 202) {
+            ASSERT_EQ(delivered().size(), before + 1);
+            EXPECT_EQ(delivered().back().tableNumber, c.delivered);
+        } else {
+            EXPECT_EQ(answer.error(), c.delivered);
+            EXPECT_EQ(delivered().size(), before);
+        }
+    }
+}
+
+} // namespace
+} // namespace ambertide

@@ -19,7 +19,8 @@ public:
     using Deliver = std::function<DeliveryResult(const DeliveryRequest&)>;
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
-    // A queue action: "send", "cancel" or "delete" with the item's id, "clear" with "".
+    // A queue action: "send", "replace", "cancel", "delete", "restore", "again" or "extend " + the
+    // seconds with the item's id, "clear" with "".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -91,6 +92,15 @@ public:
             progress(1.0);
         }
     }
+    QueueItem extendLive(const std::string& id, std::int64_t seconds) override {
+        return act("extend " + std::to_string(seconds), id);
+    }
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
+        return {act("replace", id), SendTimings{}};
+    }
+    QueueItem restoreItem(const std::string& id) override { return act("restore", id); }
+    std::vector<QueueItem> shownItems() const override { return store->listShownItems(50); }
+    QueueItem showAgain(const std::string& id) override { return act("again", id); }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {

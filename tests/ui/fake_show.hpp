@@ -128,6 +128,37 @@ public:
         record("export");
         coordinator->exportNight(zipPath, progress);
     }
+    // Stored as the coordinator stores it, without the timer.
+    QueueItem extendLive(const std::string& id, std::int64_t seconds) override {
+        record("extend " + id + " " + std::to_string(seconds));
+        const auto item = store().getQueueItem(id);
+        const auto from = item && item->expiresAt ? parseTimestamp(*item->expiresAt) : std::nullopt;
+        return *state().extendLiveItem(
+            id, formatTimestamp(from.value_or(std::chrono::system_clock::now()) +
+                                std::chrono::seconds(seconds)));
+    }
+    // Stored as the coordinator stores it; a message back from the air is made live at once.
+    QueueItem restoreItem(const std::string& id) override {
+        record("restore " + id);
+        const auto before = store().getQueueItem(id);
+        const QueueItem restored = state().restoreItem(id);
+        return before && before->status == QueueItemStatus::Canceled ? makeLive(id) : restored;
+    }
+    std::vector<QueueItem> shownItems() const override { return coordinator->shownItems(); }
+    // A copy saved as saveMessage saves it.
+    QueueItem showAgain(const std::string& id) override {
+        record("again " + id);
+        const auto shown = store().getQueueItem(id);
+        return saveMessage(
+            {std::nullopt, shown->tableNumber, shown->message, shown->photoAssetId, shown->layout});
+    }
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
+        record("replace " + id);
+        if (const auto live = store().getLiveItem()) {
+            state().mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt);
+        }
+        return {makeLive(id), SendTimings{}};
+    }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);

@@ -350,9 +350,11 @@ TEST_F(OperatorWindowTest, PreviewsShowCardsOnceTheirFilesExist) {
     window->select(item.id);
     auto* wall = find<CardPreviewSlot>("wallPreview");
     auto* screen = find<CardPreviewSlot>("screenPreview");
-    auto* link = wall->findChild<QLabel*>(QLatin1String("previewUrl"));
-    ASSERT_TRUE(settled([&] { return link->isVisible(); }));
-    EXPECT_EQ(link->text(), QStringLiteral("/api/v1/assets/cards/card-0123456789abcdef-wall.png"));
+    // The link is only in the preview's tooltip.
+    auto* link = wall->findChild<QLabel*>(QLatin1String("previewArea"));
+    ASSERT_TRUE(settled([&] { return !link->toolTip().isEmpty(); }));
+    EXPECT_EQ(link->toolTip(),
+              QStringLiteral("/api/v1/assets/cards/card-0123456789abcdef-wall.png"));
     // No card files yet: both keep their placeholder.
     EXPECT_FALSE(wall->hasImage());
     EXPECT_FALSE(screen->hasImage());

@@ -18,7 +18,8 @@ import tempfile
 import traceback
 
 SKIP = 77
-AUTO_CLEAR_MS = 1500
+# Long enough for the VJ's taps on a live message to land before it clears.
+AUTO_CLEAR_MS = 6000
 # Well over what a 909 px wall shows in letters 90 px tall.
 LONG_MESSAGE = (("We came from far away to celebrate with you tonight and wish you every happiness "
                 "in the years ahead. ") * 9).strip()
@@ -34,8 +35,10 @@ except ImportError:
 def deliver(phone, root, message):
     phone.tab("compose")
     phone.find("#message").send_keys(message)
+    assert phone.text("#send-hint") == "Add a photo to send", "no word on why Send waits"
     phone.find("#photo-library").send_keys(phone.generated_jpeg(root))
     phone.until("the send button enabled", lambda: phone.find("#send").is_enabled())
+    assert not phone.find("#send-hint").is_displayed(), "the photo hint outlives the photo"
     phone.shot("compose")
     phone.tap("#send")
     phone.until("the delivery confirmed", lambda: phone.text("#compose-note").startswith("Sent!"))
@@ -61,6 +64,44 @@ def legibility(browser, item_id):
     return browser.driver.execute_script(
         "const p = document.querySelector(arguments[0]); return p && p.textContent;",
         f'#queue li[data-id="{item_id}"] .legibility')
+
+
+def on_air(vj, phone, root, item_id):
+    """The VJ gives the live message more time, replaces it with the next one and clears."""
+    row = f'#queue li[data-id="{item_id}"]'
+    vj.until("the long message up next", lambda: vj.text(f"{row} .next") == "Up next")
+    vj.tap(f'{row} [data-action="send"]')
+    vj.until("the long message on air", lambda: vj.text("#on-air-title") == "ON AIR")
+    vj.tap("#extend")
+    vj.until("30 s more on air", lambda: vj.text("#on-air-countdown").startswith("clears in 0:3"))
+
+    fourth = deliver(phone, root, "Last round at the bar")
+    replace = f'#queue li[data-id="{fourth}"] [data-action="replace"]'
+    vj.until("Send reading Replace on air", lambda: vj.text(replace) == "Replace on air")
+    vj.tap(replace)
+    vj.until("the replacement on air", lambda: vj.text("#on-air-text") == "Last round at the bar")
+    phone.until("the replaced message canceled", lambda: mine_status(phone, item_id) == "canceled")
+    vj.shot("vj-replaced")
+    vj.tap("#clear-now")
+    vj.until("nothing on air", lambda: vj.text("#on-air-title") == "Nothing on air")
+    vj.until("the undo bar", lambda: vj.text("#undo-text") == "Cleared ·")
+    vj.shot("vj-undo")
+    vj.tap("#undo-button")
+    vj.until("the cleared message back on air",
+             lambda: vj.text("#on-air-text") == "Last round at the bar")
+    vj.tap("#clear-now")
+    vj.until("nothing on air again", lambda: vj.text("#on-air-title") == "Nothing on air")
+    phone.until("the cleared message canceled", lambda: mine_status(phone, fourth) == "canceled")
+
+    # Shown tonight: the cleared message is shown again as a new waiting copy.
+    vj.tap("#shown summary")
+    again = f'#shown-list li[data-id="{fourth}"] [data-action="again"]'
+    vj.until("the message in Shown tonight", lambda: vj.find(again).is_displayed())
+    vj.tap(again)
+    vj.until("a waiting copy in the queue", lambda: vj.driver.execute_script(
+        """return [...document.querySelectorAll('#queue li[data-status="queued"] .text')]
+               .some((p) => p.textContent === arguments[0]);""", "Last round at the bar"))
+    vj.shot("vj-shown-tonight")
 
 
 def scenario(show, proxy, browsers, root):
@@ -89,8 +130,11 @@ def scenario(show, proxy, browsers, root):
     assert selected == ["Happy birthday ____!", "____"], f"template put in as {selected}"
     phone.find("#message").clear()
 
+    phone.find("#table").send_keys("  12 ")
     first = deliver(phone, root, "Happy birthday Johanna!")
     phone.until("the delivery waiting", lambda: mine_status(phone, first) == "queued")
+    phone.until("its place in line", lambda: phone.text(f'#mine li[data-id="{first}"] .place')
+                == "1st in line")
     assert badge(phone, first) == "waiting", badge(phone, first)
     phone.until("the card preview", lambda: phone.attr(f'#mine li[data-id="{first}"] img', "src"))
     phone.shot("my-messages")
@@ -104,10 +148,18 @@ def scenario(show, proxy, browsers, root):
     vj.until("both card previews", lambda: len(vj.driver.find_elements(
         By.CSS_SELECTOR, f'#queue li[data-id="{first}"] img')) == 2)
     vj.shot("vj-queue")
+    assert vj.text(f'#queue li[data-id="{first}"] .table') == "12", "the phone's table is not shown"
     assert legibility(vj, first) is None, legibility(vj, first)
+    assert vj.text("#on-air-title") == "Nothing on air", vj.text("#on-air-title")
     vj.tap(send)
+    vj.until("the message ON AIR", lambda: vj.text("#on-air-title") == "ON AIR"
+             and vj.text("#on-air-text") == "Happy birthday Johanna!")
+    assert vj.text("#on-air-countdown").startswith("clears in 0:0"), vj.text("#on-air-countdown")
+    vj.shot("vj-on-air")
 
     phone.until("the message live", lambda: mine_status(phone, first) == "live")
+    phone.until("the countdown on the phone", lambda: phone.text(
+        f'#mine li[data-id="{first}"] .place').startswith("clears in 0:0"))
     assert badge(phone, first) == "live now", badge(phone, first)
     phone.shot("live")
     phone.until("the message shown", lambda: mine_status(phone, first) == "expired")
@@ -123,6 +175,7 @@ def scenario(show, proxy, browsers, root):
     remove = f'#queue li[data-id="{second}"] [data-action="delete"]'
     vj.until("the second delivery in the VJ's queue", lambda: vj.find(remove).is_displayed())
     vj.tap(remove)
+    vj.until("the undo bar after the delete", lambda: vj.text("#undo-text") == "Deleted ·")
     phone.until("the removal after the reconnect", lambda: mine_status(phone, second) == "deleted")
     phone.shot("my-messages-after")
 
@@ -135,6 +188,7 @@ def scenario(show, proxy, browsers, root):
     vj.shot("vj-queue-long-message")
     assert phone.driver.find_elements(By.CSS_SELECTOR, "#queue .legibility") == [], \
         "a staff phone shows the VJ's warning"
+    on_air(vj, phone, root, third)
 
     # The VJ's settings page: the stored values, the staff PIN masked until revealed, a refused
     # value named as the show computer names it, and a save the show takes.

@@ -24,6 +24,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 PHONE = (390, 844)
 TABLET = (820, 1180)
+NARROW = (320, 640)
+LANDSCAPE = (1024, 768)
 WAIT_S = 30
 
 
@@ -247,10 +249,12 @@ class Browser:
             self.tap(f'.tabs [data-tab="{name}"]')
 
     def shot(self, name):
-        """Saves the screen at phone and at tablet size."""
+        """Saves the screen at phone and at tablet size, and at the narrowest phone's and a
+        landscape tablet's."""
         if not self.shots:
             return
-        for label, (width, height) in (("phone", PHONE), ("tablet", TABLET)):
+        for label, (width, height) in (("phone", PHONE), ("tablet", TABLET),
+                                       ("narrow", NARROW), ("landscape", LANDSCAPE)):
             self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                 "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
             self.driver.execute_async_script(

@@ -100,17 +100,18 @@ export async function call(session, method, path, payload) {
   } catch {
     throw new Error(OFFLINE);
   }
-  const body = await readJSON(res);
-  if (!res.ok) throw failure(res.status, body);
-  return body;
+  const answer = await readJSON(res);
+  if (!res.ok) throw failure(res.status, answer);
+  return answer;
 }
 
 // Delivers a message with its photo; onProgress gets the share sent (0..1). Resolves with the id.
-export function deliver(session, { message, layout, file, type }, onProgress) {
+export function deliver(session, { message, layout, table, file, type }, onProgress) {
   return new Promise((resolve, reject) => {
     const form = new FormData();
     form.append('message', message);
     form.append('layout', layout);
+    if (table) form.append('table', table);
     form.append('photo', new File([file], file.name || 'photo.jpg', { type }));
     const xhr = new XMLHttpRequest();
     xhr.open('POST', '/api/v1/deliveries');

@@ -25,6 +25,8 @@ export function setupCompose(app) {
     $('count').textContent = String(n);
     $('count').parentElement.classList.toggle('over', n > MESSAGE_LIMIT);
     send.disabled = sending || !photo || n < 1 || n > MESSAGE_LIMIT;
+    // Says why Send waits when only the photo is missing.
+    $('send-hint').hidden = sending || !!photo;
     text.disabled = sending;
     inputs.forEach((input) => { input.disabled = sending; });
   }
@@ -70,6 +72,7 @@ export function setupCompose(app) {
     }
     const message = trimmed(text.value);
     const layout = document.querySelector('input[name="layout"]:checked').value;
+    const table = trimmed($('table').value);
     sending = true;
     error.textContent = '';
     note.textContent = 'Sending…';
@@ -77,7 +80,7 @@ export function setupCompose(app) {
     progress.hidden = false;
     draw();
     try {
-      const id = await deliver(app.session(), { message, layout, ...photo }, (share) => {
+      const id = await deliver(app.session(), { message, layout, table, ...photo }, (share) => {
         progress.value = Math.round(share * 100);
         if (share >= 1) note.textContent = 'Uploaded. Preparing the photo…';
       });

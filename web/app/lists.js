@@ -1,5 +1,6 @@
 // Drawing "My messages" and the queue. Texts from guests go in as text nodes, never as markup.
 import { imageURL } from './api.js';
+import { countdownText, upNext } from './on_air.js';
 
 export const STATUS_WORDS = {
   queued: 'waiting', live: 'live now', failed: 'failed', expired: 'shown',
@@ -54,13 +55,33 @@ const time = (iso) => {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
 };
 
-// records: newest first, {id, message, at, status, lastError, thumb}.
-export function renderMine(list, empty, session, records) {
+const ordinal = (n) => {
+  const tens = n % 100;
+  const suffix = tens >= 11 && tens <= 13 ? 'th' : ({ 1: 'st', 2: 'nd', 3: 'rd' }[n % 10] || 'th');
+  return `${n}${suffix}`;
+};
+
+// Each waiting message's place in line ("2nd in line", the oldest first) and, for the live one,
+// its countdown ("clears in 0:14"), by id.
+export function places(items, now = Date.now()) {
+  const waiting = items.filter((item) => item.status === 'queued')
+    .sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0));
+  const words = new Map(waiting.map((item, i) => [item.id, `${ordinal(i + 1)} in line`]));
+  items.filter((item) => item.status === 'live' && item.expiresAt).forEach((item) => {
+    words.set(item.id, countdownText(Date.parse(item.expiresAt) - now));
+  });
+  return words;
+}
+
+// records: newest first, {id, message, at, status, lastError, thumb}; `where`: places() by id.
+export function renderMine(list, empty, session, records, where = new Map()) {
   empty.hidden = records.length > 0;
-  reconcile(list, records.map((r) => ({ key: r.id, sig: JSON.stringify(r), build: () => h('li', {
+  reconcile(list, records.map((r) => ({ key: r.id, sig: JSON.stringify([r, where.get(r.id)]), build: () => h('li', {
     class: 'item', dataset: { id: r.id, status: r.status },
   },
-  h('div', { class: 'meta' }, badge(r.status), h('span', { class: 'when' }, time(r.at))),
+  h('div', { class: 'meta' }, badge(r.status),
+    where.has(r.id) ? h('span', { class: 'place' }, where.get(r.id)) : null,
+    h('span', { class: 'when' }, time(r.at))),
   h('p', { class: 'text' }, r.message),
   r.status === 'failed' && r.lastError ? h('p', { class: 'reason' }, r.lastError) : null,
   r.thumb || !FINAL_WORDS.has(r.status)
@@ -79,32 +100,41 @@ export function wallLetterWarning(item, config) {
 
 // The show's queue; a VJ also gets both card previews, a word on small letters on the wall and
 // the actions of each item.
-export function renderQueue(list, empty, session, items, { vj, mine, busy, act, config }) {
+export function renderQueue(list, empty, session, items, { vj, mine, busy, act, config, liveId }) {
   empty.hidden = items.length > 0;
+  const next = upNext(items);
   reconcile(list, items.map((item) => {
     const warning = vj ? wallLetterWarning(item, config) : null;
+    const row = {
+      isMine: mine.has(item.id), pending: busy.has(item.id), warning,
+      isNext: !!next && next.id === item.id, replacing: !!liveId && liveId !== item.id,
+    };
     return {
       key: item.id,
-      sig: JSON.stringify([item, vj, mine.has(item.id), busy.has(item.id), warning]),
-      build: () => queueRow(session, item, vj, mine.has(item.id), busy.has(item.id), act, warning),
+      sig: JSON.stringify([item, vj, row]),
+      build: () => queueRow(session, item, vj, act, row),
     };
   }));
 }
 
-function queueRow(session, item, vj, isMine, pending, act, warning) {
+function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, replacing }) {
   const button = (label, cls, action) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
     onclick: () => act(action, item.id),
   }, label);
+  // With another message on air, a send takes its place in one step.
+  const send = (label) => (replacing ? button('Replace on air', 'primary', 'replace')
+    : button(label, 'primary', 'send'));
   let actions = [];
-  if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), button('Delete', 'danger', 'delete')];
-  if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), button('Delete', 'danger', 'delete')];
+  if (item.status === 'queued') actions = [send('Send'), button('Delete', 'danger', 'delete')];
+  if (item.status === 'failed') actions = [send('Retry'), button('Delete', 'danger', 'delete')];
   if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
   return h('li', {
     class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
   },
   h('div', { class: 'meta' },
     h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
+    isNext ? h('span', { class: 'next' }, 'Up next') : null,
     isMine ? h('span', { class: 'when' }, 'yours') : null),
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,

@@ -4,10 +4,13 @@ import {
   DEFAULT_UPLOAD_LIMIT, SessionEnded, call, clearSession, loadSession, saveSession,
 } from './api.js';
 import { setupCompose } from './compose.js';
-import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
+import { places, renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
 import { setupLogin } from './login.js';
 import { showTemplates } from './templates.js';
 import { setupSettings } from './settings.js';
+import { renderOnAir } from './on_air.js';
+import { loadShown, renderShown } from './shown.js';
+import { offerUndo, setupUndo } from './undo.js';
 import { follow } from './stream.js';
 
 const $ = (id) => document.getElementById(id);
@@ -20,6 +23,8 @@ const app = {
   session: loadSession(),
   items: [],
   activeItemId: null,
+  status: null,
+  shown: [],
   config: null,
   stop: null,
   busy: new Set(),
@@ -42,7 +47,8 @@ function saveMine() {
 
 // Brings one of this phone's records up to date with a listed item (or its absence).
 function follows(record, item) {
-  if (FINAL.has(record.status)) return;
+  // An ended message listed again was taken back by the VJ's Undo: it is followed again.
+  if (FINAL.has(record.status) && !item) return;
   if (!item) {
     if (record.status !== 'gone') record.status = 'gone';
     return;
@@ -53,15 +59,33 @@ function follows(record, item) {
 }
 
 function drawMine() {
-  renderMine($('mine'), $('mine-empty'), app.session, app.mine);
+  renderMine($('mine'), $('mine-empty'), app.session, app.mine, places(app.items));
 }
+// The live message's countdown moves on between events.
+setInterval(() => {
+  if (app.session && app.mine.some((r) => r.status === 'live')) drawMine();
+}, 1000);
 
 function drawQueue() {
   const vj = app.session.role === 'vj';
   renderQueue($('queue'), $('queue-empty'), app.session, app.items, {
     vj, mine: new Set(app.mine.map((r) => r.id)), busy: app.busy, act, config: app.config,
+    liveId: app.activeItemId,
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
+  if (vj) renderOnAir(app.session, app);
+  if (vj) renderShown(app.shown, { busy: app.busy, act });
+}
+
+// Re-reads "Shown tonight" after a change of the queue; the newest answer wins.
+let shownAsked = 0;
+async function refreshShown() {
+  const asked = ++shownAsked;
+  const items = await loadShown(app.session);
+  if (items && asked === shownAsked && app.session) {
+    app.shown = items;
+    drawQueue();
+  }
 }
 
 function onEvent(name, data) {
@@ -70,6 +94,7 @@ function onEvent(name, data) {
     app.activeItemId = data.activeItemId || null;
     const byId = new Map(app.items.map((item) => [item.id, item]));
     app.mine.forEach((record) => follows(record, byId.get(record.id)));
+    if (app.session.role === 'vj') refreshShown();
   } else if (name === 'queue:item_live') {
     const record = app.mine.find((r) => r.id === data.id);
     if (record) follows(record, data);
@@ -80,6 +105,8 @@ function onEvent(name, data) {
     $('resolume-text').textContent = resolumeText(data);
     $('resolume-dot').dataset.state = data.resolume;
     $('surfaces').textContent = surfacesText(data);
+    app.status = data;
+    if (app.session && app.session.role === 'vj') renderOnAir(app.session, app);
     return;
   } else if (name === 'config:updated') {
     app.config = data;
@@ -100,20 +127,30 @@ function onLink(state, waitMs) {
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
 }
 
-// A VJ action on one item, or 'clear' for both surfaces.
+// A VJ action on one item, or 'clear' for both surfaces; "replace" sends in place of the live one.
 const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
+  replace: (id) => ['POST', `/api/v1/operator/items/${id}/send`, { replace: true }],
+  extend: (id) => ['POST', `/api/v1/operator/items/${id}/extend`, { seconds: 30 }],
+  restore: (id) => ['POST', `/api/v1/operator/items/${id}/restore`],
+  again: (id) => ['POST', `/api/v1/operator/items/${id}/again`],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
   delete: (id) => ['DELETE', `/api/v1/operator/items/${id}`],
   clear: () => ['POST', '/api/v1/operator/clear'],
 };
-async function act(action, id = 'clear') {
-  const [method, path] = ACTIONS[action](encodeURIComponent(id));
-  app.busy.add(id);
+// What the undo bar says after each action it can take back.
+const UNDONE = { delete: 'Deleted', cancel: 'Canceled', clear: 'Cleared' };
+
+// `key` marks what is busy meanwhile: the item, or the on-air panel's button.
+async function act(action, id = 'clear', key = id) {
+  const ended = action === 'clear' ? app.activeItemId : id;
+  const [method, path, body] = ACTIONS[action](encodeURIComponent(id));
+  app.busy.add(key);
   $('action-error').textContent = '';
   drawQueue();
   try {
-    await call(app.session, method, path);
+    await call(app.session, method, path, body);
+    if (UNDONE[action] && ended) offerUndo(UNDONE[action], ended);
   } catch (failure) {
     if (failure instanceof SessionEnded) {
       sessionEnded();
@@ -121,7 +158,7 @@ async function act(action, id = 'clear') {
     }
     $('action-error').textContent = failure.message;
   } finally {
-    app.busy.delete(id);
+    app.busy.delete(key);
   }
   drawQueue();
 }
@@ -149,6 +186,8 @@ function showShow() {
   $('show').classList.toggle('vj', vj);
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
+  $('on-air').hidden = !vj;
+  $('shown').hidden = !vj;
   $('clear').hidden = !vj;
   $('open-settings').hidden = !vj;
   showSettings(false);
@@ -207,6 +246,11 @@ const settings = setupSettings({ session: () => app.session, sessionEnded });
 $('clear').addEventListener('click', () => act('clear'));
 $('open-settings').addEventListener('click', () => showSettings($('settings').hidden));
 $('close-settings').addEventListener('click', () => showSettings(false));
+$('clear-now').addEventListener('click', () => act('clear'));
+setupUndo((id) => act('restore', id));
+$('extend').addEventListener('click', () => {
+  if (app.activeItemId) act('extend', app.activeItemId, 'extend');
+});
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;
