@@ -57,6 +57,15 @@ void AppCoordinator::openStore(const Options& options) {
 
 void AppCoordinator::createState() {
     showState = std::make_shared<ShowState>(sqliteStore);
+    // Every change of the queue or the settings ends in a full state: autoplay looks again.
+    showState->bus().subscribe([weak = weak_from_this()](const ShowEvent& event) {
+        if (event.name != "queue:full_state") {
+            return;
+        }
+        if (auto coordinator = weak.lock()) {
+            coordinator->autoplayCheck();
+        }
+    });
 }
 
 void AppCoordinator::shutdownSync() {
@@ -64,6 +73,7 @@ void AppCoordinator::shutdownSync() {
     showController->requestStop();
     stopLan();
     timers.cancelAll();
+    autoplayTimer.cancelAll();
     // A render still drawing with Qt must end before the application object goes, and its
     // cards are stored before the store closes.
     jobs.waitAll();

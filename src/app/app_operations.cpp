@@ -27,7 +27,7 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
     const PhotoAsset asset =
         importPhoto(request.photoFilename.value_or("photo.jpg"),
                     request.photoMimeType.value_or("application/octet-stream"), *request.photoData);
-    return {saveMessage({std::nullopt, "LAN", request.message, asset.id, request.layout}).id};
+    return {savePhoneMessage(request, asset.id).id};
 }
 
 ShowSnapshot AppCoordinator::snapshot() const {

@@ -119,6 +119,7 @@ void AppCoordinator::start() {
     if (live) {
         scheduleAutoExpire(*live);
     }
+    autoplayCheck();
 }
 
 void AppCoordinator::startIfNeeded() {
@@ -238,7 +239,8 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number,
     } catch (const std::exception&) {
         // A store that cannot be read (closed at shutdown) ends the job.
     }
-    if (item && isWaiting(item->status)) {
+    // A held item is drawn for its previews; staging passes over it.
+    if (item && (isWaiting(item->status) || item->status == QueueItemStatus::Held)) {
         try {
             ensureItemCards(*sqliteStore, showState->snapshot().config, *item);
             showState->refresh();
@@ -263,7 +265,7 @@ void AppCoordinator::rerenderWaitingItems() {
         return;
     }
     for (const auto& item : items) {
-        if (isWaiting(item.status)) {
+        if (isWaiting(item.status) || item.status == QueueItemStatus::Held) {
             renderAndStage(item.id);
         }
     }
@@ -271,6 +273,7 @@ void AppCoordinator::rerenderWaitingItems() {
 
 std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id) {
     const auto receivedAt = ShowController::Clock::now();
+    refuseHeld(id);
     if (auto job = jobs.current(id)) {
         job->task->wait();
     }

@@ -32,6 +32,9 @@ nlohmann::json QueueItem::json() const {
     putIfPresent(object, "lastError", lastError);
     putIfPresent(object, "cardKey", cardKey);
     putIfPresent(object, "wallLetterHeight", wallLetterHeight);
+    if (!flaggedWords.empty()) {
+        object["flaggedWords"] = flaggedWords;
+    }
     return object;
 }
 

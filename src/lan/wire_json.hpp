@@ -36,6 +36,8 @@ nlohmann::json itemJSON(const QueueItem& item, const PhotoLookup& photos);
 nlohmann::json fullStateJSON(const ShowEvent::FullState& state, const PhotoLookup& photos);
 // A surface missing from the map is written as {"kind": "none"}.
 nlohmann::json statusJSON(const ServerStatus& status);
+// "autoplay:status" and the autoplay route's answer; absent parts are null.
+nlohmann::json autoplayJSON(const AutoplayStatus& autoplay);
 // The event's data as the event stream carries it: compact JSON text.
 std::string eventData(const ShowEvent& event, const PhotoLookup& photos);
 

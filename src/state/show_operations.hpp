@@ -107,6 +107,15 @@ public:
     virtual std::string subscribe(EventHandler handler) = 0;
     // Unknown ids are ignored.
     virtual void unsubscribe(const std::string& id) = 0;
+
+    // A phone message held for approval joins the queue and is pre-staged; returns it queued.
+    virtual QueueItem approveMessage(const std::string& id) = 0;
+    // A held phone message leaves as a deleted one would; returns it as it was before.
+    virtual QueueItem rejectMessage(const std::string& id) = 0;
+    virtual AutoplayStatus autoplayStatus() const = 0;
+    // Stores the autoplay setting and holds or releases it, each when given; a release also
+    // forgets the failure that stopped it. Returns the new status.
+    virtual AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) = 0;
 };
 
 } // namespace ambertide

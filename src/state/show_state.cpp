@@ -4,6 +4,12 @@
 
 namespace ambertide {
 
+namespace {
+
+constexpr const char* NOT_HELD = "Only messages waiting for approval can be approved or rejected";
+
+} // namespace
+
 ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore) : store(std::move(itemStore)) {
     _snapshot.config = store->getConfig();
     _snapshot.items = store->listQueueItems(_snapshot.config.queueOrdering);
@@ -90,8 +96,11 @@ void ShowState::publishIdEvent(const std::string& name, const std::string& id) c
 }
 
 QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
-                                const std::optional<std::string>& photoAssetId, CardLayout layout) {
-    QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout);
+                                const std::optional<std::string>& photoAssetId, CardLayout layout,
+                                QueueItemStatus status,
+                                const std::vector<std::string>& flaggedWords) {
+    QueueItem item =
+        store->createQueueItem(tableNumber, message, photoAssetId, layout, status, flaggedWords);
     refreshAndNotify();
     publishItemEvent("queue:item_created", item);
     publishFullState();
@@ -107,6 +116,42 @@ QueueItem ShowState::waitingOrFailed(const std::string& id, const char* verb) {
         throw ShowError::conflict(std::string("Only waiting or failed items can be ") + verb);
     }
     return *existing;
+}
+
+QueueItem ShowState::heldItem(const std::string& id) {
+    auto existing = store->getQueueItem(id);
+    if (!existing) {
+        throw ShowError::notFound("Item not found");
+    }
+    if (existing->status != QueueItemStatus::Held) {
+        throw ShowError::conflict(NOT_HELD);
+    }
+    return *existing;
+}
+
+QueueItem ShowState::approveItem(const std::string& id) {
+    heldItem(id);
+    auto approved = store->markQueueItemStatus(id, QueueItemStatus::Queued, std::nullopt,
+                                               QueueItemStatus::Held);
+    if (!approved) {
+        throw ShowError::conflict(NOT_HELD);
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *approved);
+    publishFullState();
+    return *approved;
+}
+
+QueueItem ShowState::rejectItem(const std::string& id) {
+    QueueItem existing = heldItem(id);
+    if (!store->markQueueItemStatus(id, QueueItemStatus::Deleted, std::nullopt,
+                                    QueueItemStatus::Held)) {
+        throw ShowError::conflict(NOT_HELD);
+    }
+    refreshAndNotify();
+    publishIdEvent("queue:item_deleted", id);
+    publishFullState();
+    return existing;
 }
 
 QueueItem ShowState::updateItem(const std::string& id,

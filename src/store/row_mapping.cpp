@@ -45,6 +45,16 @@ std::optional<QueueItem> queueItemFromRow(const SqlRow& row) {
     item.lastError = text(row, "last_error");
     item.cardKey = text(row, "card_key");
     item.wallLetterHeight = integer(row, "wall_letter_height");
+    if (auto words = text(row, "flagged_words")) {
+        const nlohmann::json list = nlohmann::json::parse(*words, nullptr, false);
+        if (list.is_array()) {
+            for (const auto& word : list) {
+                if (word.is_string()) {
+                    item.flaggedWords.push_back(word.get<std::string>());
+                }
+            }
+        }
+    }
     return item;
 }
 

@@ -7,6 +7,7 @@
 #include "state/show_operations.hpp"
 #include "state/show_state.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -74,6 +75,20 @@ public:
         return state->bus().subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { state->bus().unsubscribe(id); }
+    QueueItem approveMessage(const std::string& id) override { return state->approveItem(id); }
+    QueueItem rejectMessage(const std::string& id) override { return state->rejectItem(id); }
+    AutoplayStatus autoplayStatus() const override {
+        return {state->config().autoplay, held.load(), {}, {}, {}};
+    }
+    AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override {
+        if (on) {
+            state->updateConfig({{"autoplay", *on}});
+        }
+        if (hold) {
+            held = *hold;
+        }
+        return autoplayStatus();
+    }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {
@@ -88,6 +103,7 @@ private:
     const Deliver onDeliver;
     const Thumbnail onThumbnail;
     const Act onAct;
+    std::atomic<bool> held{false};
 };
 
 } // namespace ambertide::testing

@@ -114,6 +114,20 @@ public:
         return coordinator->subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { coordinator->unsubscribe(id); }
+    QueueItem approveMessage(const std::string& id) override {
+        record("approve " + id);
+        return state().approveItem(id);
+    }
+    QueueItem rejectMessage(const std::string& id) override {
+        record("reject " + id);
+        return state().rejectItem(id);
+    }
+    AutoplayStatus autoplayStatus() const override { return coordinator->autoplayStatus(); }
+    AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override {
+        record(std::string("autoplay") + (on ? *on ? " on" : " off" : "") +
+               (hold ? *hold ? " hold" : " release" : ""));
+        return coordinator->setAutoplay(on, hold);
+    }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);
