@@ -74,6 +74,26 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
              reply, [id = std::string(id)](ShowOperations& show) { return show.cancelItem(id); });
      },
      true},
+    {"POST", "/api/v1/operator/items/{id}/approve", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.approveMessage(id);
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/reject", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.rejectMessage(id); // as it was before
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/autoplay", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleAutoplay(request, reply); },
+     true},
     {"", "/api/v1/operator/", true, Access::operatorToken,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
          reply->respond(errorAnswer(404, "Not found"));

@@ -139,6 +139,8 @@ private:
     // The same for an action on an item, answered with the item as the event stream shows it.
     void answerItem(const std::shared_ptr<HTTPReply>& reply,
                     std::function<QueueItem(ShowOperations&)> action);
+    // {"on": bool, "hold": bool}, each optional: answered with the autoplay status.
+    void handleAutoplay(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     void startEventsStream(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,

@@ -109,6 +109,12 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         {"POST", "/api/v1/operator/items/item-7/cancel", 200, "cancel"},
         {"DELETE", "/api/v1/operator/items/item-7", 200, "delete"},
         {"POST", "/api/v1/operator/clear", 200, "clear"},
+        {"POST", "/api/v1/operator/items/item-7/approve", 200, "approve"},
+        {"POST", "/api/v1/operator/items/item-7/reject", 200, "reject"},
+        {"GET", "/api/v1/operator/items/item-7/approve", 405, ""},
+        {"DELETE", "/api/v1/operator/items/item-7/reject", 405, ""},
+        {"POST", "/api/v1/operator/autoplay", 400, ""},
+        {"GET", "/api/v1/operator/autoplay", 405, ""},
         {"GET", "/api/v1/operator/items/item-7/send", 405, ""},
         {"POST", "/api/v1/operator/items/item-7", 405, ""},
         {"DELETE", "/api/v1/operator/items/item-7/send", 405, ""},
@@ -171,6 +177,8 @@ TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
         {"POST", "/api/v1/operator/items/item-9/cancel"},
         {"DELETE", "/api/v1/operator/items/item-9"},
         {"POST", "/api/v1/operator/clear"},
+        {"POST", "/api/v1/operator/items/item-9/approve"},
+        {"POST", "/api/v1/operator/items/item-9/reject"},
     };
     for (const Case& c : cases) {
         onAction([&](const std::string&, const std::string&) -> QueueItem {
@@ -195,6 +203,59 @@ TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
     const Answer cleared = call("POST", "/api/v1/operator/clear", vj);
     EXPECT_EQ(cleared.status, 200);
     EXPECT_EQ(cleared.body, "{}");
+}
+
+// A send of a held message is refused in the show's own words; approve answers the item.
+TEST_F(LanServerTest, AHeldMessageIsApprovedBeforeItIsSent) {
+    const std::string vj = vjLogin();
+    onAction([](const std::string& action, const std::string& id) -> QueueItem {
+        if (action == "send") {
+            throw ShowError::conflict("Approve this message first");
+        }
+        QueueItem item;
+        item.id = id;
+        item.status = QueueItemStatus::Queued;
+        item.flaggedWords = {"beer"};
+        return item;
+    });
+    const Answer refused = call("POST", "/api/v1/operator/items/item-3/send", vj);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.error(), "Approve this message first");
+    const Answer approved = call("POST", "/api/v1/operator/items/item-3/approve", vj);
+    ASSERT_EQ(approved.status, 200) << approved.body;
+    EXPECT_EQ(approved.json().at("status"), "queued");
+    EXPECT_EQ(approved.json().at("flaggedWords"), nlohmann::json::array({"beer"}));
+}
+
+// The autoplay route takes either flag or both, and refuses anything but true or false.
+TEST_F(LanServerTest, TheAutoplayRouteSetsTheSettingAndTheHold) {
+    const std::string vj = vjLogin();
+    struct Case {
+        std::string body;
+        int status;
+        bool on;
+        bool held;
+    };
+    const Case cases[] = {
+        {R"({"on": true})", 200, true, false},
+        {R"({"hold": true})", 200, true, true},
+        {R"({"on": false, "hold": false})", 200, false, false},
+        {R"({})", 200, false, false},
+        {R"({"on": "yes"})", 400, false, false},
+        {R"({"hold": 1})", 400, false, false},
+        {R"([true])", 400, false, false},
+        {"not json", 400, false, false},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = call("POST", "/api/v1/operator/autoplay", vj, c.body);
+        ASSERT_EQ(answer.status, c.status) << c.body << " " << answer.body;
+        if (c.status == 200) {
+            EXPECT_EQ(answer.json().at("on"), c.on) << c.body;
+            EXPECT_EQ(answer.json().at("held"), c.held) << c.body;
+            EXPECT_TRUE(answer.json().at("stoppedBecause").is_null());
+        }
+        EXPECT_EQ(show->config().autoplay, c.on) << c.body;
+    }
 }
 
 TEST_F(LanServerTest, ANewVjPinEndsEveryVjTokenButNoStaffToken) {

@@ -19,7 +19,8 @@ public:
     using Deliver = std::function<DeliveryResult(const DeliveryRequest&)>;
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
-    // A queue action: "send", "cancel" or "delete" with the item's id, "clear" with "".
+    // A queue action: "send", "cancel", "delete", "approve" or "reject" with the item's id,
+    // "clear" with "".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -75,8 +76,8 @@ public:
         return state->bus().subscribe(std::move(handler));
     }
     void unsubscribe(const std::string& id) override { state->bus().unsubscribe(id); }
-    QueueItem approveMessage(const std::string& id) override { return state->approveItem(id); }
-    QueueItem rejectMessage(const std::string& id) override { return state->rejectItem(id); }
+    QueueItem approveMessage(const std::string& id) override { return act("approve", id); }
+    QueueItem rejectMessage(const std::string& id) override { return act("reject", id); }
     AutoplayStatus autoplayStatus() const override {
         return {state->config().autoplay, held.load(), {}, {}, {}};
     }
