@@ -72,6 +72,8 @@ private:
     QLabel* sent;
     QWidget* errorRow;
     QLabel* error;
+    QWidget* flaggedRow;
+    QLabel* flagged;
     CardPreviewSlot* wallPreview;
     CardPreviewSlot* screenPreview;
     QWidget* wallLettersRow;
@@ -80,6 +82,8 @@ private:
     BrandButton* editButton;
     BrandButton* deleteButton;
     BrandButton* cancelButton;
+    BrandButton* approveButton;
+    BrandButton* rejectButton;
     BackgroundCalls calls{this};
 };
 

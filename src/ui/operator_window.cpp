@@ -1,6 +1,7 @@
 #include "ui/operator_window.hpp"
 
 #include "state/show_operations.hpp"
+#include "ui/autoplay_controls.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/item_detail_view.hpp"
@@ -27,6 +28,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace ambertide {
 
@@ -128,7 +130,7 @@ QWidget* OperatorWindow::buildSidebar() {
                 }
                 for (int row = 0; row < queueList->count(); ++row) {
                     auto* item = queueList->item(row);
-                    if (auto* view = static_cast<QueueRowView*>(queueList->itemWidget(item))) {
+                    if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(item))) {
                         view->setSelected(item == current);
                     }
                 }
@@ -208,6 +210,9 @@ void OperatorWindow::buildActions() {
     phones->setToolTip(QStringLiteral("Phones: the join code and the PINs"));
     connect(phones, &QAction::triggered, this, [this] { openPhones(); });
 
+    autoplayControls = new AutoplayControls(operations, toolbar);
+    toolbar->addWidget(autoplayControls);
+
     // Screen readers name the icon buttons after their actions.
     for (QAction* action : {newMessage, settings, clearBoth, phones}) {
         toolbar->widgetForAction(action)->setAccessibleName(action->text());
@@ -250,7 +255,11 @@ void OperatorWindow::rebuildQueue() {
     {
         const QSignalBlocker blocker(queueList);
         queueList->clear();
+        bool heldSeen = false;
         for (const QueueItem& item : snapshot.items) {
+            if (item.status == QueueItemStatus::Held && !std::exchange(heldSeen, true)) {
+                addGroupHeading(QStringLiteral("Needs approval"));
+            }
             auto* entry = new QListWidgetItem(queueList);
             entry->setData(ID_ROLE, QString::fromStdString(item.id));
             const bool isSelected = selected == item.id;
@@ -265,6 +274,16 @@ void OperatorWindow::rebuildQueue() {
     fitRows();
     queueList->verticalScrollBar()->setValue(scrolled);
     queueStack->setCurrentWidget(snapshot.items.empty() ? queueStack->widget(0) : queueList);
+}
+
+void OperatorWindow::addGroupHeading(const QString& text) {
+    auto* entry = new QListWidgetItem(queueList);
+    entry->setFlags(Qt::NoItemFlags);
+    entry->setData(Qt::AccessibleTextRole, text);
+    auto* heading = brandLabel(text, Brand::font(12, QFont::Bold), Brand::orange(), nullptr);
+    heading->setObjectName(QStringLiteral("needsApprovalHeading"));
+    heading->setContentsMargins(10, 8, 10, 2);
+    queueList->setItemWidget(entry, heading);
 }
 
 void OperatorWindow::fitRows() {
@@ -373,6 +392,7 @@ void OperatorWindow::clearSurfaces() {
 void OperatorWindow::stopBackgroundCalls() {
     calls.requestStop();
     itemDetail->stopBackgroundCalls();
+    autoplayControls->stopBackgroundCalls();
 }
 
 } // namespace ambertide

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace ambertide {
 
+class AutoplayControls;
 class ItemDetailView;
 class OperatorHeader;
 class ResolumeStatusBar;
@@ -57,6 +58,8 @@ private:
     QWidget* buildDetail();
     void buildActions();
     void rebuildQueue();
+    // A row that names the group of rows below it; it cannot be selected.
+    void addGroupHeading(const QString& text);
     void showDetail();
     void clearSurfaces();
     void askBeforeQuitting();
@@ -76,6 +79,7 @@ private:
     QStackedWidget* detailStack = nullptr;
     ItemDetailView* itemDetail = nullptr;
     ResolumeStatusBar* statusBar = nullptr;
+    AutoplayControls* autoplayControls = nullptr;
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;
     QAction* clearBoth = nullptr;

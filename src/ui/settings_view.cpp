@@ -4,6 +4,7 @@
 #include "ui/brand.hpp"
 #include "ui/segmented_choice.hpp"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ struct PatchKey {
     bool integer;
     const char* caption;
 };
-constexpr std::array<PatchKey, 21> PATCH_KEYS{{
+constexpr std::array<PatchKey, 23> PATCH_KEYS{{
     {"wallWidth", true, "Wide wall width"},
     {"wallHeight", true, "Wide wall height"},
     {"wallLayer", true, "Wide wall Layer"},
@@ -45,6 +46,8 @@ constexpr std::array<PatchKey, 21> PATCH_KEYS{{
     {"fadeDurationMs", true, "Fade (ms)"},
     {"autoClearAfterMs", true, "Auto clear (ms)"},
     {"queueOrdering", false, "Queue order"},
+    {"flaggedWords", false, "Flagged words"},
+    {"autoplayGapMs", true, "Autoplay gap (ms)"},
     {"resolumeHost", false, "Host"},
     {"resolumeRestPort", true, "REST port"},
     {"pin", false, "Staff PIN"},
@@ -79,6 +82,17 @@ QString orderingLabel(QueueOrdering ordering) {
         return QStringLiteral("Oldest first");
     }
     return {};
+}
+
+// The words of a comma-separated list, trimmed, without empty ones.
+nlohmann::json wordList(const QString& text) {
+    nlohmann::json words = nlohmann::json::array();
+    for (const QString& word : text.split(QLatin1Char(','))) {
+        if (!word.trimmed().isEmpty()) {
+            words.push_back(word.trimmed().toStdString());
+        }
+    }
+    return words;
 }
 
 } // namespace
@@ -187,6 +201,20 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     addRow(show, QStringLiteral("Queue order"), ordering);
     column->addWidget(show);
 
+    QWidget* flow = section(QStringLiteral("Approval and autoplay"));
+    approval = new QCheckBox(QStringLiteral("Phone messages need approval"), flow);
+    approval->setObjectName(QStringLiteral("phoneMessagesNeedApprovalBox"));
+    static_cast<QFormLayout*>(flow->layout())->addRow(approval);
+    addRow(flow, QStringLiteral("Flagged words"),
+           field("flaggedWords", QStringLiteral("word, another word"), 340));
+    addNote(flow, QStringLiteral("A phone message with one of these words waits for approval "
+                                 "whatever the setting above. Separate them with commas."));
+    autoplay = new QCheckBox(QStringLiteral("Autoplay the queue, oldest first"), flow);
+    autoplay->setObjectName(QStringLiteral("autoplayBox"));
+    static_cast<QFormLayout*>(flow->layout())->addRow(autoplay);
+    addRow(flow, QStringLiteral("Autoplay gap (ms)"), field("autoplayGapMs", QString(), 110));
+    column->addWidget(flow);
+
     QWidget* lan = section(QStringLiteral("LAN"));
     addRow(lan, QStringLiteral("Staff PIN"), field("pin", QStringLiteral("4821"), 120));
     addRow(lan, QStringLiteral("LAN port"), field("lanPort", QString(), 120));
@@ -252,6 +280,14 @@ void SettingsView::load(const AppConfig& config) {
     set("minWallLetterHeight", number(config.minWallLetterHeight));
     set("fadeDurationMs", number(config.fadeDurationMs));
     set("autoClearAfterMs", number(config.autoClearAfterMs));
+    set("autoplayGapMs", number(config.autoplayGapMs));
+    QStringList words;
+    for (const std::string& word : config.flaggedWords) {
+        words << QString::fromStdString(word);
+    }
+    set("flaggedWords", words.join(QStringLiteral(", ")));
+    approval->setChecked(config.phoneMessagesNeedApproval);
+    autoplay->setChecked(config.autoplay);
     set("resolumeHost", QString::fromStdString(config.resolumeHost));
     set("resolumeRestPort", number(config.resolumeRestPort));
     set("pin", QString::fromStdString(config.pin));
@@ -271,6 +307,10 @@ nlohmann::json SettingsView::patch(std::string& inputError) const {
         }
         if (key == "queueOrdering") {
             result[key] = std::string(toText(ordering->current()));
+            continue;
+        }
+        if (key == "flaggedWords") {
+            result[key] = wordList(fields.at(key)->text());
             continue;
         }
         const std::string text = fields.at(key)->text().toStdString();
@@ -293,6 +333,8 @@ nlohmann::json SettingsView::patch(std::string& inputError) const {
         }
         result[key] = *value;
     }
+    result["phoneMessagesNeedApproval"] = approval->isChecked();
+    result["autoplay"] = autoplay->isChecked();
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace ambertide {
@@ -36,6 +37,8 @@ private:
     std::map<std::string, QLineEdit*> fields;
     EnumChoice<TextOutline>* outline;
     EnumChoice<QueueOrdering>* ordering;
+    QCheckBox* approval;
+    QCheckBox* autoplay;
 };
 
 } // namespace ambertide

@@ -3,6 +3,7 @@
 #include "ui/settings_view.hpp"
 #include "ui_test_support.hpp"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +38,10 @@ const nlohmann::json STORED = {
     {"pin", "4821"},
     {"maxUploadSizeBytes", 26214400},
     {"lanPort", 41300},
+    {"flaggedWords", {"beer", "vin rouge"}},
+    {"autoplayGapMs", 3000},
+    {"phoneMessagesNeedApproval", true},
+    {"autoplay", true},
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -60,7 +65,8 @@ TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
     show->updateSettings(STORED);
     open();
     for (const auto& [key, value] : STORED.items()) {
-        if (key == "textOutline" || key == "queueOrdering") {
+        if (key == "textOutline" || key == "queueOrdering" || value.is_boolean() ||
+            value.is_array()) {
             continue;
         }
         const std::string shown = field(key.c_str())->text().toStdString();
@@ -72,6 +78,9 @@ TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
     }
     EXPECT_EQ(child<SegmentedChoice>(sheet, "outlineChoice")->currentIndex(), 1);
     EXPECT_EQ(child<SegmentedChoice>(sheet, "orderingChoice")->currentIndex(), 1);
+    EXPECT_EQ(field("flaggedWords")->text(), QStringLiteral("beer, vin rouge"));
+    EXPECT_TRUE(child<QCheckBox>(sheet, "phoneMessagesNeedApprovalBox")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(sheet, "autoplayBox")->isChecked());
 
     save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
