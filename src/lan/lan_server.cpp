@@ -90,6 +90,12 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
          });
      },
      true},
+    {"GET", "/api/v1/operator/autoplay", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) {
+         server.answerAction(
+             reply, [](ShowOperations& show) { return autoplayJSON(show.autoplayStatus()); });
+     }},
     {"POST", "/api/v1/operator/autoplay", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) { server.handleAutoplay(request, reply); },

@@ -114,7 +114,8 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         {"GET", "/api/v1/operator/items/item-7/approve", 405, ""},
         {"DELETE", "/api/v1/operator/items/item-7/reject", 405, ""},
         {"POST", "/api/v1/operator/autoplay", 400, ""},
-        {"GET", "/api/v1/operator/autoplay", 405, ""},
+        {"GET", "/api/v1/operator/autoplay", 200, ""},
+        {"DELETE", "/api/v1/operator/autoplay", 405, ""},
         {"GET", "/api/v1/operator/items/item-7/send", 405, ""},
         {"POST", "/api/v1/operator/items/item-7", 405, ""},
         {"DELETE", "/api/v1/operator/items/item-7/send", 405, ""},
@@ -256,6 +257,14 @@ TEST_F(LanServerTest, TheAutoplayRouteSetsTheSettingAndTheHold) {
         }
         EXPECT_EQ(show->config().autoplay, c.on) << c.body;
     }
+    show->setAutoplay(true, true);
+    const Answer read = call("GET", "/api/v1/operator/autoplay", vj);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.json(), (nlohmann::json{{"on", true},
+                                           {"held", true},
+                                           {"nextItemId", nullptr},
+                                           {"nextInMs", nullptr},
+                                           {"stoppedBecause", nullptr}}));
 }
 
 TEST_F(LanServerTest, ANewVjPinEndsEveryVjTokenButNoStaffToken) {
