@@ -86,19 +86,22 @@ function failure(status, body) {
   return new Error(explain(status, body && body.error));
 }
 
-// A JSON call with the session's token; fails with SessionEnded or an explained Error.
-export async function call(session, method, path) {
+// A JSON call with the session's token and, when given, a JSON body; fails with SessionEnded or
+// an explained Error.
+export async function call(session, method, path, body) {
+  const headers = { Authorization: `Bearer ${session.token}` };
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
   let res;
   try {
     res = await fetch(path, {
-      method, cache: 'no-store', headers: { Authorization: `Bearer ${session.token}` },
+      method, cache: 'no-store', headers, body: body === undefined ? undefined : JSON.stringify(body),
     });
   } catch {
     throw new Error(OFFLINE);
   }
-  const body = await readJSON(res);
-  if (!res.ok) throw failure(res.status, body);
-  return body;
+  const answer = await readJSON(res);
+  if (!res.ok) throw failure(res.status, answer);
+  return answer;
 }
 
 // Delivers a message with its photo; onProgress gets the share sent (0..1). Resolves with the id.

@@ -4,6 +4,7 @@ import { imageURL } from './api.js';
 export const STATUS_WORDS = {
   queued: 'waiting', live: 'live now', failed: 'failed', expired: 'shown',
   canceled: 'canceled', deleted: 'removed', gone: 'off the queue',
+  held: 'Waiting for approval', rejected: 'Not shown',
 };
 
 export function h(tag, attrs = {}, ...children) {
@@ -36,7 +37,7 @@ function reconcile(list, entries) {
   if (!same) list.replaceChildren(...elements);
 }
 
-const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone']);
+const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone', 'rejected']);
 const badge = (status) => h('span', { class: 'badge', dataset: { status } }, STATUS_WORDS[status] || status);
 
 function preview(session, url, title, kind) {
@@ -77,18 +78,28 @@ export function wallLetterWarning(item, config) {
   return height < legible ? `Long message: letters on the wall are ${height} px tall` : null;
 }
 
-// The show's queue; a VJ also gets both card previews, a word on small letters on the wall and
-// the actions of each item.
+// "Flagged: " and the words of the list the message contains, or null.
+export function flaggedText(item) {
+  const words = Array.isArray(item.flaggedWords) ? item.flaggedWords : [];
+  return words.length ? `Flagged: ${words.join(', ')}` : null;
+}
+
+// The show's queue, messages waiting for approval first under their own heading; a VJ also gets
+// both card previews, a word on small letters on the wall and the actions of each item.
 export function renderQueue(list, empty, session, items, { vj, mine, busy, act, config }) {
   empty.hidden = items.length > 0;
-  reconcile(list, items.map((item) => {
+  const entries = items.map((item) => {
     const warning = vj ? wallLetterWarning(item, config) : null;
     return {
       key: item.id,
       sig: JSON.stringify([item, vj, mine.has(item.id), busy.has(item.id), warning]),
       build: () => queueRow(session, item, vj, mine.has(item.id), busy.has(item.id), act, warning),
     };
-  }));
+  });
+  if (items.some((item) => item.status === 'held')) {
+    entries.unshift({ key: 'needs-approval', sig: '', build: () => h('li', { class: 'group' }, 'Needs approval') });
+  }
+  reconcile(list, entries);
 }
 
 function queueRow(session, item, vj, isMine, pending, act, warning) {
@@ -100,6 +111,8 @@ function queueRow(session, item, vj, isMine, pending, act, warning) {
   if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), button('Delete', 'danger', 'delete')];
   if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), button('Delete', 'danger', 'delete')];
   if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
+  if (item.status === 'held') actions = [button('Approve', 'primary', 'approve'), button('Reject', 'danger', 'reject')];
+  const flagged = flaggedText(item);
   return h('li', {
     class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
   },
@@ -108,6 +121,7 @@ function queueRow(session, item, vj, isMine, pending, act, warning) {
     isMine ? h('span', { class: 'when' }, 'yours') : null),
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
+  flagged ? h('p', { class: 'flagged' }, flagged) : null,
   warning ? h('p', { class: 'legibility' }, warning) : null,
   vj ? h('div', { class: 'previews both' },
     preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
@@ -123,6 +137,17 @@ export function resolumeText(status) {
     return 'Resolume: not contacted yet';
   }
   return `Resolume: ${status.resolume}${status.message ? ` — ${status.message}` : ''}`;
+}
+
+// The autoplay line of the VJ page, from an "autoplay:status" payload and the milliseconds
+// passed since it arrived; null while autoplay is off.
+export function autoplayText(status, sinceMs = 0) {
+  if (!status || !status.on) return null;
+  if (status.stoppedBecause) return `Autoplay stopped: ${status.stoppedBecause}`;
+  if (status.held) return 'Autoplay held';
+  if (!Number.isInteger(status.nextInMs)) return 'Autoplay on';
+  const seconds = Math.ceil(Math.max(0, status.nextInMs - sinceMs) / 1000);
+  return `Autoplay: next in ${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
 export function surfacesText(status) {

@@ -4,14 +4,16 @@ import {
   DEFAULT_UPLOAD_LIMIT, SessionEnded, call, clearSession, loadSession, saveSession,
 } from './api.js';
 import { setupCompose } from './compose.js';
-import { renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
+import {
+  autoplayText, renderMine, renderQueue, resolumeText, surfacesText,
+} from './lists.js';
 import { setupLogin } from './login.js';
 import { follow } from './stream.js';
 
 const $ = (id) => document.getElementById(id);
 const MINE_KEY = 'ambertide.mine';
 const MINE_KEPT = 100;
-const FINAL = new Set(['expired', 'canceled', 'deleted']);
+const FINAL = new Set(['expired', 'canceled', 'deleted', 'rejected']);
 const ENDED = 'Your session has ended. Enter the PIN again.';
 
 const app = {
@@ -22,6 +24,9 @@ const app = {
   stop: null,
   busy: new Set(),
   mine: loadMine(),
+  autoplay: null, // the last "autoplay:status" and when it arrived
+  autoplayAt: 0,
+  linkState: 'connecting',
 };
 
 function loadMine() {
@@ -39,10 +44,11 @@ function saveMine() {
 }
 
 // Brings one of this phone's records up to date with a listed item (or its absence).
+// A held message leaves the queue only when it is rejected.
 function follows(record, item) {
   if (FINAL.has(record.status)) return;
   if (!item) {
-    if (record.status !== 'gone') record.status = 'gone';
+    if (record.status !== 'gone') record.status = record.status === 'held' ? 'rejected' : 'gone';
     return;
   }
   record.status = item.status;
@@ -73,7 +79,12 @@ function onEvent(name, data) {
     if (record) follows(record, data);
   } else if (/^queue:item_(expired|canceled|deleted)$/.test(name)) {
     const record = app.mine.find((r) => r.id === data.id);
-    if (record && !FINAL.has(record.status)) record.status = name.slice(11);
+    if (record && !FINAL.has(record.status)) {
+      record.status = record.status === 'held' ? 'rejected' : name.slice(11);
+    }
+  } else if (name === 'autoplay:status') {
+    showAutoplay(data);
+    return;
   } else if (name === 'server:status') {
     $('resolume-text').textContent = resolumeText(data);
     $('resolume-dot').dataset.state = data.resolume;
@@ -91,8 +102,52 @@ function onEvent(name, data) {
   drawQueue();
 }
 
+function showAutoplay(status) {
+  app.autoplay = status;
+  app.autoplayAt = Date.now();
+  drawAutoplay();
+}
+
+function drawAutoplay() {
+  const text = autoplayText(app.autoplay, Date.now() - app.autoplayAt);
+  $('autoplay-status').textContent = text || '';
+  $('autoplay').hidden = !text || !app.session || app.session.role !== 'vj';
+  const held = Boolean(app.autoplay && app.autoplay.held);
+  $('autoplay-hold').textContent = held ? 'Release' : 'Hold';
+  $('autoplay-hold').disabled = app.busy.has('autoplay');
+}
+setInterval(() => { if (app.autoplay && app.autoplay.nextInMs !== null) drawAutoplay(); }, 500);
+
+// The VJ's autoplay status is read once a stream is (again) live; later changes come as events.
+async function readAutoplay() {
+  try {
+    showAutoplay(await call(app.session, 'GET', '/api/v1/operator/autoplay'));
+  } catch { /* the next event brings it */ }
+}
+
+async function toggleHold() {
+  app.busy.add('autoplay');
+  drawAutoplay();
+  $('action-error').textContent = '';
+  try {
+    const held = Boolean(app.autoplay && app.autoplay.held);
+    showAutoplay(await call(app.session, 'POST', '/api/v1/operator/autoplay', { hold: !held }));
+  } catch (failure) {
+    if (failure instanceof SessionEnded) {
+      sessionEnded();
+      return;
+    }
+    $('action-error').textContent = failure.message;
+  } finally {
+    app.busy.delete('autoplay');
+  }
+  drawAutoplay();
+}
+
 const LINK_WORDS = { connecting: 'Connecting…', live: 'Connected' };
 function onLink(state, waitMs) {
+  if (state === 'live' && app.linkState !== 'live' && app.session.role === 'vj') readAutoplay();
+  app.linkState = state;
   const link = $('link');
   link.dataset.state = state;
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
@@ -103,6 +158,8 @@ const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
   delete: (id) => ['DELETE', `/api/v1/operator/items/${id}`],
+  approve: (id) => ['POST', `/api/v1/operator/items/${id}/approve`],
+  reject: (id) => ['POST', `/api/v1/operator/items/${id}/reject`],
   clear: () => ['POST', '/api/v1/operator/clear'],
 };
 async function act(action, id = 'clear') {
@@ -135,6 +192,8 @@ function showLogin(message) {
   if (app.stop) app.stop();
   app.stop = null;
   app.items = [];
+  app.autoplay = null;
+  app.linkState = 'connecting';
   $('show').hidden = true;
   $('login').hidden = false;
   login.reset(message);
@@ -148,6 +207,7 @@ function showShow() {
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
   $('clear').hidden = !vj;
+  drawAutoplay();
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
   drawMine();
@@ -186,6 +246,7 @@ document.querySelector('.tabs').addEventListener('click', (e) => {
   if (button) chooseTab(button.dataset.tab);
 });
 $('clear').addEventListener('click', () => act('clear'));
+$('autoplay-hold').addEventListener('click', toggleHold);
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;
