@@ -121,8 +121,8 @@ void AppCoordinator::autoplayFire(std::uint64_t number) {
         std::lock_guard guard(autoplay.lock);
         autoplay.dueAt.reset();
         autoplay.nextItemId.reset();
-        autoplay.sending =
-            snapshot.config.autoplay && !autoplay.held && next && !snapshot.activeItemId;
+        autoplay.sending = snapshot.config.autoplay && !autoplay.held && next &&
+                           !snapshot.activeItemId && !testCardUp;
         if (!autoplay.sending) {
             return;
         }

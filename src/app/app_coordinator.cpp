@@ -14,6 +14,7 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->lanPort = options.lanPort;
     coordinator->monitoring = options.monitorResolume;
     coordinator->expiryRetryMs = options.expiryRetryMs;
+    coordinator->testCardMs = options.testCardMs;
     coordinator->logSink = options.log;
     coordinator->openStore(options);
     coordinator->createState();

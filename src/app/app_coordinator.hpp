@@ -59,6 +59,8 @@ public:
         std::function<void(const std::string&)> log;
         // How soon a failed automatic clear is tried again.
         std::int64_t expiryRetryMs = 5000;
+        // How long the test card stays on the surfaces.
+        std::int64_t testCardMs = 10000;
     };
 
     // Builds everything in order: directories, store, path overrides, show state, Resolume
@@ -132,6 +134,7 @@ public:
     QueueItem rejectMessage(const std::string& id) override;
     AutoplayStatus autoplayStatus() const override;
     AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override;
+    void testTheWall() override;
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
@@ -191,6 +194,8 @@ private:
     // autoplay with its text.
     void autoplayFire(std::uint64_t number);
     void publishAutoplay();
+    // The test card's time is up: clears the surfaces unless a message went live meanwhile.
+    void endTestCard(std::uint64_t number);
     // One "[APP] " line, to the log option or standard error.
     void log(const std::string& line) const;
 
@@ -200,6 +205,9 @@ private:
     bool monitoring = true;
     std::optional<std::uint16_t> lanPort;
     std::int64_t expiryRetryMs = 5000;
+    std::int64_t testCardMs = 10000;
+    // Set while the test card is on the surfaces: autoplay waits for it.
+    std::atomic<bool> testCardUp{false};
     std::function<void(const std::string&)> logSink;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;

@@ -90,6 +90,15 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
          });
      },
      true},
+    {"POST", "/api/v1/operator/test-card", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) {
+         server.answerAction(reply, [](ShowOperations& show) {
+             show.testTheWall();
+             return nlohmann::json::object();
+         });
+     },
+     true},
     {"GET", "/api/v1/operator/autoplay", false, Access::operatorToken,
      [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) {

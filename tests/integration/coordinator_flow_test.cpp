@@ -5,6 +5,8 @@
 #include "coordinator_fixture.hpp"
 #include "fixtures.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 namespace ambertide {
@@ -153,6 +155,40 @@ TEST_F(CoordinatorFlow, AFailedSendStopsAutoplayWithItsText) {
     EXPECT_FALSE(released.stoppedBecause);
     ASSERT_TRUE(eventually([&] { return stored(second.id).status == QueueItemStatus::Live; }));
     EXPECT_EQ(stored(first.id).status, QueueItemStatus::Failed);
+}
+
+// The test card goes onto both surfaces through a rotating pair and both are cleared after its
+// time; the queue stays as it was, and a live message refuses it.
+TEST_F(CoordinatorFlow, TheTestCardCyclesOnBothSurfacesAndLeavesTheQueueAlone) {
+    AppCoordinator::Options chosen = options();
+    chosen.testCardMs = 20;
+    startShow(chosen);
+    const QueueItem waiting = rendered("WAITING FOR DOORS");
+    sim.clearRequests();
+    coordinator->testTheWall();
+    std::vector<std::string> opened;
+    for (const auto& request : sim.requests("open")) {
+        if (request.body.find("test-card") != std::string::npos) {
+            opened.push_back(request.body); // the waiting message may be staged meanwhile
+        }
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_NE(opened[0].find("test-card-screen.png"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[1].find("test-card-wall.png"), std::string::npos) << opened[1];
+    EXPECT_TRUE(std::filesystem::exists(coordinator->config().cardsDir + "/test-card-wall.png"));
+
+    // Two connects put it up, two more (the clear clips) take it down.
+    ASSERT_TRUE(eventually([&] { return sim.requests("connect").size() == 4; }));
+    const auto connects = sim.requests("connect");
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_NE(connects[i].path.find("/clips/28/"), std::string::npos) << connects[i].path;
+    }
+    EXPECT_EQ(stored(waiting.id), waiting);
+    EXPECT_FALSE(coordinator->snapshot().activeItemId);
+
+    live("ON AIR");
+    expectShowError([&] { coordinator->testTheWall(); }, 409, TEST_CARD_WHILE_LIVE);
 }
 
 } // namespace

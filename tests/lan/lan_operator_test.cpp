@@ -114,6 +114,8 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         {"GET", "/api/v1/operator/items/item-7/approve", 405, ""},
         {"DELETE", "/api/v1/operator/items/item-7/reject", 405, ""},
         {"POST", "/api/v1/operator/autoplay", 400, ""},
+        {"POST", "/api/v1/operator/test-card", 200, "test-card"},
+        {"GET", "/api/v1/operator/test-card", 405, ""},
         {"GET", "/api/v1/operator/autoplay", 200, ""},
         {"DELETE", "/api/v1/operator/autoplay", 405, ""},
         {"GET", "/api/v1/operator/items/item-7/send", 405, ""},
@@ -144,7 +146,8 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         } else {
             ASSERT_EQ(actions.size(), 1u) << c.target;
             EXPECT_EQ(actions[0].first, c.action);
-            EXPECT_EQ(actions[0].second, c.action == "clear" ? "" : "item-7");
+            EXPECT_EQ(actions[0].second,
+                      c.action == "clear" || c.action == "test-card" ? "" : "item-7");
         }
         std::lock_guard hold(callbackLock);
         _actions.clear();
@@ -180,6 +183,7 @@ TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
         {"POST", "/api/v1/operator/clear"},
         {"POST", "/api/v1/operator/items/item-9/approve"},
         {"POST", "/api/v1/operator/items/item-9/reject"},
+        {"POST", "/api/v1/operator/test-card"},
     };
     for (const Case& c : cases) {
         onAction([&](const std::string&, const std::string&) -> QueueItem {

@@ -20,7 +20,7 @@ public:
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
     // A queue action: "send", "cancel", "delete", "approve" or "reject" with the item's id,
-    // "clear" with "".
+    // "clear" and "test-card" with "".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -90,6 +90,7 @@ public:
         }
         return autoplayStatus();
     }
+    void testTheWall() override { act("test-card", ""); }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {

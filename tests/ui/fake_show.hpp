@@ -128,6 +128,12 @@ public:
                (hold ? *hold ? " hold" : " release" : ""));
         return coordinator->setAutoplay(on, hold);
     }
+    void testTheWall() override {
+        record("test the wall");
+        if (onTestCard) {
+            onTestCard();
+        }
+    }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);
@@ -157,9 +163,11 @@ public:
         return _patches;
     }
 
-    // Run inside sendMessage and clearLive, on the calling thread; may block or throw.
+    // Run inside sendMessage, clearLive and testTheWall, on the calling thread; may block or
+    // throw.
     std::function<void(const std::string&)> onSend;
     std::function<void()> onClear;
+    std::function<void()> onTestCard;
 
 private:
     void record(const std::string& call) {
