@@ -210,11 +210,18 @@ void OperatorWindow::buildActions() {
     phones->setToolTip(QStringLiteral("Phones: the join code and the PINs"));
     connect(phones, &QAction::triggered, this, [this] { openPhones(); });
 
+    testCard =
+        toolbar->addAction(brandIcon(BrandIcon::Table, Qt::white), QStringLiteral("Test the wall"));
+    testCard->setObjectName(QStringLiteral("testCardAction"));
+    testCard->setToolTip(
+        QStringLiteral("Test the wall: the test card on both surfaces for 10 s, queue untouched"));
+    connect(testCard, &QAction::triggered, this, [this] { testTheWall(); });
+
     autoplayControls = new AutoplayControls(operations, toolbar);
     toolbar->addWidget(autoplayControls);
 
     // Screen readers name the icon buttons after their actions.
-    for (QAction* action : {newMessage, settings, clearBoth, phones}) {
+    for (QAction* action : {newMessage, settings, clearBoth, phones, testCard}) {
         toolbar->widgetForAction(action)->setAccessibleName(action->text());
     }
 
@@ -245,6 +252,7 @@ void OperatorWindow::refresh() {
     header->showStatus(snapshot.status);
     statusBar->showStatus(snapshot.status);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
+    testCard->setEnabled(!snapshot.activeItemId.has_value());
     rebuildQueue();
     showDetail();
 }
@@ -386,6 +394,11 @@ void OperatorWindow::openPhones() {
 
 void OperatorWindow::clearSurfaces() {
     calls.run([show = operations] { show->clearLive(); }, [] {},
+              [this](const std::string& message) { showAlert(message); });
+}
+
+void OperatorWindow::testTheWall() {
+    calls.run([show = operations] { show->testTheWall(); }, [] {},
               [this](const std::string& message) { showAlert(message); });
 }
 

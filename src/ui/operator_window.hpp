@@ -62,6 +62,7 @@ private:
     void addGroupHeading(const QString& text);
     void showDetail();
     void clearSurfaces();
+    void testTheWall();
     void askBeforeQuitting();
     // Clears the wall off the main thread, showing it is clearing; quits once the clear took.
     void clearAndQuit();
@@ -83,6 +84,7 @@ private:
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;
     QAction* clearBoth = nullptr;
+    QAction* testCard = nullptr;
     QMessageBox* alert = nullptr;
     QMessageBox* quitDialog = nullptr;
     // Set once the operator chose how to quit: the next close goes through.

@@ -1,13 +1,16 @@
 // The desk's side of the show flow: held phone messages in their own group with their flagged
 // words, approved or rejected from the detail, and the toolbar's autoplay line and Hold.
 
+#include "core/errors.hpp"
 #include "fake_show.hpp"
 #include "ui/operator_window.hpp"
 #include "ui/status_texts.hpp"
 #include "ui_test_support.hpp"
 
+#include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +89,24 @@ TEST_F(ShowFlowWindowTest, TheToolbarShowsAutoplayAndHoldsIt) {
     EXPECT_TRUE(show->autoplayStatus().held);
     EXPECT_TRUE(show->config().autoplay);
     EXPECT_EQ(hold->text(), QStringLiteral("Release"));
+}
+
+// "Test the wall" runs off the main thread; its refusal shows as the window's alert.
+TEST_F(ShowFlowWindowTest, TestTheWallCallsTheShowAndShowsARefusal) {
+    auto* action = find<QAction>("testCardAction");
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    ASSERT_TRUE(settled([&] {
+        const auto calls = show->calls();
+        return std::find(calls.begin(), calls.end(), "test the wall") != calls.end();
+    }));
+    show->onTestCard = [] { throw ShowError::conflict("Clear it first"); };
+    action->trigger();
+    ASSERT_TRUE(settled([&] { return find<QMessageBox>("alert") != nullptr; }));
+    EXPECT_EQ(find<QMessageBox>("alert")->text(), QStringLiteral("Clear it first"));
+
+    show->makeLive(show->add("1", "On air").id);
+    ASSERT_TRUE(settled([&] { return !action->isEnabled(); }));
 }
 
 TEST(StatusTextsTest, AutoplayWords) {

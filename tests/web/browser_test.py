@@ -162,6 +162,15 @@ def scenario(show, proxy, browsers, root):
     phone.until("the approved message sent by the VJ",
                 lambda: mine_status(phone, flagged) in ("live", "expired"))
 
+    # Before doors open: the test card on both surfaces, with the queue left alone.
+    phone.until("the approved message shown", lambda: mine_status(phone, flagged) == "expired")
+    vj.until("Test the wall enabled", lambda: vj.find("#test-card").is_enabled())
+    vj.tap("#test-card")
+    vj.until("the test card on both surfaces",
+             lambda: vj.text("#surfaces").endswith("Wall: other clip · 4K: other clip"))
+    assert vj.text("#action-error") == "", vj.text("#action-error")
+    vj.shot("vj-test-card")
+
     phone.driver.execute_script("""
         const s = JSON.parse(localStorage.getItem('ambertide.session'));
         s.token = '00000000-0000-4000-8000-000000000000';

@@ -66,6 +66,7 @@ function drawQueue() {
     vj, mine: new Set(app.mine.map((r) => r.id)), busy: app.busy, act, config: app.config,
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
+  $('test-card').disabled = Boolean(app.activeItemId) || app.busy.has('test-card');
 }
 
 function onEvent(name, data) {
@@ -153,7 +154,7 @@ function onLink(state, waitMs) {
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
 }
 
-// A VJ action on one item, or 'clear' for both surfaces.
+// A VJ action on one item, or 'clear' and 'test-card' for both surfaces.
 const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
@@ -161,6 +162,7 @@ const ACTIONS = {
   approve: (id) => ['POST', `/api/v1/operator/items/${id}/approve`],
   reject: (id) => ['POST', `/api/v1/operator/items/${id}/reject`],
   clear: () => ['POST', '/api/v1/operator/clear'],
+  'test-card': () => ['POST', '/api/v1/operator/test-card'],
 };
 async function act(action, id = 'clear') {
   const [method, path] = ACTIONS[action](encodeURIComponent(id));
@@ -207,6 +209,7 @@ function showShow() {
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
   $('clear').hidden = !vj;
+  $('test-card').hidden = !vj;
   drawAutoplay();
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
@@ -246,6 +249,7 @@ document.querySelector('.tabs').addEventListener('click', (e) => {
   if (button) chooseTab(button.dataset.tab);
 });
 $('clear').addEventListener('click', () => act('clear'));
+$('test-card').addEventListener('click', () => act('test-card', 'test-card'));
 $('autoplay-hold').addEventListener('click', toggleHold);
 $('logout').addEventListener('click', () => {
   clearSession();
