@@ -135,6 +135,7 @@ public:
     AutoplayStatus autoplayStatus() const override;
     AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override;
     void testTheWall() override;
+    std::size_t signedInPhones() const override;
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);

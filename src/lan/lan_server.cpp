@@ -326,6 +326,12 @@ LANServer::TokenHold LANServer::holdOf(std::string_view token, const AppConfig& 
     return {};
 }
 
+std::size_t LANServer::signedInPhones() const {
+    const AppConfig config = configOf(show);
+    return tokens->heldCount(config.pin, nowSeconds(),
+                             static_cast<double>(config.sessionDurationMinutes) * 60.0);
+}
+
 LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {
     return holdOf(token, configOf(show), nowSeconds(), *tokens, *vjTokens);
 }

@@ -62,6 +62,8 @@ public:
     // Closes the listener and every connection, event streams included.
     void stop();
     std::uint16_t port() const { return boundPort.load(); }
+    // Phones whose staff token holds now.
+    std::size_t signedInPhones() const;
     std::size_t openStreams() const { return streams->size(); }
 
     // The server core's handler and head check. The check applies the size limit of

@@ -39,6 +39,15 @@ std::optional<double> TokenStore::validUntil(std::string_view token, const std::
     return until;
 }
 
+std::size_t TokenStore::heldCount(const std::string& currentPin, double nowSeconds,
+                                  double lifetimeSeconds) {
+    std::lock_guard hold(lock);
+    return static_cast<std::size_t>(
+        std::count_if(_issued.begin(), _issued.end(), [&](const Issued& issued) {
+            return nowSeconds < issued.issuedAt + lifetimeSeconds && issued.pin == currentPin;
+        }));
+}
+
 void TokenStore::revokeOthers(const std::string& currentPin) {
     std::lock_guard hold(lock);
     std::erase_if(_issued, [&](const Issued& issued) { return issued.pin != currentPin; });

@@ -3,6 +3,7 @@
 // PIN it was issued under and to its issue time. Safe from any thread: `lock` guards the entries
 // only and no other lock is taken under it.
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ public:
     // nothing about the tokens held; entries that can no longer pass are forgotten on the way.
     std::optional<double> validUntil(std::string_view token, const std::string& currentPin,
                                      double nowSeconds, double lifetimeSeconds);
+    // How many tokens `validUntil` would accept now.
+    std::size_t heldCount(const std::string& currentPin, double nowSeconds, double lifetimeSeconds);
     // Forgets every token issued under another PIN than `currentPin`.
     void revokeOthers(const std::string& currentPin);
 

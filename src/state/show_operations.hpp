@@ -116,6 +116,8 @@ public:
     // Stores the autoplay setting and holds or releases it, each when given; a release also
     // forgets the failure that stopped it. Returns the new status.
     virtual AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) = 0;
+    // Phones signed in with the staff PIN whose session still holds; 0 without the LAN.
+    virtual std::size_t signedInPhones() const = 0;
     // Puts the built-in test card on both surfaces for a while, then clears them; the queue is
     // untouched. Refused while an item is live. Blocks until the card is on the surfaces.
     virtual void testTheWall() = 0;

@@ -1,7 +1,9 @@
 #include "ui/settings_view.hpp"
 
+#include "app/join_code.hpp"
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
+#include "ui/preflight.hpp"
 #include "ui/segmented_choice.hpp"
 
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <charconv>
@@ -153,7 +156,20 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
            field("resolumeRestPort", QStringLiteral("8080"), 120));
     addNote(resolume,
             QStringLiteral("Resolume's webserver must be enabled under Preferences > Webserver."));
+    preflight = new QLabel(resolume);
+    preflight->setObjectName(QStringLiteral("preflightList"));
+    preflight->setAccessibleName(QStringLiteral("Before doors open"));
+    preflight->setWordWrap(true);
+    preflight->setFont(Brand::font(13));
+    preflight->setTextFormat(Qt::PlainText);
+    static_cast<QFormLayout*>(resolume->layout())
+        ->addRow(sheetCaption(QStringLiteral("Before doors open"), resolume), preflight);
     column->addWidget(resolume);
+    auto* preflightTicker = new QTimer(this);
+    preflightTicker->setInterval(1000);
+    connect(preflightTicker, &QTimer::timeout, this, [this] { showPreflight(); });
+    preflightTicker->start();
+    showPreflight();
 
     QWidget* wall = section(QStringLiteral("Wide wall"));
     auto* size = new QWidget(wall);
@@ -227,6 +243,18 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     load(operations.config());
     const int wanted = sections->sizeHint().height() + 200;
     resize(640, std::min(720, wanted));
+}
+
+void SettingsView::showPreflight() {
+    const auto port = operations.listeningLanPort();
+    const std::optional<std::string> address =
+        port ? std::optional(joinUrl(lanAddress().value_or("127.0.0.1"), *port)) : std::nullopt;
+    QStringList lines;
+    for (const PreflightCheck& check : preflightChecks(operations.status(), operations.config(),
+                                                       address, operations.signedInPhones())) {
+        lines << QString::fromStdString(preflightLine(check));
+    }
+    preflight->setText(lines.join(QLatin1Char('\n')));
 }
 
 QWidget* SettingsView::section(const QString& title) {

@@ -11,6 +11,7 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace ambertide {
@@ -32,6 +33,8 @@ private:
     QLineEdit* field(const std::string& key, const QString& placeholder, int width);
     QWidget* section(const QString& title);
     void load(const AppConfig& config);
+    // The pre-flight list, redrawn every second while the sheet is open.
+    void showPreflight();
 
     ShowOperations& operations;
     std::map<std::string, QLineEdit*> fields;
@@ -39,6 +42,7 @@ private:
     EnumChoice<QueueOrdering>* ordering;
     QCheckBox* approval;
     QCheckBox* autoplay;
+    QLabel* preflight;
 };
 
 } // namespace ambertide

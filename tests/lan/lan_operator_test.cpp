@@ -271,6 +271,21 @@ TEST_F(LanServerTest, TheAutoplayRouteSetsTheSettingAndTheHold) {
                                            {"stoppedBecause", nullptr}}));
 }
 
+// The pre-flight's "phones signed in": staff tokens that still hold, never the VJ's.
+TEST_F(LanServerTest, SignedInPhonesCountsStaffTokensThatStillHold) {
+    EXPECT_EQ(server->signedInPhones(), 0u);
+    login();
+    login();
+    vjLogin();
+    EXPECT_EQ(server->signedInPhones(), 2u);
+    clock = clock.load() + 480 * 60;
+    EXPECT_EQ(server->signedInPhones(), 0u);
+    login();
+    EXPECT_EQ(server->signedInPhones(), 1u);
+    show->updateSettings({{"pin", "8642"}});
+    EXPECT_EQ(server->signedInPhones(), 0u);
+}
+
 TEST_F(LanServerTest, ANewVjPinEndsEveryVjTokenButNoStaffToken) {
     const std::string staff = login();
     const std::string vj = vjLogin();

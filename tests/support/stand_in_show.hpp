@@ -91,6 +91,7 @@ public:
         return autoplayStatus();
     }
     void testTheWall() override { act("test-card", ""); }
+    std::size_t signedInPhones() const override { return 0; }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {

@@ -10,6 +10,7 @@
 #include "state/show_operations.hpp"
 #include "test_support.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -128,6 +129,7 @@ public:
                (hold ? *hold ? " hold" : " release" : ""));
         return coordinator->setAutoplay(on, hold);
     }
+    std::size_t signedInPhones() const override { return phonesSignedIn; }
     void testTheWall() override {
         record("test the wall");
         if (onTestCard) {
@@ -168,6 +170,7 @@ public:
     std::function<void(const std::string&)> onSend;
     std::function<void()> onClear;
     std::function<void()> onTestCard;
+    std::atomic<std::size_t> phonesSignedIn{0};
 
 private:
     void record(const std::string& call) {

@@ -4,6 +4,7 @@
 #include "ui_test_support.hpp"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,20 @@ protected:
     std::shared_ptr<FakeShow> show = std::make_shared<FakeShow>();
     QPointer<SettingsView> sheet;
 };
+
+// The Resolume section lists what to check before doors open, from the show as it is.
+TEST_F(SettingsViewTest, ThePreflightListFollowsTheShow) {
+    show->setListeningLanPort(41238);
+    show->phonesSignedIn = 3;
+    open();
+    const QString list = child<QLabel>(sheet, "preflightList")->text();
+    EXPECT_TRUE(list.startsWith(QStringLiteral("\u2717 Composition validated")))
+        << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("\u2713 LAN listening \u2014 http://")))
+        << list.toStdString();
+    EXPECT_TRUE(list.endsWith(QStringLiteral("\u2713 Phones signed in \u2014 3 phones")))
+        << list.toStdString();
+}
 
 TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
     show->updateSettings(STORED);

@@ -4,6 +4,7 @@
 #include "core/errors.hpp"
 #include "fake_show.hpp"
 #include "ui/operator_window.hpp"
+#include "ui/preflight.hpp"
 #include "ui/status_texts.hpp"
 #include "ui_test_support.hpp"
 
@@ -107,6 +108,37 @@ TEST_F(ShowFlowWindowTest, TestTheWallCallsTheShowAndShowsARefusal) {
 
     show->makeLive(show->add("1", "On air").id);
     ASSERT_TRUE(settled([&] { return !action->isEnabled(); }));
+}
+
+TEST(Preflight, ChecksFollowValidationTheListenerAndThePhones) {
+    AppConfig config = AppConfig::defaults();
+    ServerStatus connected = ServerStatus::initial();
+    connected.resolume = ResolumeState::Connected;
+    connected.message = "2 layers mapped";
+    ServerStatus invalid = ServerStatus::initial();
+    invalid.resolume = ResolumeState::Invalid;
+    invalid.message = "Wide Wall: layer 10 is missing";
+    const std::string pending = "Checked once the composition is validated";
+    const std::vector<PreflightCheck> ready = {
+        {"Composition validated", true, "2 layers mapped"},
+        {"Wall layer 10 and 4K layer 11", true, ""},
+        {"Clear clips loaded (wall clip 28, 4K clip 28)", true, ""},
+        {"LAN listening", true, "http://10.0.0.5:41238/"},
+        {"Phones signed in", true, "2 phones"},
+    };
+    EXPECT_EQ(preflightChecks(connected, config, "http://10.0.0.5:41238/", 2), ready);
+    const std::vector<PreflightCheck> notYet = {
+        {"Composition validated", false, "Resolume: invalid \u2014 Wide Wall: layer 10 is missing"},
+        {"Wall layer 10 and 4K layer 11", false, pending},
+        {"Clear clips loaded (wall clip 28, 4K clip 28)", false, pending},
+        {"LAN listening", false, "Phones cannot join: the LAN server is not listening"},
+        {"Phones signed in", false, "None yet"},
+    };
+    EXPECT_EQ(preflightChecks(invalid, config, std::nullopt, 0), notYet);
+    EXPECT_EQ(preflightChecks(connected, config, "u", 1).back().detail, "1 phone");
+    EXPECT_EQ(preflightLine(ready[0]), "\u2713 Composition validated \u2014 2 layers mapped");
+    EXPECT_EQ(preflightLine(ready[1]), "\u2713 Wall layer 10 and 4K layer 11");
+    EXPECT_EQ(preflightLine(notYet[4]), "\u2717 Phones signed in \u2014 None yet");
 }
 
 TEST(StatusTextsTest, AutoplayWords) {
