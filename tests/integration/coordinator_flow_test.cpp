@@ -94,14 +94,14 @@ TEST_F(CoordinatorFlow, AFlaggedWordHoldsAPhoneMessageWhateverTheSetting) {
     EXPECT_TRUE(clean.flaggedWords.empty());
 }
 
-// Autoplay sends the oldest queued item first whatever the list's order, never a failed or a
-// flagged one, and a hold stops the next one from being armed.
+// Autoplay plays a queue of ten unattended, oldest first whatever the list's order, never a
+// failed or a flagged one, and a hold stops the next one from being armed.
 TEST_F(CoordinatorFlow, AutoplayPlaysTheQueueOldestFirstAndHolds) {
     startShow();
     coordinator->updateSettings({{"autoClearAfterMs", 30}, {"autoplayGapMs", 5}});
     std::vector<std::string> queued;
-    for (const char* message : {"FIRST", "SECOND", "THIRD", "FOURTH"}) {
-        queued.push_back(rendered(message).id);
+    for (int n = 1; n <= 10; ++n) {
+        queued.push_back(rendered("MESSAGE " + std::to_string(n)).id);
     }
     const QueueItem failed = rendered("FAILED BEFORE");
     inside(coordinator).state().mutateStatus(failed.id, QueueItemStatus::Failed, "earlier");
