@@ -58,13 +58,17 @@ void AppCoordinator::openStore(const Options& options) {
 
 void AppCoordinator::createState() {
     showState = std::make_shared<ShowState>(sqliteStore);
-    // Every change of the queue or the settings ends in a full state: autoplay looks again.
+    // Every change of the queue or the settings ends in a full state: autoplay looks again. Saved
+    // settings may have turned it on or off, which the pages hear of at once.
     showState->bus().subscribe([weak = weak_from_this()](const ShowEvent& event) {
-        if (event.name != "queue:full_state") {
+        const auto coordinator = weak.lock();
+        if (!coordinator) {
             return;
         }
-        if (auto coordinator = weak.lock()) {
+        if (event.name == "queue:full_state") {
             coordinator->autoplayCheck();
+        } else if (event.name == "config:updated") {
+            coordinator->publishAutoplay();
         }
     });
 }
