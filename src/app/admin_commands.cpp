@@ -24,7 +24,15 @@ bool isPin(const std::string& key) {
     return key == "pin" || key == "vjPin";
 }
 
+// As `config set` takes it back: text bare, a list as its words with commas between them.
 std::string valueText(const json& value) {
+    if (value.is_array()) {
+        std::string words;
+        for (const json& word : value) {
+            words += (words.empty() ? "" : ", ") + valueText(word);
+        }
+        return words;
+    }
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 

@@ -15,6 +15,7 @@ std::shared_ptr<AppCoordinator> AppCoordinator::create(const Options& options) {
     coordinator->lanPort = options.lanPort;
     coordinator->monitoring = options.monitorResolume;
     coordinator->expiryRetryMs = options.expiryRetryMs;
+    coordinator->testCardMs = options.testCardMs;
     coordinator->logSink = options.log;
     coordinator->openStore(options);
     coordinator->createState();
@@ -60,6 +61,19 @@ void AppCoordinator::openStore(const Options& options) {
 
 void AppCoordinator::createState() {
     showState = std::make_shared<ShowState>(sqliteStore);
+    // Every change of the queue or the settings ends in a full state: autoplay looks again. Saved
+    // settings may have turned it on or off, which the pages hear of at once.
+    showState->bus().subscribe([weak = weak_from_this()](const ShowEvent& event) {
+        const auto coordinator = weak.lock();
+        if (!coordinator) {
+            return;
+        }
+        if (event.name == "queue:full_state") {
+            coordinator->autoplayCheck();
+        } else if (event.name == "config:updated") {
+            coordinator->publishAutoplay();
+        }
+    });
 }
 
 void AppCoordinator::shutdownSync() {
@@ -67,6 +81,7 @@ void AppCoordinator::shutdownSync() {
     showController->requestStop();
     stopLan();
     timers.cancelAll();
+    autoplayTimer.cancelAll();
     // A render still drawing with Qt must end before the application object goes, and its
     // cards are stored before the store closes; renders not begun are drawn at the next start.
     jobs.stop();

@@ -18,6 +18,7 @@
 #include "store/storage.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -61,6 +62,8 @@ public:
         std::function<void(const std::string&)> log;
         // How soon a failed automatic clear is tried again.
         std::int64_t expiryRetryMs = 5000;
+        // How long the test card stays on the surfaces.
+        std::int64_t testCardMs = 10000;
     };
 
     // Builds everything in order: directories, store, path overrides, show state, Resolume
@@ -144,6 +147,12 @@ public:
     std::vector<QueueItem> importMessages(const std::vector<ListedMessage>& messages) override;
     void exportNight(const std::string& zipPath,
                      const std::function<void(double)>& progress) override;
+    QueueItem approveMessage(const std::string& id) override;
+    QueueItem rejectMessage(const std::string& id) override;
+    AutoplayStatus autoplayStatus() const override;
+    AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override;
+    void testTheWall() override;
+    std::size_t signedInPhones() const override;
 
     // The text of any failure, as every operator- or LAN-facing message shows it.
     static std::string describe(const std::exception_ptr& error);
@@ -199,6 +208,19 @@ private:
     // ends it as expired when that fails or its time is up.
     void recoverLostLive(const std::string& id);
     void endLostLive(const std::string& id, const std::string& reason);
+    // A phone's message, held for approval when the setting asks for it or it contains a
+    // flagged word, then rendered (and pre-staged once queued) in the background.
+    QueueItem savePhoneMessage(const DeliveryRequest& request, const std::string& photoAssetId);
+    // Fails with "Approve this message first" for a held item.
+    void refuseHeld(const std::string& id);
+    // Arms, moves or drops the autoplay timer for the show as it is now.
+    void autoplayCheck();
+    // The gap is over: sends the oldest queued item through the one send; a failure holds
+    // autoplay with its text.
+    void autoplayFire(std::uint64_t number);
+    void publishAutoplay();
+    // The test card's time is up: clears the surfaces unless a message went live meanwhile.
+    void endTestCard(std::uint64_t number);
     // One "[APP] " line, to the log option or standard error.
     void log(const std::string& line) const;
 
@@ -210,6 +232,9 @@ private:
     bool monitoring = true;
     std::optional<std::uint16_t> lanPort;
     std::int64_t expiryRetryMs = 5000;
+    std::int64_t testCardMs = 10000;
+    // Set while the test card is on the surfaces: autoplay waits for it.
+    std::atomic<bool> testCardUp{false};
     std::function<void(const std::string&)> logSink;
     std::shared_ptr<ResolumeRestClient> restClient;
     std::shared_ptr<ShowController> showController;
@@ -222,10 +247,23 @@ private:
     std::mutex endingLock;
     // The last expiry failure logged for each live item; under endingLock.
     std::map<std::string, std::string> _expiryFailures;
+    // Autoplay's own state; its lock is taken after none of the others but the timers'.
+    struct Autoplay {
+        std::mutex lock;
+        bool held = false;
+        // A send of autoplay's is under way: nothing else is armed meanwhile.
+        bool sending = false;
+        std::optional<std::string> stoppedBecause;
+        std::optional<std::string> nextItemId;
+        std::optional<std::chrono::steady_clock::time_point> dueAt;
+    };
+    mutable Autoplay autoplay;
     // Set once shutdown begins; deliveries arriving later are turned away.
     std::atomic<bool> shuttingDown{false};
     // Last, so that their tasks end before the services they use go.
     ExpiryTimers timers;
+    // Autoplay's one pending gap, under a single key.
+    ExpiryTimers autoplayTimer;
     JobRegistry jobs;
     BackgroundTasks background;
 };

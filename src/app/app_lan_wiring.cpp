@@ -63,6 +63,11 @@ void AppCoordinator::stopLan() {
     // Letting it go here waits for deliveries already being stored, while the store is open.
 }
 
+std::size_t AppCoordinator::signedInPhones() const {
+    std::lock_guard guard(lanLock);
+    return _lan ? _lan->signedInPhones() : 0;
+}
+
 std::optional<std::uint16_t> AppCoordinator::listeningLanPort() const {
     std::lock_guard guard(lanLock);
     if (!_lan || _lan->port() == 0) {

@@ -13,7 +13,7 @@ QueueItem AppCoordinator::saveMessage(const MessageDraft& draft) {
         draft.id ? showState->updateItem(*draft.id, draft.tableNumber, draft.message,
                                          PhotoUpdate(draft.photoAssetId), draft.layout)
                  : showState->createItem(draft.tableNumber, draft.message, draft.photoAssetId,
-                                         draft.layout, draft.source);
+                                         draft.layout, QueueItemStatus::Queued, {}, draft.source);
     renderAndStage(saved.id);
     return saved;
 }
@@ -39,9 +39,7 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
                     request.photoMimeType.value_or("application/octet-stream"),
                     spilled ? spilled->bytes() : std::string_view(*request.photoData));
     try {
-        return {saveMessage({std::nullopt, request.tableNumber, request.message, asset.id,
-                             request.layout, MessageSource::Phone})
-                    .id};
+        return {savePhoneMessage(request, asset.id).id};
     } catch (...) {
         rethrowNamingShortage();
     }

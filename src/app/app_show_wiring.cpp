@@ -135,6 +135,7 @@ void AppCoordinator::start() {
     if (live) {
         scheduleAutoExpire(*live);
     }
+    autoplayCheck();
 }
 
 void AppCoordinator::startIfNeeded() {
@@ -259,7 +260,8 @@ void AppCoordinator::renderJob(const std::string& id, std::int64_t number) {
     } catch (const std::exception&) {
         // A store that cannot be read (closed at shutdown) ends the job.
     }
-    if (item && isWaiting(item->status)) {
+    // A held item is drawn for its previews; staging passes over it.
+    if (item && (isWaiting(item->status) || item->status == QueueItemStatus::Held)) {
         try {
             if (ensureCards(*sqliteStore, showState->config(), *item).second) {
                 showState->refreshItem(id);
@@ -296,7 +298,7 @@ void AppCoordinator::rerenderWaitingItems() {
         return;
     }
     for (const auto& item : items) {
-        if (isWaiting(item.status)) {
+        if (isWaiting(item.status) || item.status == QueueItemStatus::Held) {
             renderAndStage(item.id);
         }
     }
@@ -304,6 +306,7 @@ void AppCoordinator::rerenderWaitingItems() {
 
 std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id) {
     const auto receivedAt = ShowController::Clock::now();
+    refuseHeld(id);
     jobs.wait(id);
     try {
         auto sent = showController->send(id, receivedAt);

@@ -3,6 +3,7 @@
 #include "core/ids.hpp"
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -92,6 +93,35 @@ template <std::int64_t AppConfig::*Member> Field integer() {
             [](const AppConfig& config) { return json(config.*Member); }};
 }
 
+template <bool AppConfig::*Member> Field boolean() {
+    return {[](AppConfig& config, const json* value, const json* fallback) {
+                const json* chosen = value && value->is_boolean() ? value : fallback;
+                config.*Member = chosen && chosen->is_boolean() && chosen->get<bool>();
+            },
+            [](const AppConfig& config) { return json(config.*Member); }};
+}
+
+// Trimmed, without empty entries; anything but a list of texts reads as the fallback.
+template <std::vector<std::string> AppConfig::*Member> Field words() {
+    return {[](AppConfig& config, const json* value, const json* fallback) {
+                const json* chosen = value && value->is_array() ? value : fallback;
+                (config.*Member).clear();
+                if (!chosen || !chosen->is_array()) {
+                    return;
+                }
+                for (const json& entry : *chosen) {
+                    if (!entry.is_string()) {
+                        continue;
+                    }
+                    std::string word = trimWhitespace(entry.get_ref<const std::string&>());
+                    if (!word.empty()) {
+                        (config.*Member).push_back(std::move(word));
+                    }
+                }
+            },
+            [](const AppConfig& config) { return json(config.*Member); }};
+}
+
 template <auto Member> Field enumeration() {
     using E = std::remove_cvref_t<decltype(std::declval<AppConfig>().*Member)>;
     return {[](AppConfig& config, const json* value, const json* fallback) {
@@ -150,6 +180,12 @@ const std::vector<ConfigKey>& KEYS() {
          PUBLIC, Group::None},
         {"lanPort", integer<&C::lanPort>(), 41238, Range{0, 65535}, PUBLIC, Group::None},
         {"minWallLetterHeight", integer<&C::minWallLetterHeight>(), 0, Range{0, 8192}, PUBLIC,
+         Group::None},
+        {"phoneMessagesNeedApproval", boolean<&C::phoneMessagesNeedApproval>(), false, ANY, PUBLIC,
+         Group::None},
+        {"flaggedWords", words<&C::flaggedWords>(), json::array(), ANY, PUBLIC, Group::None},
+        {"autoplay", boolean<&C::autoplay>(), false, ANY, PUBLIC, Group::None},
+        {"autoplayGapMs", integer<&C::autoplayGapMs>(), 2000, Range{0, 600000}, PUBLIC,
          Group::None},
     };
     return keys;
@@ -306,6 +342,14 @@ void validateConfigLikePatch(const json& patch) {
     if (const json* pin = find(patch, "pin"); pin && pin->is_string()) {
         if (!regexMatches("^\\d{4}\\z", pin->get_ref<const std::string&>())) {
             throw ConfigValidationError::pinNotFourDigits();
+        }
+    }
+    if (const json* list = find(patch, "flaggedWords")) {
+        const bool texts =
+            list->is_array() &&
+            std::all_of(list->begin(), list->end(), [](const json& w) { return w.is_string(); });
+        if (!texts) {
+            throw ConfigValidationError::outOfRange("flaggedWords: must be a list of words");
         }
     }
     for (const auto& entry : KEYS()) {

@@ -42,6 +42,13 @@ struct AppConfig {
     std::int64_t lanPort = 0;
     // Letters on the wall smaller than this warn the operator; 0 means a tenth of the wall.
     std::int64_t minWallLetterHeight = 0;
+    // Phone messages wait for a VJ's or the desk's approval before they queue.
+    bool phoneMessagesNeedApproval = false;
+    // Words that hold a phone message for approval whatever the setting above.
+    std::vector<std::string> flaggedWords;
+    // The oldest queued message goes on air this long after the wall is free.
+    bool autoplay = false;
+    std::int64_t autoplayGapMs = 0;
 
     bool operator==(const AppConfig&) const = default;
 
@@ -65,7 +72,7 @@ struct AppConfig {
     static bool renderKeysChanged(const nlohmann::json& patch, const AppConfig& config);
 };
 
-// The 25 configuration keys with their defaults. The staff PIN and the VJ PIN have no built-in
+// The configuration keys with their defaults. The staff PIN and the VJ PIN have no built-in
 // value: they are empty here and drawn at random when a database is first seeded.
 const nlohmann::json& DEFAULTS();
 

@@ -9,7 +9,7 @@
 
 namespace ambertide {
 
-enum class QueueItemStatus { Queued, Live, Canceled, Expired, Deleted, Failed };
+enum class QueueItemStatus { Queued, Live, Canceled, Expired, Deleted, Failed, Held };
 enum class CardLayout { Auto, Side, Stacked };
 enum class SurfaceId { Wall, Screen };
 enum class ResolumeState { Connecting, Connected, Unreachable, Invalid };
@@ -20,6 +20,7 @@ enum class QueueOrdering { Newest, Oldest };
 enum class MessageSource { Desk, Phone };
 
 // A waiting item may still be sent, edited or deleted: queued, or failed and ready for a retry.
+// A held item waits for approval instead: it is rendered, never staged, sent or autoplayed.
 constexpr bool isWaiting(QueueItemStatus status) {
     return status == QueueItemStatus::Queued || status == QueueItemStatus::Failed;
 }
@@ -27,13 +28,14 @@ constexpr bool isWaiting(QueueItemStatus status) {
 template <class E> struct EnumTexts;
 
 template <> struct EnumTexts<QueueItemStatus> {
-    static constexpr std::array<std::pair<QueueItemStatus, std::string_view>, 6> values{{
+    static constexpr std::array<std::pair<QueueItemStatus, std::string_view>, 7> values{{
         {QueueItemStatus::Queued, "queued"},
         {QueueItemStatus::Live, "live"},
         {QueueItemStatus::Canceled, "canceled"},
         {QueueItemStatus::Expired, "expired"},
         {QueueItemStatus::Deleted, "deleted"},
         {QueueItemStatus::Failed, "failed"},
+        {QueueItemStatus::Held, "held"},
     }};
 };
 template <> struct EnumTexts<CardLayout> {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace ambertide {
 
@@ -33,6 +34,8 @@ struct QueueItem {
     // How tall the letters on its wall card stand, in pixels, once its cards are known.
     std::optional<std::int64_t> wallLetterHeight;
     MessageSource source = MessageSource::Desk;
+    // The flagged words its message contains, as the list spells them; held for approval.
+    std::vector<std::string> flaggedWords;
 
     bool operator==(const QueueItem&) const = default;
     // Keys are the field names; absent optional fields are left out.
@@ -124,6 +127,21 @@ struct ServerStatus {
     static ServerStatus initial();
 
     bool operator==(const ServerStatus&) const = default;
+};
+
+// Whether the queue plays itself, and what it does next.
+struct AutoplayStatus {
+    // The setting.
+    bool on = false;
+    // Paused by a person, or stopped by a failed send, without changing the setting.
+    bool held = false;
+    // The item due next and how long until it goes on air, while one is due.
+    std::optional<std::string> nextItemId;
+    std::optional<std::int64_t> nextInMs;
+    // The failure that stopped it; gone once it is released.
+    std::optional<std::string> stoppedBecause;
+
+    bool operator==(const AutoplayStatus&) const = default;
 };
 
 // A message with its photo as a phone delivers it over the LAN.

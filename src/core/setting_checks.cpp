@@ -1,7 +1,9 @@
 #include "core/setting_checks.hpp"
 
 #include "core/enums.hpp"
+#include "core/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string_view>
@@ -52,6 +54,15 @@ void checkSetting(const std::string& key, const json& value) {
         if (!value.is_number_integer()) {
             throw refused(key, "must be a whole number");
         }
+    } else if (fallback->is_boolean()) {
+        if (!value.is_boolean()) {
+            throw refused(key, "must be true or false");
+        }
+    } else if (fallback->is_array()) {
+        if (!value.is_array() || !std::all_of(value.begin(), value.end(),
+                                              [](const json& word) { return word.is_string(); })) {
+            throw refused(key, "must be a list of words");
+        }
     } else if (!value.is_string()) {
         throw refused(key, "must be text");
     } else if (auto choices = CHOICES().find(key); choices != CHOICES().end()) {
@@ -99,6 +110,22 @@ json settingFromText(const std::string& key, const std::string& text) {
             throw refused(key, "must be a whole number");
         }
         value = number;
+    } else if (fallback->is_boolean()) {
+        if (text != "true" && text != "false") {
+            throw refused(key, "must be true or false");
+        }
+        value = text == "true";
+    } else if (fallback->is_array()) {
+        // A list is written as its words with commas between them.
+        value = json::array();
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t comma = std::min(text.find(',', start), text.size());
+            if (std::string word = trimWhitespace(text.substr(start, comma - start));
+                !word.empty()) {
+                value.push_back(std::move(word));
+            }
+            start = comma + 1;
+        }
     }
     checkSetting(key, value);
     return value;

@@ -112,6 +112,41 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
          });
      },
      true},
+    {"POST", "/api/v1/operator/items/{id}/approve", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.approveMessage(id);
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/items/{id}/reject", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view id) {
+         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
+             return show.rejectMessage(id); // as it was before
+         });
+     },
+     true},
+    {"POST", "/api/v1/operator/test-card", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) {
+         server.answerAction(reply, [](ShowOperations& show) {
+             show.testTheWall();
+             return nlohmann::json::object();
+         });
+     },
+     true},
+    {"GET", "/api/v1/operator/autoplay", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) {
+         server.answerAction(
+             reply, [](ShowOperations& show) { return autoplayJSON(show.autoplayStatus()); });
+     }},
+    {"POST", "/api/v1/operator/autoplay", false, Access::operatorToken,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
+        std::string_view) { server.handleAutoplay(request, reply); },
+     true},
     {"", "/api/v1/operator/", true, Access::operatorToken,
      [](LANServer&, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply, std::string_view) {
          reply->respond(errorAnswer(404, "Not found"));
@@ -365,6 +400,12 @@ LANServer::TokenHold LANServer::holdOf(std::string_view token, const AppConfig& 
         return {Holder::vj, *until};
     }
     return {};
+}
+
+std::size_t LANServer::signedInPhones() const {
+    const AppConfig config = configOf(show);
+    return tokens->heldCount(config.pin, nowSeconds(),
+                             static_cast<double>(config.sessionDurationMinutes) * 60.0);
 }
 
 LANServer::TokenHold LANServer::tokenHold(std::string_view token) const {

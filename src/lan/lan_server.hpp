@@ -69,6 +69,8 @@ public:
     // Closes the listener and every connection, event streams included.
     void stop();
     std::uint16_t port() const { return boundPort.load(); }
+    // Phones whose staff token holds now.
+    std::size_t signedInPhones() const;
     std::size_t openStreams() const { return streams->size(); }
 
     // The server core's handler and head check. Both refuse a request for another host first.
@@ -162,6 +164,8 @@ private:
     // More time for the live item, {"seconds": N}.
     void handleExtend(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
                       const std::string& id);
+    // {"on": bool, "hold": bool}, each optional: answered with the autoplay status.
+    void handleAutoplay(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPReply>& reply);
     void startEventsStream(const HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply);
     void serveAssetFile(const std::shared_ptr<HTTPReply>& reply, const std::string& directory,

@@ -14,6 +14,22 @@ HTTPResponse actionFailed(const std::exception_ptr& error) {
     return failureAnswer(statusCode(error), error);
 }
 
+constexpr const char* AUTOPLAY_BODY_MESSAGE =
+    "Send {\"on\": true or false, \"hold\": true or false}";
+
+// A flag of a JSON body: absent leaves it unset; anything but true or false is refused.
+bool readFlag(const nlohmann::json& body, const char* key, std::optional<bool>& value) {
+    const auto found = body.find(key);
+    if (found == body.end()) {
+        return true;
+    }
+    if (!found->is_boolean()) {
+        return false;
+    }
+    value = found->get<bool>();
+    return true;
+}
+
 } // namespace
 
 void LANServer::handleOperatorAuth(const HTTPRequest& request,
@@ -30,6 +46,20 @@ void LANServer::answerAction(const std::shared_ptr<HTTPReply>& reply,
         } catch (...) {
             reply->respond(actionFailed(std::current_exception()));
         }
+    });
+}
+
+void LANServer::handleAutoplay(const HTTPRequest& request,
+                               const std::shared_ptr<HTTPReply>& reply) {
+    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    std::optional<bool> on;
+    std::optional<bool> hold;
+    if (!body.is_object() || !readFlag(body, "on", on) || !readFlag(body, "hold", hold)) {
+        reply->respond(errorAnswer(400, AUTOPLAY_BODY_MESSAGE));
+        return;
+    }
+    answerAction(reply, [on, hold](ShowOperations& operations) {
+        return autoplayJSON(operations.setAutoplay(on, hold));
     });
 }
 

@@ -96,6 +96,18 @@ std::optional<double> TokenStore::validUntil(std::string_view token, const std::
     return until;
 }
 
+std::size_t TokenStore::heldCount(const std::string& currentPin, double nowSeconds,
+                                  double lifetimeSeconds) {
+    const std::string fingerprint = fingerprintOf(currentPin);
+    std::lock_guard hold(lock);
+    return static_cast<std::size_t>(
+        std::count_if(_issued.begin(), _issued.end(), [&](const auto& entry) {
+            const Issued& issued = entry.second;
+            return issued.pinFingerprint == fingerprint &&
+                   nowSeconds < std::min(issued.expiresAt, issued.issuedAt + lifetimeSeconds);
+        }));
+}
+
 void TokenStore::revokeOthers(const std::string& currentPin) {
     const std::string fingerprint = fingerprintOf(currentPin);
     {

@@ -7,6 +7,7 @@
 
 #include "store/sqlite_store.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     // pass are forgotten: this one at once, the others every minute.
     std::optional<double> validUntil(std::string_view token, const std::string& currentPin,
                                      double nowSeconds, double lifetimeSeconds);
+    // How many tokens `validUntil` would accept now.
+    std::size_t heldCount(const std::string& currentPin, double nowSeconds, double lifetimeSeconds);
     // Forgets every token issued under another PIN than `currentPin`.
     void revokeOthers(const std::string& currentPin);
 

@@ -107,6 +107,16 @@ json statusJSON(const ServerStatus& status) {
     };
 }
 
+json autoplayJSON(const AutoplayStatus& autoplay) {
+    return {
+        {"on", autoplay.on},
+        {"held", autoplay.held},
+        {"nextItemId", textOrNull(autoplay.nextItemId)},
+        {"nextInMs", autoplay.nextInMs ? json(*autoplay.nextInMs) : json(nullptr)},
+        {"stoppedBecause", textOrNull(autoplay.stoppedBecause)},
+    };
+}
+
 std::string eventData(const ShowEvent& event, const PhotoLookup& photos) {
     struct Writer {
         const PhotoLookup& photos;
@@ -117,6 +127,7 @@ std::string eventData(const ShowEvent& event, const PhotoLookup& photos) {
         }
         json operator()(const ServerStatus& status) const { return statusJSON(status); }
         json operator()(const AppConfig& config) const { return config.publicJSON(); }
+        json operator()(const AutoplayStatus& autoplay) const { return autoplayJSON(autoplay); }
     };
     return encodeJSON(std::visit(Writer{photos}, event.payload));
 }

@@ -38,6 +38,8 @@ nlohmann::json fullStateJSON(const ShowEvent::FullState& state, const PhotoLooku
 nlohmann::json statusJSON(const ServerStatus& status);
 // {"templates": [text, …]}, in the operator's order.
 nlohmann::json templatesJSON(const std::vector<std::string>& texts);
+// "autoplay:status" and the autoplay route's answer; absent parts are null.
+nlohmann::json autoplayJSON(const AutoplayStatus& autoplay);
 // The event's data as the event stream carries it: compact JSON text.
 std::string eventData(const ShowEvent& event, const PhotoLookup& photos);
 

@@ -33,6 +33,9 @@
 
 namespace ambertide {
 
+inline constexpr const char* TEST_CARD_WHILE_LIVE =
+    "A message is on the wall. Clear it before testing the wall.";
+
 struct ShowControllerOptions {
     std::shared_ptr<ShowDatabase> db;
     std::function<std::string()> getCardsDir;
@@ -89,6 +92,11 @@ public:
     // time (as after an Arena restart). The item stays live whatever happens; fails like a send
     // before its trigger, or with ShowError::upstream when Resolume doesn't confirm.
     void showLiveAgain(const std::string& itemId);
+
+    // Puts the test card's two files on both surfaces through a free rotating pair; refused
+    // while an item is live, else fails like a send. Nothing is stored. Clear with
+    // clearSurfaces.
+    void showTestCard(const CardPaths& cards);
 
     // The last published status.
     ServerStatus status() const;

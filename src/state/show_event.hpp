@@ -28,8 +28,8 @@ struct ShowEvent {
 
     std::string name;
     // An item of "queue:item_created", "_updated" or "_live"; the status of "server:status";
-    // the configuration of "config:updated".
-    std::variant<QueueItem, ItemId, FullState, ServerStatus, AppConfig> payload;
+    // the configuration of "config:updated"; the autoplay of "autoplay:status".
+    std::variant<QueueItem, ItemId, FullState, ServerStatus, AppConfig, AutoplayStatus> payload;
 
     bool operator==(const ShowEvent&) const = default;
 };

@@ -137,6 +137,19 @@ public:
     virtual std::vector<QueueItem> shownItems() const = 0;
     // A new queued copy of a shown message with its photo and layout. Returns the copy.
     virtual QueueItem showAgain(const std::string& id) = 0;
+    // A phone message held for approval joins the queue and is pre-staged; returns it queued.
+    virtual QueueItem approveMessage(const std::string& id) = 0;
+    // A held phone message leaves as a deleted one would; returns it as it was before.
+    virtual QueueItem rejectMessage(const std::string& id) = 0;
+    virtual AutoplayStatus autoplayStatus() const = 0;
+    // Stores the autoplay setting and holds or releases it, each when given; a release also
+    // forgets the failure that stopped it. Returns the new status.
+    virtual AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) = 0;
+    // Phones signed in with the staff PIN whose session still holds; 0 without the LAN.
+    virtual std::size_t signedInPhones() const = 0;
+    // Puts the built-in test card on both surfaces for a while, then clears them; the queue is
+    // untouched. Refused while an item is live. Blocks until the card is on the surfaces.
+    virtual void testTheWall() = 0;
 };
 
 } // namespace ambertide

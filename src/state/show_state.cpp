@@ -6,6 +6,12 @@
 
 namespace ambertide {
 
+namespace {
+
+constexpr const char* NOT_HELD = "Only messages waiting for approval can be approved or rejected";
+
+} // namespace
+
 ShowState::ShowState(std::shared_ptr<SQLiteStore> itemStore) : store(std::move(itemStore)) {
     _snapshot.config = store->getConfig();
     _snapshot.items = store->listQueueItems(_snapshot.config.queueOrdering);
@@ -93,15 +99,22 @@ void ShowState::publishIdEvent(const std::string& name, const std::string& id) c
 
 QueueItem ShowState::createItem(const std::string& tableNumber, const std::string& message,
                                 const std::optional<std::string>& photoAssetId, CardLayout layout,
+                                QueueItemStatus status,
+                                const std::vector<std::string>& flaggedWords,
                                 MessageSource source) {
-    QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout, source);
+    QueueItem item = store->createQueueItem(tableNumber, message, photoAssetId, layout, status,
+                                            flaggedWords, source);
     {
-        // Placed by its creation time, as the store orders the queue, without re-reading the
-        // whole queue for each new message.
+        // Placed where the store lists it (held ones first, then by creation time), without
+        // re-reading the whole queue for each new message.
         std::lock_guard guard(lock);
         const bool newestFirst = _snapshot.config.queueOrdering == QueueOrdering::Newest;
+        const bool held = item.status == QueueItemStatus::Held;
         auto place = std::find_if(_snapshot.items.begin(), _snapshot.items.end(),
                                   [&](const QueueItem& listed) {
+                                      if (held != (listed.status == QueueItemStatus::Held)) {
+                                          return held;
+                                      }
                                       return newestFirst ? listed.createdAt <= item.createdAt
                                                          : listed.createdAt > item.createdAt;
                                   });
@@ -137,6 +150,42 @@ QueueItem ShowState::waitingOrFailed(const std::string& id, const char* verb) {
         throw ShowError::conflict(std::string("Only waiting or failed items can be ") + verb);
     }
     return *existing;
+}
+
+QueueItem ShowState::heldItem(const std::string& id) {
+    auto existing = store->getQueueItem(id);
+    if (!existing) {
+        throw ShowError::notFound("Item not found");
+    }
+    if (existing->status != QueueItemStatus::Held) {
+        throw ShowError::conflict(NOT_HELD);
+    }
+    return *existing;
+}
+
+QueueItem ShowState::approveItem(const std::string& id) {
+    heldItem(id);
+    auto approved = store->markQueueItemStatus(id, QueueItemStatus::Queued, std::nullopt,
+                                               QueueItemStatus::Held);
+    if (!approved) {
+        throw ShowError::conflict(NOT_HELD);
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *approved);
+    publishFullState();
+    return *approved;
+}
+
+QueueItem ShowState::rejectItem(const std::string& id) {
+    QueueItem existing = heldItem(id);
+    if (!store->markQueueItemStatus(id, QueueItemStatus::Deleted, std::nullopt,
+                                    QueueItemStatus::Held)) {
+        throw ShowError::conflict(NOT_HELD);
+    }
+    refreshAndNotify();
+    publishIdEvent("queue:item_deleted", id);
+    publishFullState();
+    return existing;
 }
 
 QueueItem ShowState::updateItem(const std::string& id,

@@ -46,9 +46,15 @@ public:
 
     QueueItem createItem(const std::string& tableNumber, const std::string& message,
                          const std::optional<std::string>& photoAssetId, CardLayout layout,
+                         QueueItemStatus status = QueueItemStatus::Queued,
+                         const std::vector<std::string>& flaggedWords = {},
                          MessageSource source = MessageSource::Desk);
     // A prepared list: every item stored first, then one full state for all of them.
     std::vector<QueueItem> createItems(const std::vector<ListedMessage>& messages);
+    // A held item joins the queue; returns it queued.
+    QueueItem approveItem(const std::string& id);
+    // A held item leaves as a deleted one would; returns it as it was before.
+    QueueItem rejectItem(const std::string& id);
     QueueItem updateItem(const std::string& id, const std::optional<std::string>& tableNumber,
                          const std::optional<std::string>& message, const PhotoUpdate& photoAssetId,
                          const std::optional<CardLayout>& layout);
@@ -93,6 +99,8 @@ private:
     void notify();
     // The stored item, when it may still be edited or deleted (`verb`).
     QueueItem waitingOrFailed(const std::string& id, const char* verb);
+    // The stored item, when it waits for approval.
+    QueueItem heldItem(const std::string& id);
     void publishItemEvent(const std::string& name, const QueueItem& item) const;
     void publishIdEvent(const std::string& name, const std::string& id) const;
 

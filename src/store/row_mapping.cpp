@@ -49,6 +49,16 @@ std::optional<QueueItem> queueItemFromRow(const SqlRow& row) {
     const auto source = text(row, "source");
     item.source = source ? fromText(*source, MessageSource::Desk)
                          : (item.tableNumber == "LAN" ? MessageSource::Phone : MessageSource::Desk);
+    if (auto words = text(row, "flagged_words")) {
+        const nlohmann::json list = nlohmann::json::parse(*words, nullptr, false);
+        if (list.is_array()) {
+            for (const auto& word : list) {
+                if (word.is_string()) {
+                    item.flaggedWords.push_back(word.get<std::string>());
+                }
+            }
+        }
+    }
     return item;
 }
 

@@ -5,7 +5,9 @@
 #include "store/moved_paths.hpp"
 #include "store/row_mapping.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace ambertide {
 
@@ -63,6 +65,15 @@ CREATE TABLE IF NOT EXISTS lan_sessions (
   expires_at REAL NOT NULL
 );)SQL";
 
+// Fixed names and types, never outside input.
+constexpr std::pair<const char*, const char*> LATER_COLUMNS[] = {
+    {"wall_letter_height", "INTEGER"},
+    // The matched flagged words as a JSON list of texts.
+    {"flagged_words", "TEXT"},
+    // "desk" or "phone"; older rows are read by their table label.
+    {"source", "TEXT"},
+};
+
 constexpr const char* UPSERT_CONFIG = R"SQL(INSERT INTO app_config(key, value) VALUES(@k, @v)
 ON CONFLICT(key) DO UPDATE SET value = excluded.value)SQL";
 
@@ -117,12 +128,12 @@ void SQLiteStore::addLaterColumns() {
     // pass over it.
     std::vector<std::string> present;
     for (const auto& row : rows("PRAGMA table_info(queue_items)", json::object())) {
-        if (auto name = row.find("name"); name != row.end() && name->second.is_string()) {
+        auto name = row.find("name");
+        if (name != row.end() && name->second.is_string()) {
             present.push_back(name->second.get<std::string>());
         }
     }
-    for (const auto& [name, type] :
-         {std::pair{"wall_letter_height", "INTEGER"}, std::pair{"source", "TEXT"}}) {
+    for (const auto& [name, type] : LATER_COLUMNS) {
         if (std::find(present.begin(), present.end(), name) == present.end()) {
             detail::execBatch(_db.get(), std::string("ALTER TABLE queue_items ADD COLUMN ") + name +
                                              " " + type);
@@ -262,23 +273,27 @@ void SQLiteStore::setLastSlotOffset(std::int64_t offset) {
 
 QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std::string& message,
                                        const std::optional<std::string>& photoAssetId,
-                                       CardLayout layout, MessageSource source) {
+                                       CardLayout layout, QueueItemStatus status,
+                                       const std::vector<std::string>& flaggedWords,
+                                       MessageSource source) {
     std::lock_guard guard(lock);
     QueueItem item;
     item.id = newUUID();
     item.tableNumber = tableNumber;
     item.message = message;
-    item.status = QueueItemStatus::Queued;
+    item.status = status;
+    item.flaggedWords = flaggedWords;
     item.photoAssetId = photoAssetId;
     item.layout = layout;
     item.source = source;
     item.createdAt = item.updatedAt = nowTimestamp();
     detail::Transaction write(_db.get());
     run(R"SQL(INSERT INTO queue_items (
-  id, table_number, message, status, photo_asset_id, layout, created_at, updated_at, source
+  id, table_number, message, status, photo_asset_id, layout, created_at, updated_at,
+  flagged_words, source
 ) VALUES (
   @id, @table_number, @message, @status, @photo_asset_id, @layout, @created_at, @updated_at,
-  @source
+  @flagged_words, @source
 ))SQL",
         {{"id", item.id},
          {"table_number", item.tableNumber},
@@ -288,6 +303,7 @@ QueueItem SQLiteStore::createQueueItem(const std::string& tableNumber, const std
          {"layout", toText(item.layout)},
          {"created_at", item.createdAt},
          {"updated_at", item.updatedAt},
+         {"flagged_words", flaggedWords.empty() ? json(nullptr) : json(encodeJSON(flaggedWords))},
          {"source", toText(item.source)}});
     if (photoAssetId) {
         attachPhoto(*photoAssetId, item.id);
@@ -312,8 +328,8 @@ std::optional<QueueItem> SQLiteStore::getQueueItem(const std::string& id) {
 std::vector<QueueItem> SQLiteStore::listQueueItems(QueueOrdering ordering) {
     std::shared_lock handle(handleLock);
     std::string sql = "SELECT * FROM queue_items\n"
-                      "WHERE status IN ('queued', 'live', 'failed')\n"
-                      "ORDER BY ";
+                      "WHERE status IN ('queued', 'live', 'failed', 'held')\n"
+                      "ORDER BY status = 'held' DESC, ";
     // A prepared list is stored within one millisecond: the order of insertion breaks ties.
     sql += ordering == QueueOrdering::Newest ? "created_at DESC, rowid DESC"
                                              : "created_at ASC, rowid ASC";
@@ -442,16 +458,18 @@ WHERE id = @id AND status = 'live')SQL",
 
 std::optional<QueueItem>
 SQLiteStore::markQueueItemStatus(const std::string& id, QueueItemStatus status,
-                                 const std::optional<std::string>& lastError) {
+                                 const std::optional<std::string>& lastError,
+                                 std::optional<QueueItemStatus> from) {
     std::lock_guard guard(lock);
     auto changed = run(R"SQL(UPDATE queue_items
 SET status = @status, updated_at = @updated_at, last_error = @last_error,
     active_slot = NULL, active_wall_clip = NULL, active_screen_clip = NULL, expires_at = NULL
-WHERE id = @id)SQL",
+WHERE id = @id AND (@from IS NULL OR status = @from))SQL",
                        {{"status", toText(status)},
                         {"updated_at", nowTimestamp()},
                         {"last_error", normalize(lastError)},
-                        {"id", id}});
+                        {"id", id},
+                        {"from", from ? json(toText(*from)) : json(nullptr)}});
     if (changed == 0) {
         return std::nullopt;
     }

@@ -50,11 +50,15 @@ public:
     std::optional<std::int64_t> getLastSlotOffset();
     void setLastSlotOffset(std::int64_t offset);
 
+    // A phone message may start held for approval, with the flagged words it contains.
     QueueItem createQueueItem(const std::string& tableNumber, const std::string& message,
                               const std::optional<std::string>& photoAssetId, CardLayout layout,
+                              QueueItemStatus status = QueueItemStatus::Queued,
+                              const std::vector<std::string>& flaggedWords = {},
                               MessageSource source = MessageSource::Desk);
     std::optional<QueueItem> getQueueItem(const std::string& id);
-    // Runs without the store lock, on the connection's serialized mode.
+    // Held items first, then the rest in the ordering. Runs without the store lock, on the
+    // connection's serialized mode.
     std::vector<QueueItem> listQueueItems(QueueOrdering ordering);
     std::optional<QueueItem> getLiveItem();
     std::optional<QueueItem> updateQueueItem(const std::string& id,
@@ -73,9 +77,12 @@ public:
                                               const std::optional<std::string>& lastError);
     // A new clear time for the item while it is live; none for any other item.
     std::optional<QueueItem> setLiveExpiry(const std::string& id, const std::string& expiresAt);
-    // `status` is canceled, expired, deleted or failed.
-    std::optional<QueueItem> markQueueItemStatus(const std::string& id, QueueItemStatus status,
-                                                 const std::optional<std::string>& lastError);
+    // `status` is queued (an approved held item), canceled, expired, deleted or failed.
+    // With `from`, only an item in that status changes; absent when none did.
+    std::optional<QueueItem>
+    markQueueItemStatus(const std::string& id, QueueItemStatus status,
+                        const std::optional<std::string>& lastError,
+                        std::optional<QueueItemStatus> from = std::nullopt);
     std::optional<CardPaths> getCardPaths(const std::string& id);
     // The wall's letter height belongs to these cards: without one it is unknown again.
     void setCardPaths(const std::string& id, const CardPaths& paths,

@@ -5,6 +5,7 @@
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/on_air_texts.hpp"
+#include "ui/queue_row_view.hpp"
 #include "ui/status_texts.hpp"
 
 #include <QHBoxLayout>
@@ -164,6 +165,8 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     column->addWidget(wallLettersRow);
     errorRow = warningRow(QStringLiteral("detailError"), error, this);
     column->addWidget(errorRow);
+    flaggedRow = warningRow(QStringLiteral("detailFlagged"), flagged, this);
+    column->addWidget(flaggedRow);
 
     auto* previews = new QHBoxLayout;
     previews->setSpacing(16);
@@ -189,7 +192,12 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
     cancelButton = new BrandButton(QStringLiteral("Cancel"), ButtonStyle::Destructive, this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    for (auto* button : {sendButton, editButton, deleteButton, cancelButton}) {
+    approveButton = new BrandButton(QStringLiteral("Approve"), ButtonStyle::PrimaryGradient, this);
+    approveButton->setObjectName(QStringLiteral("approveButton"));
+    rejectButton = new BrandButton(QStringLiteral("Reject"), ButtonStyle::Destructive, this);
+    rejectButton->setObjectName(QStringLiteral("rejectButton"));
+    for (auto* button :
+         {approveButton, rejectButton, sendButton, editButton, deleteButton, cancelButton}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -203,6 +211,12 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
         } else {
             runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
         }
+    });
+    connect(approveButton, &QPushButton::clicked, this, [this] {
+        runAction([](ShowOperations& show, const std::string& id) { show.approveMessage(id); });
+    });
+    connect(rejectButton, &QPushButton::clicked, this, [this] {
+        runAction([](ShowOperations& show, const std::string& id) { show.rejectMessage(id); });
     });
     connect(cancelButton, &QPushButton::clicked, this, [this] {
         const std::string id = shown ? shown->id : std::string();
@@ -236,6 +250,8 @@ void ItemDetailView::setItem(const QueueItem& item) {
     sent->setToolTip(item.sentAt ? qt(*item.sentAt) : QString());
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
+    flaggedRow->setVisible(!item.flaggedWords.empty());
+    flagged->setText(item.flaggedWords.empty() ? QString() : flaggedText(item));
     const auto warning = item.wallLetterHeight
                              ? wallLetterWarning(*item.wallLetterHeight, operations.config())
                              : std::nullopt;
@@ -270,7 +286,10 @@ void ItemDetailView::showButtons() {
     editButton->setVisible(waiting);
     deleteButton->setVisible(waiting);
     cancelButton->setVisible(status == QueueItemStatus::Live);
-    for (auto* button : {sendButton, editButton, deleteButton, cancelButton}) {
+    approveButton->setVisible(status == QueueItemStatus::Held);
+    rejectButton->setVisible(status == QueueItemStatus::Held);
+    for (auto* button :
+         {approveButton, rejectButton, sendButton, editButton, deleteButton, cancelButton}) {
         button->setEnabled(!busy);
     }
 }

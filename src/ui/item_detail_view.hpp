@@ -86,6 +86,8 @@ private:
     QLabel* sent;
     QWidget* errorRow;
     QLabel* error;
+    QWidget* flaggedRow;
+    QLabel* flagged;
     CardPreviewSlot* wallPreview;
     CardPreviewSlot* screenPreview;
     QWidget* wallLettersRow;
@@ -94,6 +96,8 @@ private:
     BrandButton* editButton;
     BrandButton* deleteButton;
     BrandButton* cancelButton;
+    BrandButton* approveButton;
+    BrandButton* rejectButton;
     BackgroundCalls calls{this};
 };
 

@@ -1,6 +1,7 @@
 #include "ui/operator_window.hpp"
 
 #include "state/show_operations.hpp"
+#include "ui/autoplay_controls.hpp"
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/item_detail_view.hpp"
@@ -33,6 +34,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace ambertide {
 
@@ -146,7 +148,7 @@ QWidget* OperatorWindow::buildSidebar() {
                 }
                 for (int row = 0; row < queueList->count(); ++row) {
                     auto* item = queueList->item(row);
-                    if (auto* view = static_cast<QueueRowView*>(queueList->itemWidget(item))) {
+                    if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(item))) {
                         view->setSelected(item == current);
                     }
                 }
@@ -252,8 +254,19 @@ void OperatorWindow::buildActions() {
                                            "photos that aired, a contact sheet"));
     connect(exportNight, &QAction::triggered, exporter, [this] { exporter->start(); });
 
+    testCard =
+        toolbar->addAction(brandIcon(BrandIcon::Table, Qt::white), QStringLiteral("Test the wall"));
+    testCard->setObjectName(QStringLiteral("testCardAction"));
+    testCard->setToolTip(
+        QStringLiteral("Test the wall: the test card on both surfaces for 10 s, queue untouched"));
+    connect(testCard, &QAction::triggered, this, [this] { testTheWall(); });
+
+    autoplayControls = new AutoplayControls(operations, toolbar);
+    toolbar->addWidget(autoplayControls);
+
     // Screen readers name the icon buttons after their actions.
-    for (QAction* action : {newMessage, settings, clearBoth, phones, importList, exportNight}) {
+    for (QAction* action :
+         {newMessage, settings, clearBoth, phones, importList, exportNight, testCard}) {
         toolbar->widgetForAction(action)->setAccessibleName(action->text());
     }
 
@@ -301,6 +314,7 @@ void OperatorWindow::refresh() {
             ? QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one.")
             : QStringLiteral("Nothing waiting. Shown tonight is below; Ctrl+N adds a "
                              "new message."));
+    testCard->setEnabled(!snapshot.activeItemId.has_value());
     rebuildQueue();
     showDetail();
 }
@@ -312,7 +326,11 @@ void OperatorWindow::rebuildQueue() {
     {
         const QSignalBlocker blocker(queueList);
         queueList->clear();
+        bool heldSeen = false;
         for (const QueueItem& item : snapshot.items) {
+            if (item.status == QueueItemStatus::Held && !std::exchange(heldSeen, true)) {
+                addGroupHeading(QStringLiteral("Needs approval"));
+            }
             auto* entry = new QListWidgetItem(queueList);
             entry->setData(ID_ROLE, QString::fromStdString(item.id));
             const bool isSelected = selected == item.id;
@@ -327,6 +345,16 @@ void OperatorWindow::rebuildQueue() {
     fitRows();
     queueList->verticalScrollBar()->setValue(scrolled);
     queueStack->setCurrentWidget(snapshot.items.empty() ? queueStack->widget(0) : queueList);
+}
+
+void OperatorWindow::addGroupHeading(const QString& text) {
+    auto* entry = new QListWidgetItem(queueList);
+    entry->setFlags(Qt::NoItemFlags);
+    entry->setData(Qt::AccessibleTextRole, text);
+    auto* heading = brandLabel(text, Brand::font(12, QFont::Bold), Brand::orange(), nullptr);
+    heading->setObjectName(QStringLiteral("needsApprovalHeading"));
+    heading->setContentsMargins(10, 8, 10, 2);
+    queueList->setItemWidget(entry, heading);
 }
 
 void OperatorWindow::fitRows() {
@@ -467,12 +495,18 @@ void OperatorWindow::cancelLive() {
               [this](const std::string& message) { showAlert(message); });
 }
 
+void OperatorWindow::testTheWall() {
+    calls.run([show = operations] { show->testTheWall(); }, [] {},
+              [this](const std::string& message) { showAlert(message); });
+}
+
 void OperatorWindow::stopBackgroundCalls() {
     calls.requestStop();
     itemDetail->stopBackgroundCalls();
     onAir->stopBackgroundCalls();
     shownTonight->stopBackgroundCalls();
     undoBar->stopBackgroundCalls();
+    autoplayControls->stopBackgroundCalls();
 }
 
 } // namespace ambertide

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace ambertide {
 
+class AutoplayControls;
 class ItemDetailView;
 class NightExporter;
 class OnAirPanel;
@@ -63,11 +64,14 @@ private:
     QWidget* buildDetail();
     void buildActions();
     void rebuildQueue();
+    // A row that names the group of rows below it; it cannot be selected.
+    void addGroupHeading(const QString& text);
     void showDetail();
     // Clears the wall; the undo bar then offers to put the message back on air.
     void clearSurfaces();
     // Cancels the live message (Escape), with the undo bar.
     void cancelLive();
+    void testTheWall();
     void askBeforeQuitting();
     // Clears the wall off the main thread, showing it is clearing; quits once the clear took.
     void clearAndQuit();
@@ -89,10 +93,12 @@ private:
     UndoBar* undoBar = nullptr;
     QLabel* emptyQueue = nullptr;
     ResolumeStatusBar* statusBar = nullptr;
+    AutoplayControls* autoplayControls = nullptr;
     QAction* newMessage = nullptr;
     QAction* settings = nullptr;
     QAction* clearBoth = nullptr;
     NightExporter* exporter = nullptr;
+    QAction* testCard = nullptr;
     QMessageBox* alert = nullptr;
     QMessageBox* quitDialog = nullptr;
     // Set once the operator chose how to quit: the next close goes through.

@@ -31,6 +31,7 @@ QColor StatusBadge::color(QueueItemStatus status) {
     case QueueItemStatus::Live:
         return Brand::green();
     case QueueItemStatus::Expired:
+    case QueueItemStatus::Held:
         return Brand::orange();
     case QueueItemStatus::Failed:
         return Brand::coral();
@@ -73,6 +74,14 @@ void Dot::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(QRectF(rect()));
+}
+
+QString flaggedText(const QueueItem& item) {
+    QStringList words;
+    for (const std::string& word : item.flaggedWords) {
+        words << qt(word);
+    }
+    return QStringLiteral("Flagged: ") + words.join(QStringLiteral(", "));
 }
 
 QColor resolumeDotColor(ResolumeState state) {
@@ -124,6 +133,13 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, 
     message->setWordWrap(true);
     column->addWidget(message);
 
+    if (!item.flaggedWords.empty()) {
+        auto* flagged =
+            brandLabel(flaggedText(item), Brand::font(11, QFont::Bold), Brand::orange(), this);
+        flagged->setObjectName(QStringLiteral("rowFlagged"));
+        flagged->setWordWrap(true);
+        column->addWidget(flagged);
+    }
     if (item.lastError) {
         auto* error = brandLabel(qt(*item.lastError), Brand::font(11), Brand::coral(), this);
         error->setObjectName(QStringLiteral("rowError"));
@@ -142,6 +158,9 @@ void QueueRowView::setSelected(bool value) {
 QString QueueRowView::summary() const {
     QString text = QStringLiteral("Table ") + qt(shown.tableNumber) + QStringLiteral(", ") +
                    qt(std::string(toText(shown.status))) + QStringLiteral(": ") + qt(shown.message);
+    if (!shown.flaggedWords.empty()) {
+        text += QStringLiteral(". ") + flaggedText(shown);
+    }
     if (shown.lastError) {
         text += QStringLiteral(". ") + qt(*shown.lastError);
     }

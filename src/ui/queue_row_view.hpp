@@ -38,6 +38,9 @@ private:
     QColor fill;
 };
 
+// "Flagged: " and the item's flagged words, for its row and its detail.
+QString flaggedText(const QueueItem& item);
+
 // Green when connected, red when unreachable, orange otherwise.
 QColor resolumeDotColor(ResolumeState state);
 

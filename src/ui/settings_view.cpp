@@ -1,10 +1,13 @@
 #include "ui/settings_view.hpp"
 
+#include "app/join_code.hpp"
 #include "core/message_template.hpp"
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
+#include "ui/preflight.hpp"
 #include "ui/segmented_choice.hpp"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <charconv>
@@ -30,7 +34,7 @@ struct PatchKey {
     bool integer;
     const char* caption;
 };
-constexpr std::array<PatchKey, 21> PATCH_KEYS{{
+constexpr std::array<PatchKey, 23> PATCH_KEYS{{
     {"wallWidth", true, "Wide wall width"},
     {"wallHeight", true, "Wide wall height"},
     {"wallLayer", true, "Wide wall Layer"},
@@ -47,6 +51,8 @@ constexpr std::array<PatchKey, 21> PATCH_KEYS{{
     {"fadeDurationMs", true, "Fade (ms)"},
     {"autoClearAfterMs", true, "Auto clear (ms)"},
     {"queueOrdering", false, "Queue order"},
+    {"flaggedWords", false, "Flagged words"},
+    {"autoplayGapMs", true, "Autoplay gap (ms)"},
     {"resolumeHost", false, "Host"},
     {"resolumeRestPort", true, "REST port"},
     {"pin", false, "Staff PIN"},
@@ -81,6 +87,17 @@ QString orderingLabel(QueueOrdering ordering) {
         return QStringLiteral("Oldest first");
     }
     return {};
+}
+
+// The words of a comma-separated list, trimmed, without empty ones.
+nlohmann::json wordList(const QString& text) {
+    nlohmann::json words = nlohmann::json::array();
+    for (const QString& word : text.split(QLatin1Char(','))) {
+        if (!word.trimmed().isEmpty()) {
+            words.push_back(word.trimmed().toStdString());
+        }
+    }
+    return words;
 }
 
 } // namespace
@@ -141,7 +158,20 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
            field("resolumeRestPort", QStringLiteral("8080"), 120));
     addNote(resolume,
             QStringLiteral("Resolume's webserver must be enabled under Preferences > Webserver."));
+    preflight = new QLabel(resolume);
+    preflight->setObjectName(QStringLiteral("preflightList"));
+    preflight->setAccessibleName(QStringLiteral("Before doors open"));
+    preflight->setWordWrap(true);
+    preflight->setFont(Brand::font(13));
+    preflight->setTextFormat(Qt::PlainText);
+    static_cast<QFormLayout*>(resolume->layout())
+        ->addRow(sheetCaption(QStringLiteral("Before doors open"), resolume), preflight);
     column->addWidget(resolume);
+    auto* preflightTicker = new QTimer(this);
+    preflightTicker->setInterval(1000);
+    connect(preflightTicker, &QTimer::timeout, this, [this] { showPreflight(); });
+    preflightTicker->start();
+    showPreflight();
 
     QWidget* wall = section(QStringLiteral("Wide wall"));
     auto* size = new QWidget(wall);
@@ -198,6 +228,19 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     static_cast<QFormLayout*>(saved->layout())->addRow(templatesField);
     addNote(saved, QStringLiteral("One template a line; ____ marks the blank the cursor goes to."));
     column->addWidget(saved);
+    QWidget* flow = section(QStringLiteral("Approval and autoplay"));
+    approval = new QCheckBox(QStringLiteral("Phone messages need approval"), flow);
+    approval->setObjectName(QStringLiteral("phoneMessagesNeedApprovalBox"));
+    static_cast<QFormLayout*>(flow->layout())->addRow(approval);
+    addRow(flow, QStringLiteral("Flagged words"),
+           field("flaggedWords", QStringLiteral("word, another word"), 340));
+    addNote(flow, QStringLiteral("A phone message with one of these words waits for approval "
+                                 "whatever the setting above. Separate them with commas."));
+    autoplay = new QCheckBox(QStringLiteral("Autoplay the queue, oldest first"), flow);
+    autoplay->setObjectName(QStringLiteral("autoplayBox"));
+    static_cast<QFormLayout*>(flow->layout())->addRow(autoplay);
+    addRow(flow, QStringLiteral("Autoplay gap (ms)"), field("autoplayGapMs", QString(), 110));
+    column->addWidget(flow);
 
     QWidget* lan = section(QStringLiteral("LAN"));
     addRow(lan, QStringLiteral("Staff PIN"), field("pin", QStringLiteral("4821"), 120));
@@ -216,6 +259,20 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     templatesField->setPlainText(lines.join(QLatin1Char('\n')));
     const int wanted = sections->sizeHint().height() + 200;
     resize(640, std::min(720, wanted));
+}
+
+void SettingsView::showPreflight() {
+    const auto port = operations.listeningLanPort();
+    const std::vector<std::string> addresses = lanAddresses();
+    const std::optional<std::string> address =
+        port ? std::optional(joinUrl(addresses.empty() ? "127.0.0.1" : addresses.front(), *port))
+             : std::nullopt;
+    QStringList lines;
+    for (const PreflightCheck& check : preflightChecks(operations.status(), operations.config(),
+                                                       address, operations.signedInPhones())) {
+        lines << QString::fromStdString(preflightLine(check));
+    }
+    preflight->setText(lines.join(QLatin1Char('\n')));
 }
 
 QWidget* SettingsView::section(const QString& title) {
@@ -269,6 +326,14 @@ void SettingsView::load(const AppConfig& config) {
     set("minWallLetterHeight", number(config.minWallLetterHeight));
     set("fadeDurationMs", number(config.fadeDurationMs));
     set("autoClearAfterMs", number(config.autoClearAfterMs));
+    set("autoplayGapMs", number(config.autoplayGapMs));
+    QStringList words;
+    for (const std::string& word : config.flaggedWords) {
+        words << QString::fromStdString(word);
+    }
+    set("flaggedWords", words.join(QStringLiteral(", ")));
+    approval->setChecked(config.phoneMessagesNeedApproval);
+    autoplay->setChecked(config.autoplay);
     set("resolumeHost", QString::fromStdString(config.resolumeHost));
     set("resolumeRestPort", number(config.resolumeRestPort));
     set("pin", QString::fromStdString(config.pin));
@@ -288,6 +353,10 @@ nlohmann::json SettingsView::patch(std::string& inputError) const {
         }
         if (key == "queueOrdering") {
             result[key] = std::string(toText(ordering->current()));
+            continue;
+        }
+        if (key == "flaggedWords") {
+            result[key] = wordList(fields.at(key)->text());
             continue;
         }
         const std::string text = fields.at(key)->text().toStdString();
@@ -310,6 +379,8 @@ nlohmann::json SettingsView::patch(std::string& inputError) const {
         }
         result[key] = *value;
     }
+    result["phoneMessagesNeedApproval"] = approval->isChecked();
+    result["autoplay"] = autoplay->isChecked();
     return result;
 }
 

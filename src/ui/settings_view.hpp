@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -32,12 +34,17 @@ private:
     QLineEdit* field(const std::string& key, const QString& placeholder, int width);
     QWidget* section(const QString& title);
     void load(const AppConfig& config);
+    // The pre-flight list, redrawn every second while the sheet is open.
+    void showPreflight();
 
     ShowOperations& operations;
     std::map<std::string, QLineEdit*> fields;
     EnumChoice<TextOutline>* outline;
     EnumChoice<QueueOrdering>* ordering;
     QPlainTextEdit* templatesField;
+    QCheckBox* approval;
+    QCheckBox* autoplay;
+    QLabel* preflight;
 };
 
 } // namespace ambertide

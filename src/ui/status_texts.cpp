@@ -49,4 +49,23 @@ std::optional<std::string> wallLetterWarning(std::int64_t wallLetterHeight,
     return "Long message: letters on the wall are " + std::to_string(wallLetterHeight) + " px tall";
 }
 
+std::optional<std::string> autoplayText(const AutoplayStatus& autoplay) {
+    if (!autoplay.on) {
+        return std::nullopt;
+    }
+    if (autoplay.stoppedBecause) {
+        return "Autoplay stopped: " + *autoplay.stoppedBecause;
+    }
+    if (autoplay.held) {
+        return "Autoplay held";
+    }
+    if (!autoplay.nextInMs) {
+        return "Autoplay on";
+    }
+    const std::int64_t seconds = (*autoplay.nextInMs + 999) / 1000;
+    const std::string tens = seconds % 60 < 10 ? "0" : "";
+    return "Autoplay: next in " + std::to_string(seconds / 60) + ":" + tens +
+           std::to_string(seconds % 60);
+}
+
 } // namespace ambertide

@@ -23,4 +23,8 @@ std::string surfaceText(const ServerStatus& status, SurfaceId surface);
 std::optional<std::string> wallLetterWarning(std::int64_t wallLetterHeight,
                                              const AppConfig& config);
 
+// "Autoplay: next in 0:02" while one is due, "Autoplay held", "Autoplay stopped: " + the failure,
+// or "Autoplay on" while it waits for the wall or the queue; none while the setting is off.
+std::optional<std::string> autoplayText(const AutoplayStatus& autoplay);
+
 } // namespace ambertide

@@ -62,7 +62,8 @@ TEST(Launch, HeadlessRunCreatesTheDatabaseAndStopsCleanlyOnEitherSignal) {
         EXPECT_EQ(program.text().find("[APP] Could not"), std::string::npos);
     }
     for (const auto& root : {viaOption, viaVariable}) {
-        EXPECT_EQ(configRows(Storage::makeDirectories(root).dbPath), 26);
+        EXPECT_EQ(configRows(Storage::makeDirectories(root).dbPath),
+                  static_cast<std::int64_t>(DEFAULTS().size()) + 1);
     }
 }
 

@@ -72,6 +72,13 @@ TEST(ValidateConfigLikePatch, TableOfPatches) {
         {{{"minWallLetterHeight", 8192}}, ""},
         {{{"minWallLetterHeight", 8193}}, "minWallLetterHeight: out of range"},
         {{{"minWallLetterHeight", -1}}, "minWallLetterHeight: out of range"},
+        {{{"flaggedWords", json::array({"beer", "Wein"})}}, ""},
+        {{{"flaggedWords", json::array()}}, ""},
+        {{{"flaggedWords", "beer"}}, "flaggedWords: must be a list of words"},
+        {{{"flaggedWords", json::array({"beer", 3})}}, "flaggedWords: must be a list of words"},
+        {{{"autoplayGapMs", 0}}, ""},
+        {{{"autoplayGapMs", -1}}, "autoplayGapMs: out of range"},
+        {{{"autoplayGapMs", 600001}}, "autoplayGapMs: out of range"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(validationMessage(c.patch), c.message) << c.patch.dump();
@@ -126,10 +133,10 @@ TEST(AppConfigFrom, FallbacksAndConversions) {
     EXPECT_EQ(empty.pin, "");
 }
 
-TEST(Defaults, TwentyFiveKeysWithoutABuiltInPin) {
-    EXPECT_EQ(DEFAULTS().size(), 25u);
+TEST(Defaults, EveryKeyWithoutABuiltInPin) {
+    EXPECT_EQ(DEFAULTS().size(), 29u);
     json seed = seedDefaults();
-    EXPECT_EQ(seed.size(), 25u);
+    EXPECT_EQ(seed.size(), 29u);
     for (const char* key : {"pin", "vjPin"}) {
         std::string pin = seed[key];
         ASSERT_EQ(pin.size(), 4u);
@@ -163,6 +170,25 @@ TEST(LegibleWallLetters, DefaultFollowsTheWallAndASetValueStands) {
     }
 }
 
+// Approval and autoplay start off; the word list starts empty and keeps only trimmed words.
+TEST(ShowFlowSettings, DefaultsAndTheWordList) {
+    const AppConfig defaults = AppConfig::defaults();
+    EXPECT_FALSE(defaults.phoneMessagesNeedApproval);
+    EXPECT_FALSE(defaults.autoplay);
+    EXPECT_EQ(defaults.autoplayGapMs, 2000);
+    EXPECT_TRUE(defaults.flaggedWords.empty());
+    EXPECT_EQ(defaults.publicJSON().at("flaggedWords"), json::array());
+    EXPECT_EQ(defaults.publicJSON().at("phoneMessagesNeedApproval"), false);
+
+    const AppConfig set = appConfig({{"phoneMessagesNeedApproval", true},
+                                     {"autoplay", "yes"},
+                                     {"flaggedWords", json::array({" beer ", "", 7, "wine"})}});
+    EXPECT_TRUE(set.phoneMessagesNeedApproval);
+    EXPECT_FALSE(set.autoplay);
+    EXPECT_EQ(set.flaggedWords, (std::vector<std::string>{"beer", "wine"}));
+    EXPECT_TRUE(appConfig({{"flaggedWords", "beer"}}).flaggedWords.empty());
+}
+
 TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
     AppConfig config = AppConfig::defaults();
     config.pin = "1234";
@@ -170,7 +196,7 @@ TEST(PublicJSON, NeverCarriesSecretsOrPaths) {
     config.uploadsDir = "/u";
     config.cardsDir = "/c";
     json j = config.publicJSON();
-    EXPECT_EQ(j.size(), 23u);
+    EXPECT_EQ(j.size(), 27u);
     for (const char* key : {"pin", "vjPin", "uploadsDir", "cardsDir"}) {
         EXPECT_FALSE(j.contains(key)) << key;
     }

@@ -109,6 +109,15 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         {"POST", "/api/v1/operator/items/item-7/cancel", 200, "cancel"},
         {"DELETE", "/api/v1/operator/items/item-7", 200, "delete"},
         {"POST", "/api/v1/operator/clear", 200, "clear"},
+        {"POST", "/api/v1/operator/items/item-7/approve", 200, "approve"},
+        {"POST", "/api/v1/operator/items/item-7/reject", 200, "reject"},
+        {"GET", "/api/v1/operator/items/item-7/approve", 405, ""},
+        {"DELETE", "/api/v1/operator/items/item-7/reject", 405, ""},
+        {"POST", "/api/v1/operator/autoplay", 400, ""},
+        {"POST", "/api/v1/operator/test-card", 200, "test-card"},
+        {"GET", "/api/v1/operator/test-card", 405, ""},
+        {"GET", "/api/v1/operator/autoplay", 200, ""},
+        {"DELETE", "/api/v1/operator/autoplay", 405, ""},
         {"GET", "/api/v1/operator/items/item-7/send", 405, ""},
         {"POST", "/api/v1/operator/items/item-7", 405, ""},
         {"DELETE", "/api/v1/operator/items/item-7/send", 405, ""},
@@ -137,7 +146,8 @@ TEST_F(LanServerTest, OperatorRoutesTakeOnlyAVjToken) {
         } else {
             ASSERT_EQ(actions.size(), 1u) << c.target;
             EXPECT_EQ(actions[0].first, c.action);
-            EXPECT_EQ(actions[0].second, c.action == "clear" ? "" : "item-7");
+            EXPECT_EQ(actions[0].second,
+                      c.action == "clear" || c.action == "test-card" ? "" : "item-7");
         }
         std::lock_guard hold(callbackLock);
         _actions.clear();
@@ -171,6 +181,9 @@ TEST_F(LanServerTest, OperatorActionsAnswerWithTheShowsOwnStatusAndMessage) {
         {"POST", "/api/v1/operator/items/item-9/cancel"},
         {"DELETE", "/api/v1/operator/items/item-9"},
         {"POST", "/api/v1/operator/clear"},
+        {"POST", "/api/v1/operator/items/item-9/approve"},
+        {"POST", "/api/v1/operator/items/item-9/reject"},
+        {"POST", "/api/v1/operator/test-card"},
     };
     for (const Case& c : cases) {
         // A copy: the fixture keeps the handler after this loop, with the server.
@@ -235,6 +248,82 @@ TEST_F(LanServerTest, TheVjReadsAndSavesTheSettingsWithTheSettingsViewsChecks) {
     EXPECT_EQ(call("GET", "/api/v1/operator/config", staff).status, 403);
     EXPECT_EQ(call("GET", "/api/v1/operator/config").status, 401);
     EXPECT_EQ(call("POST", "/api/v1/operator/config", vj).status, 405);
+}
+
+// A send of a held message is refused in the show's own words; approve answers the item.
+TEST_F(LanServerTest, AHeldMessageIsApprovedBeforeItIsSent) {
+    const std::string vj = vjLogin();
+    onAction([](const std::string& action, const std::string& id) -> QueueItem {
+        if (action == "send") {
+            throw ShowError::conflict("Approve this message first");
+        }
+        QueueItem item;
+        item.id = id;
+        item.status = QueueItemStatus::Queued;
+        item.flaggedWords = {"beer"};
+        return item;
+    });
+    const Answer refused = call("POST", "/api/v1/operator/items/item-3/send", vj);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.error(), "Approve this message first");
+    const Answer approved = call("POST", "/api/v1/operator/items/item-3/approve", vj);
+    ASSERT_EQ(approved.status, 200) << approved.body;
+    EXPECT_EQ(approved.json().at("status"), "queued");
+    EXPECT_EQ(approved.json().at("flaggedWords"), nlohmann::json::array({"beer"}));
+}
+
+// The autoplay route takes either flag or both, and refuses anything but true or false.
+TEST_F(LanServerTest, TheAutoplayRouteSetsTheSettingAndTheHold) {
+    const std::string vj = vjLogin();
+    struct Case {
+        std::string body;
+        int status;
+        bool on;
+        bool held;
+    };
+    const Case cases[] = {
+        {R"({"on": true})", 200, true, false},
+        {R"({"hold": true})", 200, true, true},
+        {R"({"on": false, "hold": false})", 200, false, false},
+        {R"({})", 200, false, false},
+        {R"({"on": "yes"})", 400, false, false},
+        {R"({"hold": 1})", 400, false, false},
+        {R"([true])", 400, false, false},
+        {"not json", 400, false, false},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = call("POST", "/api/v1/operator/autoplay", vj, c.body);
+        ASSERT_EQ(answer.status, c.status) << c.body << " " << answer.body;
+        if (c.status == 200) {
+            EXPECT_EQ(answer.json().at("on"), c.on) << c.body;
+            EXPECT_EQ(answer.json().at("held"), c.held) << c.body;
+            EXPECT_TRUE(answer.json().at("stoppedBecause").is_null());
+        }
+        EXPECT_EQ(show->config().autoplay, c.on) << c.body;
+    }
+    show->setAutoplay(true, true);
+    const Answer read = call("GET", "/api/v1/operator/autoplay", vj);
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(read.json(), (nlohmann::json{{"on", true},
+                                           {"held", true},
+                                           {"nextItemId", nullptr},
+                                           {"nextInMs", nullptr},
+                                           {"stoppedBecause", nullptr}}));
+}
+
+// The pre-flight's "phones signed in": staff tokens that still hold, never the VJ's.
+TEST_F(LanServerTest, SignedInPhonesCountsStaffTokensThatStillHold) {
+    EXPECT_EQ(server->signedInPhones(), 0u);
+    login();
+    login();
+    vjLogin();
+    EXPECT_EQ(server->signedInPhones(), 2u);
+    clock = clock.load() + 480 * 60;
+    EXPECT_EQ(server->signedInPhones(), 0u);
+    login();
+    EXPECT_EQ(server->signedInPhones(), 1u);
+    show->updateSettings({{"pin", "8642"}});
+    EXPECT_EQ(server->signedInPhones(), 0u);
 }
 
 TEST_F(LanServerTest, ANewVjPinEndsEveryVjTokenButNoStaffToken) {

@@ -80,7 +80,8 @@ TEST_F(StoreTest, FreshDatabaseIsSeededOnceAndKeepsStoredValues) {
     {
         SQLiteStore store(dbPath);
         RawDb raw(dbPath);
-        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"), "26");
+        EXPECT_EQ(raw.text("SELECT COUNT(*) FROM app_config"),
+                  std::to_string(DEFAULTS().size() + 1));
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'lastSlotOffset'"), "null");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'textColor'"), "\"#FFFFFF\"");
         EXPECT_EQ(raw.text("SELECT value FROM app_config WHERE key = 'wallLayer'"), "10");
@@ -101,7 +102,8 @@ TEST_F(StoreTest, FreshDatabaseIsSeededOnceAndKeepsStoredValues) {
     EXPECT_EQ(config.resolumeHost, "studio");
     EXPECT_EQ(config.pin, pin);
     EXPECT_EQ(reopened.getLastSlotOffset(), 7);
-    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM app_config"), "26");
+    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM app_config"),
+              std::to_string(DEFAULTS().size() + 1));
 }
 
 TEST_F(StoreTest, UpdateConfigStoresPatchesButNotPaths) {
@@ -364,13 +366,52 @@ VALUES ('old-phone', 'LAN', 'From a phone', 'expired', 'auto', '2026-12-31T20:01
     EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM pragma_table_info('queue_items') "
                                  "WHERE name = 'wall_letter_height'"),
               "1");
+    EXPECT_EQ(RawDb(dbPath).text("SELECT COUNT(*) FROM pragma_table_info('queue_items') "
+                                 "WHERE name = 'flagged_words'"),
+              "1");
+}
+
+// A held phone message keeps its status and flagged words across a reopening, is listed before
+// the rest in either ordering, and changes status only from the one it is expected to have.
+TEST_F(StoreTest, HeldItemsComeFirstAndKeepTheirFlaggedWords) {
+    std::string heldId;
+    std::string queuedId;
+    {
+        SQLiteStore store(dbPath);
+        queuedId = store.createQueueItem("1", "first", std::nullopt, CardLayout::Auto).id;
+        heldId = store
+                     .createQueueItem("LAN", "Beer!", std::nullopt, CardLayout::Auto,
+                                      QueueItemStatus::Held, {"beer", "Wine"})
+                     .id;
+    }
+    SQLiteStore store(dbPath);
+    for (QueueOrdering ordering : {QueueOrdering::Newest, QueueOrdering::Oldest}) {
+        const auto items = store.listQueueItems(ordering);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].id, heldId);
+        EXPECT_EQ(items[0].status, QueueItemStatus::Held);
+        EXPECT_EQ(items[0].flaggedWords, (std::vector<std::string>{"beer", "Wine"}));
+        EXPECT_EQ(items[0].json().at("status"), "held");
+        EXPECT_TRUE(items[1].flaggedWords.empty());
+        EXPECT_FALSE(items[1].json().contains("flaggedWords"));
+    }
+    EXPECT_FALSE(store.markQueueItemStatus(queuedId, QueueItemStatus::Queued, std::nullopt,
+                                           QueueItemStatus::Held));
+    auto approved = store.markQueueItemStatus(heldId, QueueItemStatus::Queued, std::nullopt,
+                                              QueueItemStatus::Held);
+    ASSERT_TRUE(approved);
+    EXPECT_EQ(approved->status, QueueItemStatus::Queued);
+    EXPECT_EQ(approved->flaggedWords, (std::vector<std::string>{"beer", "Wine"}));
+    EXPECT_FALSE(store.markQueueItemStatus(heldId, QueueItemStatus::Deleted, std::nullopt,
+                                           QueueItemStatus::Held));
 }
 
 TEST_F(StoreTest, TheWholeNightAndTheTemplatesAreKept) {
     SQLiteStore store(dbPath);
     const QueueItem desk = store.createQueueItem("1", "Desk", std::nullopt, CardLayout::Auto);
     const QueueItem phone =
-        store.createQueueItem("LAN", "Phone", std::nullopt, CardLayout::Auto, MessageSource::Phone);
+        store.createQueueItem("LAN", "Phone", std::nullopt, CardLayout::Auto,
+                              QueueItemStatus::Queued, {}, MessageSource::Phone);
     store.markQueueItemStatus(desk.id, QueueItemStatus::Deleted, std::nullopt);
     const auto all = store.listAllQueueItems();
     ASSERT_EQ(all.size(), 2u);

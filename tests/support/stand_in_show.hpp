@@ -7,6 +7,7 @@
 #include "state/show_operations.hpp"
 #include "state/show_state.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,8 +20,8 @@ public:
     using Deliver = std::function<DeliveryResult(const DeliveryRequest&)>;
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
-    // A queue action: "send", "replace", "cancel", "delete", "restore", "again" or "extend " + the
-    // seconds with the item's id, "clear" with "".
+    // A queue action: "send", "replace", "cancel", "delete", "restore", "again", "approve" or
+    // "reject" or "extend " + the seconds with the item's id, "clear" and "test-card" with "".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -101,6 +102,22 @@ public:
     QueueItem restoreItem(const std::string& id) override { return act("restore", id); }
     std::vector<QueueItem> shownItems() const override { return store->listShownItems(50); }
     QueueItem showAgain(const std::string& id) override { return act("again", id); }
+    QueueItem approveMessage(const std::string& id) override { return act("approve", id); }
+    QueueItem rejectMessage(const std::string& id) override { return act("reject", id); }
+    AutoplayStatus autoplayStatus() const override {
+        return {state->config().autoplay, held.load(), {}, {}, {}};
+    }
+    AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override {
+        if (on) {
+            state->updateConfig({{"autoplay", *on}});
+        }
+        if (hold) {
+            held = *hold;
+        }
+        return autoplayStatus();
+    }
+    void testTheWall() override { act("test-card", ""); }
+    std::size_t signedInPhones() const override { return 0; }
 
 private:
     QueueItem act(const std::string& action, const std::string& id) {
@@ -115,6 +132,7 @@ private:
     const Deliver onDeliver;
     const Thumbnail onThumbnail;
     const Act onAct;
+    std::atomic<bool> held{false};
 };
 
 } // namespace ambertide::testing

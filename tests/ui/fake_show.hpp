@@ -10,6 +10,7 @@
 #include "state/show_operations.hpp"
 #include "test_support.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -159,6 +160,27 @@ public:
         }
         return {makeLive(id), SendTimings{}};
     }
+    QueueItem approveMessage(const std::string& id) override {
+        record("approve " + id);
+        return state().approveItem(id);
+    }
+    QueueItem rejectMessage(const std::string& id) override {
+        record("reject " + id);
+        return state().rejectItem(id);
+    }
+    AutoplayStatus autoplayStatus() const override { return coordinator->autoplayStatus(); }
+    AutoplayStatus setAutoplay(std::optional<bool> on, std::optional<bool> hold) override {
+        record(std::string("autoplay") + (on ? *on ? " on" : " off" : "") +
+               (hold ? *hold ? " hold" : " release" : ""));
+        return coordinator->setAutoplay(on, hold);
+    }
+    std::size_t signedInPhones() const override { return phonesSignedIn; }
+    void testTheWall() override {
+        record("test the wall");
+        if (onTestCard) {
+            onTestCard();
+        }
+    }
 
     std::optional<std::uint16_t> listeningLanPort() const override {
         std::lock_guard guard(lock);
@@ -188,9 +210,12 @@ public:
         return _patches;
     }
 
-    // Run inside sendMessage and clearLive, on the calling thread; may block or throw.
+    // Run inside sendMessage, clearLive and testTheWall, on the calling thread; may block or
+    // throw.
     std::function<void(const std::string&)> onSend;
     std::function<void()> onClear;
+    std::function<void()> onTestCard;
+    std::atomic<std::size_t> phonesSignedIn{0};
 
 private:
     void record(const std::string& call) {

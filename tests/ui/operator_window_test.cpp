@@ -107,13 +107,21 @@ TEST_F(OperatorWindowTest, ActionButtonsFollowTheStatus) {
          },
          {},
          {}},
+        {"held",
+         [](FakeShow& s, const std::string& id) {
+             s.store().markQueueItemStatus(id, QueueItemStatus::Held, std::nullopt);
+             s.state().refresh();
+         },
+         {"approveButton", "rejectButton"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QueueItem item = show->add("3", c.name);
         c.into(*show, item.id);
         window->select(item.id);
-        for (const char* name : {"sendButton", "editButton", "deleteButton", "cancelButton"}) {
+        for (const char* name : {"sendButton", "editButton", "deleteButton", "cancelButton",
+                                 "approveButton", "rejectButton"}) {
             const bool expected =
                 std::find(c.visible.begin(), c.visible.end(), name) != c.visible.end();
             EXPECT_EQ(button(name)->isVisible(), expected) << name;

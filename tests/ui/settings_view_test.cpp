@@ -3,6 +3,8 @@
 #include "ui/settings_view.hpp"
 #include "ui_test_support.hpp"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +39,10 @@ const nlohmann::json STORED = {
     {"pin", "4821"},
     {"maxUploadSizeBytes", 26214400},
     {"lanPort", 41300},
+    {"flaggedWords", {"beer", "vin rouge"}},
+    {"autoplayGapMs", 3000},
+    {"phoneMessagesNeedApproval", true},
+    {"autoplay", true},
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -56,11 +62,26 @@ protected:
     QPointer<SettingsView> sheet;
 };
 
+// The Resolume section lists what to check before doors open, from the show as it is.
+TEST_F(SettingsViewTest, ThePreflightListFollowsTheShow) {
+    show->setListeningLanPort(41238);
+    show->phonesSignedIn = 3;
+    open();
+    const QString list = child<QLabel>(sheet, "preflightList")->text();
+    EXPECT_TRUE(list.startsWith(QStringLiteral("\u2717 Composition validated")))
+        << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("\u2713 LAN listening \u2014 http://")))
+        << list.toStdString();
+    EXPECT_TRUE(list.endsWith(QStringLiteral("\u2713 Phones signed in \u2014 3 phones")))
+        << list.toStdString();
+}
+
 TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
     show->updateSettings(STORED);
     open();
     for (const auto& [key, value] : STORED.items()) {
-        if (key == "textOutline" || key == "queueOrdering") {
+        if (key == "textOutline" || key == "queueOrdering" || value.is_boolean() ||
+            value.is_array()) {
             continue;
         }
         const std::string shown = field(key.c_str())->text().toStdString();
@@ -72,6 +93,9 @@ TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
     }
     EXPECT_EQ(child<SegmentedChoice>(sheet, "outlineChoice")->currentIndex(), 1);
     EXPECT_EQ(child<SegmentedChoice>(sheet, "orderingChoice")->currentIndex(), 1);
+    EXPECT_EQ(field("flaggedWords")->text(), QStringLiteral("beer, vin rouge"));
+    EXPECT_TRUE(child<QCheckBox>(sheet, "phoneMessagesNeedApprovalBox")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(sheet, "autoplayBox")->isChecked());
 
     save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));

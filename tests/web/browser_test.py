@@ -2,8 +2,8 @@
 """Staff phones and the VJ in a real browser: headless Chromium against `ambertide --headless
 --demo`. A phone-sized session logs in (a wrong PIN first), delivers a message with a JPEG made
 by the browser, and follows it to live and shown while a tablet-sized VJ session runs the show;
-its event stream is dropped and must come back; a token the server no longer knows leads back to
-the login. Exits 77 (skipped) where no browser or driver is installed.
+its event stream is dropped and must come back; a message with a flagged word waits for the VJ's
+approval while autoplay is held; a token the server no longer knows leads back to the login. Exits 77 (skipped) where no browser or driver is installed.
 
   browser_test.py --binary build/dev/src/ambertide/ambertide [--shots DIR]
 """
@@ -211,6 +211,56 @@ def scenario(show, proxy, browsers, root):
     vj.tap("#close-settings")
     vj.until("the queue back", lambda: vj.find("#queue").is_displayed())
 
+    # A flagged word holds a message for the VJ; a rejected one is "Not shown" on the phone. Once
+    # autoplay is released it plays the waiting message, never the flagged one, which a person
+    # sends.
+    vj.driver.execute_script("""
+        const s = JSON.parse(localStorage.getItem('ambertide.session'));
+        fetch('/api/v1/operator/autoplay', {method: 'POST', body: '{"on": true, "hold": true}',
+              headers: {Authorization: `Bearer ${s.token}`}});""")
+    vj.until("autoplay held on the VJ page", lambda: vj.text("#autoplay-status") == "Autoplay held")
+    autoplayed = deliver(phone, root, "Cheers from table 7")
+    flagged = deliver(phone, root, "Sparkler time!")
+    phone.until("the flagged message held", lambda: mine_status(phone, flagged) == "held")
+    assert badge(phone, flagged) == "Waiting for approval", badge(phone, flagged)
+    approve = f'#queue li[data-id="{flagged}"] [data-action="approve"]'
+    vj.until("the held message in the VJ's queue", lambda: vj.find(approve).is_displayed())
+    assert vj.text("#queue li:first-child") == "Needs approval", vj.text("#queue li:first-child")
+    assert vj.text(f'#queue li[data-id="{flagged}"] .flagged') == "Flagged: sparkler"
+    vj.shot("vj-needs-approval")
+    vj.tap(approve)
+    phone.until("the approved message waiting", lambda: mine_status(phone, flagged) == "queued")
+
+    refused = deliver(phone, root, "No sparkler for table 3")
+    reject = f'#queue li[data-id="{refused}"] [data-action="reject"]'
+    vj.until("the second held message in the VJ's queue", lambda: vj.find(reject).is_displayed())
+    vj.tap(reject)
+    phone.until("the rejected message not shown", lambda: mine_status(phone, refused) == "rejected")
+    assert badge(phone, refused) == "Not shown", badge(phone, refused)
+
+    assert vj.text("#autoplay-hold") == "Release", vj.text("#autoplay-hold")
+    vj.tap("#autoplay-hold")
+    vj.until("autoplay released", lambda: vj.text("#autoplay-status") != "Autoplay held")
+    phone.until("the waiting message played by autoplay",
+                lambda: mine_status(phone, autoplayed) in ("live", "expired"))
+    send_flagged = f'#queue li[data-id="{flagged}"] [data-action="send"]'
+    phone.until("the autoplayed message shown",
+                lambda: mine_status(phone, autoplayed) == "expired")
+    assert mine_status(phone, flagged) == "queued", mine_status(phone, flagged)
+    vj.until("Send on the approved message", lambda: vj.find(send_flagged).is_displayed())
+    vj.tap(send_flagged)
+    phone.until("the approved message sent by the VJ",
+                lambda: mine_status(phone, flagged) in ("live", "expired"))
+
+    # Before doors open: the test card on both surfaces, with the queue left alone.
+    phone.until("the approved message shown", lambda: mine_status(phone, flagged) == "expired")
+    vj.until("Test the wall enabled", lambda: vj.find("#test-card").is_enabled())
+    vj.tap("#test-card")
+    vj.until("the test card on both surfaces",
+             lambda: vj.text("#surfaces").endswith("Wall: other clip · 4K: other clip"))
+    assert vj.text("#action-error") == "", vj.text("#action-error")
+    vj.shot("vj-test-card")
+
     phone.driver.execute_script("""
         const s = JSON.parse(localStorage.getItem('ambertide.session'));
         s.token = '00000000-0000-4000-8000-000000000000';
@@ -238,7 +288,7 @@ def main():
         os.makedirs(args.shots, exist_ok=True)
 
     root = tempfile.mkdtemp(prefix="ambertide-web-")
-    show = Show(args.binary, root, {"autoClearAfterMs": AUTO_CLEAR_MS})
+    show = Show(args.binary, root, {"autoClearAfterMs": AUTO_CLEAR_MS, "flaggedWords": ["sparkler"]})
     opened = []
     try:
         show.start()

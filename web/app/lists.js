@@ -5,6 +5,7 @@ import { countdownText, upNext } from './on_air.js';
 export const STATUS_WORDS = {
   queued: 'waiting', live: 'live now', failed: 'failed', expired: 'shown',
   canceled: 'canceled', deleted: 'removed', gone: 'off the queue',
+  held: 'Waiting for approval', rejected: 'Not shown',
 };
 
 export function h(tag, attrs = {}, ...children) {
@@ -37,7 +38,7 @@ function reconcile(list, entries) {
   if (!same) list.replaceChildren(...elements);
 }
 
-const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone']);
+const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone', 'rejected']);
 const badge = (status) => h('span', { class: 'badge', dataset: { status } }, STATUS_WORDS[status] || status);
 
 function preview(session, url, title, kind) {
@@ -98,12 +99,18 @@ export function wallLetterWarning(item, config) {
   return height < legible ? `Long message: letters on the wall are ${height} px tall` : null;
 }
 
-// The show's queue; a VJ also gets both card previews, a word on small letters on the wall and
-// the actions of each item.
+// "Flagged: " and the words of the list the message contains, or null.
+export function flaggedText(item) {
+  const words = Array.isArray(item.flaggedWords) ? item.flaggedWords : [];
+  return words.length ? `Flagged: ${words.join(', ')}` : null;
+}
+
+// The show's queue, messages waiting for approval first under their own heading; a VJ also gets
+// both card previews, a word on small letters on the wall and the actions of each item.
 export function renderQueue(list, empty, session, items, { vj, mine, busy, act, config, liveId }) {
   empty.hidden = items.length > 0;
   const next = upNext(items);
-  reconcile(list, items.map((item) => {
+  const entries = items.map((item) => {
     const warning = vj ? wallLetterWarning(item, config) : null;
     const row = {
       isMine: mine.has(item.id), pending: busy.has(item.id), warning,
@@ -114,7 +121,11 @@ export function renderQueue(list, empty, session, items, { vj, mine, busy, act, 
       sig: JSON.stringify([item, vj, row]),
       build: () => queueRow(session, item, vj, act, row),
     };
-  }));
+  });
+  if (items.some((item) => item.status === 'held')) {
+    entries.unshift({ key: 'needs-approval', sig: '', build: () => h('li', { class: 'group' }, 'Needs approval') });
+  }
+  reconcile(list, entries);
 }
 
 function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, replacing }) {
@@ -129,6 +140,8 @@ function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, re
   if (item.status === 'queued') actions = [send('Send'), button('Delete', 'danger', 'delete')];
   if (item.status === 'failed') actions = [send('Retry'), button('Delete', 'danger', 'delete')];
   if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
+  if (item.status === 'held') actions = [button('Approve', 'primary', 'approve'), button('Reject', 'danger', 'reject')];
+  const flagged = flaggedText(item);
   return h('li', {
     class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
   },
@@ -138,6 +151,7 @@ function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, re
     isMine ? h('span', { class: 'when' }, 'yours') : null),
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
+  flagged ? h('p', { class: 'flagged' }, flagged) : null,
   warning ? h('p', { class: 'legibility' }, warning) : null,
   vj ? h('div', { class: 'previews both' },
     preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
@@ -153,6 +167,17 @@ export function resolumeText(status) {
     return 'Resolume: not contacted yet';
   }
   return `Resolume: ${status.resolume}${status.message ? ` — ${status.message}` : ''}`;
+}
+
+// The autoplay line of the VJ page, from an "autoplay:status" payload and the milliseconds
+// passed since it arrived; null while autoplay is off.
+export function autoplayText(status, sinceMs = 0) {
+  if (!status || !status.on) return null;
+  if (status.stoppedBecause) return `Autoplay stopped: ${status.stoppedBecause}`;
+  if (status.held) return 'Autoplay held';
+  if (!Number.isInteger(status.nextInMs)) return 'Autoplay on';
+  const seconds = Math.ceil(Math.max(0, status.nextInMs - sinceMs) / 1000);
+  return `Autoplay: next in ${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
 export function surfacesText(status) {

@@ -4,7 +4,9 @@ import {
   DEFAULT_UPLOAD_LIMIT, SessionEnded, call, clearSession, loadSession, saveSession,
 } from './api.js';
 import { setupCompose } from './compose.js';
-import { places, renderMine, renderQueue, resolumeText, surfacesText } from './lists.js';
+import {
+  autoplayText, places, renderMine, renderQueue, resolumeText, surfacesText,
+} from './lists.js';
 import { setupLogin } from './login.js';
 import { showTemplates } from './templates.js';
 import { setupSettings } from './settings.js';
@@ -16,7 +18,7 @@ import { follow } from './stream.js';
 const $ = (id) => document.getElementById(id);
 const MINE_KEY = 'ambertide.mine';
 const MINE_KEPT = 100;
-const FINAL = new Set(['expired', 'canceled', 'deleted']);
+const FINAL = new Set(['expired', 'canceled', 'deleted', 'rejected']);
 const ENDED = 'Your session has ended. Enter the PIN again.';
 
 const app = {
@@ -29,6 +31,9 @@ const app = {
   stop: null,
   busy: new Set(),
   mine: loadMine(),
+  autoplay: null, // the last "autoplay:status" and when it arrived
+  autoplayAt: 0,
+  linkState: 'connecting',
 };
 
 function loadMine() {
@@ -46,11 +51,12 @@ function saveMine() {
 }
 
 // Brings one of this phone's records up to date with a listed item (or its absence).
+// A held message leaves the queue only when it is rejected.
 function follows(record, item) {
   // An ended message listed again was taken back by the VJ's Undo: it is followed again.
   if (FINAL.has(record.status) && !item) return;
   if (!item) {
-    if (record.status !== 'gone') record.status = 'gone';
+    if (record.status !== 'gone') record.status = record.status === 'held' ? 'rejected' : 'gone';
     return;
   }
   record.status = item.status;
@@ -73,6 +79,7 @@ function drawQueue() {
     liveId: app.activeItemId,
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
+  $('test-card').disabled = Boolean(app.activeItemId) || app.busy.has('test-card');
   if (vj) renderOnAir(app.session, app);
   if (vj) renderShown(app.shown, { busy: app.busy, act });
 }
@@ -100,7 +107,12 @@ function onEvent(name, data) {
     if (record) follows(record, data);
   } else if (/^queue:item_(expired|canceled|deleted)$/.test(name)) {
     const record = app.mine.find((r) => r.id === data.id);
-    if (record && !FINAL.has(record.status)) record.status = name.slice(11);
+    if (record && !FINAL.has(record.status)) {
+      record.status = record.status === 'held' ? 'rejected' : name.slice(11);
+    }
+  } else if (name === 'autoplay:status') {
+    showAutoplay(data);
+    return;
   } else if (name === 'server:status') {
     $('resolume-text').textContent = resolumeText(data);
     $('resolume-dot').dataset.state = data.resolume;
@@ -120,14 +132,59 @@ function onEvent(name, data) {
   drawQueue();
 }
 
+function showAutoplay(status) {
+  app.autoplay = status;
+  app.autoplayAt = Date.now();
+  drawAutoplay();
+}
+
+function drawAutoplay() {
+  const text = autoplayText(app.autoplay, Date.now() - app.autoplayAt);
+  $('autoplay-status').textContent = text || '';
+  $('autoplay').hidden = !text || !app.session || app.session.role !== 'vj';
+  const held = Boolean(app.autoplay && app.autoplay.held);
+  $('autoplay-hold').textContent = held ? 'Release' : 'Hold';
+  $('autoplay-hold').disabled = app.busy.has('autoplay');
+}
+setInterval(() => { if (app.autoplay && app.autoplay.nextInMs !== null) drawAutoplay(); }, 500);
+
+// The VJ's autoplay status is read once a stream is (again) live; later changes come as events.
+async function readAutoplay() {
+  try {
+    showAutoplay(await call(app.session, 'GET', '/api/v1/operator/autoplay'));
+  } catch { /* the next event brings it */ }
+}
+
+async function toggleHold() {
+  app.busy.add('autoplay');
+  drawAutoplay();
+  $('action-error').textContent = '';
+  try {
+    const held = Boolean(app.autoplay && app.autoplay.held);
+    showAutoplay(await call(app.session, 'POST', '/api/v1/operator/autoplay', { hold: !held }));
+  } catch (failure) {
+    if (failure instanceof SessionEnded) {
+      sessionEnded();
+      return;
+    }
+    $('action-error').textContent = failure.message;
+  } finally {
+    app.busy.delete('autoplay');
+  }
+  drawAutoplay();
+}
+
 const LINK_WORDS = { connecting: 'Connecting…', live: 'Connected' };
 function onLink(state, waitMs) {
+  if (state === 'live' && app.linkState !== 'live' && app.session.role === 'vj') readAutoplay();
+  app.linkState = state;
   const link = $('link');
   link.dataset.state = state;
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
 }
 
-// A VJ action on one item, or 'clear' for both surfaces; "replace" sends in place of the live one.
+// A VJ action on one item, or 'clear' and 'test-card' for both surfaces; "replace" sends in
+// place of the live one.
 const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
   replace: (id) => ['POST', `/api/v1/operator/items/${id}/send`, { replace: true }],
@@ -136,7 +193,10 @@ const ACTIONS = {
   again: (id) => ['POST', `/api/v1/operator/items/${id}/again`],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
   delete: (id) => ['DELETE', `/api/v1/operator/items/${id}`],
+  approve: (id) => ['POST', `/api/v1/operator/items/${id}/approve`],
+  reject: (id) => ['POST', `/api/v1/operator/items/${id}/reject`],
   clear: () => ['POST', '/api/v1/operator/clear'],
+  'test-card': () => ['POST', '/api/v1/operator/test-card'],
 };
 // What the undo bar says after each action it can take back.
 const UNDONE = { delete: 'Deleted', cancel: 'Canceled', clear: 'Cleared' };
@@ -174,6 +234,8 @@ function showLogin(message) {
   if (app.stop) app.stop();
   app.stop = null;
   app.items = [];
+  app.autoplay = null;
+  app.linkState = 'connecting';
   $('show').hidden = true;
   $('login').hidden = false;
   login.reset(message);
@@ -191,6 +253,8 @@ function showShow() {
   $('clear').hidden = !vj;
   $('open-settings').hidden = !vj;
   showSettings(false);
+  $('test-card').hidden = !vj;
+  drawAutoplay();
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
   drawMine();
@@ -251,6 +315,8 @@ setupUndo((id) => act('restore', id));
 $('extend').addEventListener('click', () => {
   if (app.activeItemId) act('extend', app.activeItemId, 'extend');
 });
+$('test-card').addEventListener('click', () => act('test-card', 'test-card'));
+$('autoplay-hold').addEventListener('click', toggleHold);
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;
