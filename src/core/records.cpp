@@ -33,6 +33,9 @@ nlohmann::json QueueItem::json() const {
     putIfPresent(object, "cardKey", cardKey);
     putIfPresent(object, "wallLetterHeight", wallLetterHeight);
     object["source"] = toText(source);
+    if (liveSurfaces) {
+        object["liveSurfaces"] = liveSurfaces->json();
+    }
     return object;
 }
 

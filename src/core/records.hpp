@@ -3,6 +3,7 @@
 // records are equal when all their fields are equal, and none owns a resource.
 
 #include "core/enums.hpp"
+#include "core/surface_set.hpp"
 
 #include <cstdint>
 #include <map>
@@ -33,6 +34,11 @@ struct QueueItem {
     // How tall the letters on its wall card stand, in pixels, once its cards are known.
     std::optional<std::int64_t> wallLetterHeight;
     MessageSource source = MessageSource::Desk;
+    // The surfaces it was sent to when that was one of them; absent for both.
+    std::optional<SurfaceSet> liveSurfaces;
+
+    // The surfaces that carry it while it is live.
+    SurfaceSet carriedSurfaces() const { return liveSurfaces.value_or(SurfaceSet::both()); }
 
     bool operator==(const QueueItem&) const = default;
     // Keys are the field names; absent optional fields are left out.

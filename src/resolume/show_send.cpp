@@ -1,4 +1,4 @@
-// Sending a message onto both surfaces and blanking them again.
+// Sending a message onto the surfaces and blanking them again.
 
 #include "core/errors.hpp"
 #include "core/ids.hpp"
@@ -14,6 +14,10 @@ namespace {
 double millisecondsBetween(ShowController::Clock::time_point from,
                            ShowController::Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+const char* surfaceName(SurfaceId id) {
+    return id == SurfaceId::Wall ? "Wide Wall" : "4K";
 }
 
 std::string oneDecimal(double value) {
@@ -55,22 +59,24 @@ void ShowController::requireConnected() const {
     }
 }
 
-std::string ShowController::unconfirmedSurfaces(const Confirmation& confirmation) {
+std::string ShowController::unconfirmedSurfaces(const SurfaceSet& surfaces,
+                                                const Confirmation& confirmation) {
     std::vector<std::string> names;
-    if (!confirmation.confirmed[0]) {
-        names.emplace_back("Wide Wall");
-    }
-    if (!confirmation.confirmed[1]) {
-        names.emplace_back("4K");
+    const auto ids = surfaces.ids();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!confirmation.confirmed[i]) {
+            names.emplace_back(surfaceName(ids[i]));
+        }
     }
     return names.size() == 2 ? "Wide Wall and 4K" : names.empty() ? "" : names.front();
 }
 
 std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
-                                                       Clock::time_point received) {
+                                                       Clock::time_point received,
+                                                       const SurfaceSet& surfaces) {
     std::lock_guard holding(showLock); // for the whole send or clear, on every way out
     try {
-        return sendLocked(itemId, received);
+        return sendLocked(itemId, received, surfaces);
     } catch (...) {
         log("Send " + itemId.substr(0, 8) + " failed: " + describe(std::current_exception()));
         throw;
@@ -78,7 +84,8 @@ std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId
 }
 
 std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
-                                                             Clock::time_point received) {
+                                                             Clock::time_point received,
+                                                             const SurfaceSet& surfaces) {
     auto item = options.db->getQueueItem(itemId);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -123,14 +130,13 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     double stageMs = millisecondsBetween(stageStart, Clock::now());
     rotation.forgetStaged(itemId);
 
-    std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + offset},
-                                {config.screenLayer, config.screenStartSlot + offset}};
+    std::vector<Target> targets = cardTargets(config, offset, surfaces);
     auto triggerStart = Clock::now();
     try {
         trigger(targets);
     } catch (...) {
         auto error = std::current_exception();
-        rollback(config);
+        rollback(config, surfaces);
         std::string message = "Send interrupted: " + describe(error) + ". Tap Retry.";
         options.db->markFailed(itemId, message);
         options.db->setLastSlotOffset(offset);
@@ -138,10 +144,11 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     }
     auto confirmation = confirmConnected(targets, 4000);
     auto confirmedAt = Clock::now();
-    if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
-        rollback(config);
-        std::string message = "Resolume didn't confirm the " + names +
-                              " card; both surfaces were cleared. Tap Retry.";
+    if (auto names = unconfirmedSurfaces(surfaces, confirmation); !names.empty()) {
+        rollback(config, surfaces);
+        std::string message = "Resolume didn't confirm the " + names + " card; " +
+                              (surfaces.isBoth() ? "both surfaces were" : "it was") +
+                              " cleared. Tap Retry.";
         options.db->markFailed(itemId, message);
         options.db->setLastSlotOffset(offset);
         throw ShowError::upstream(message);
@@ -150,7 +157,8 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     auto expiresAt = formatTimestamp(
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double, std::milli>(config.autoClearAfterMs)));
-    auto live = options.db->markLive(itemId, offset, targets[0].clip, targets[1].clip, expiresAt);
+    auto live = options.db->markLive(itemId, offset, config.wallStartSlot + offset,
+                                     config.screenStartSlot + offset, expiresAt, surfaces);
     if (!live) {
         throw ShowError::internalError("Could not update queue state to live");
     }
@@ -158,10 +166,11 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
 
     SendTimings timings{stageMs, millisecondsBetween(triggerStart, confirmedAt),
                         millisecondsBetween(received, confirmedAt), skew, config.triggerMode};
-    log("Sent " + itemId.substr(0, 8) + " slot offset " + std::to_string(offset) + ": total " +
-        oneDecimal(timings.totalMs) + " ms (stage " + oneDecimal(timings.stageMs) +
-        " ms, trigger->confirmed " + oneDecimal(timings.triggerToConfirmMs) +
-        " ms, position skew " + (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
+    log("Sent " + itemId.substr(0, 8) + (surfaces.isBoth() ? "" : " to " + surfaces.text()) +
+        " slot offset " + std::to_string(offset) + ": total " + oneDecimal(timings.totalMs) +
+        " ms (stage " + oneDecimal(timings.stageMs) + " ms, trigger->confirmed " +
+        oneDecimal(timings.triggerToConfirmMs) + " ms, position skew " +
+        (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
         (config.triggerMode == TriggerMode::Osc ? "osc" : "rest") + ")");
     followUpPoll();
     return {*live, timings};
@@ -254,15 +263,19 @@ std::optional<double> ShowController::positionSkew(const std::vector<Target>& ta
         }
         positions.push_back(*clip->position);
     }
-    if (positions.empty()) {
+    // One surface has nothing to be out of step with.
+    if (positions.size() < 2) {
         return std::nullopt;
     }
     return std::fabs(positions.front() - positions.back());
 }
 
-void ShowController::rollback(const AppConfig& config) {
+void ShowController::rollback(const AppConfig& config, const SurfaceSet& surfaces) {
     std::vector<std::function<void()>> children;
     for (const auto& surface : surfacesFor(config)) {
+        if (!surfaces.has(surface.id)) {
+            continue;
+        }
         children.emplace_back([this, surface] {
             try {
                 rest->connectClip(resolumeNumber(surface.layer), resolumeNumber(surface.clearClip));
@@ -281,18 +294,20 @@ void ShowController::followUpPoll() {
     }
 }
 
-void ShowController::clearSurfaces() {
+void ShowController::clearSurfaces(const SurfaceSet& surfaces) {
     std::lock_guard holding(showLock); // for the whole send or clear, on every way out
+    // The live item this clear takes off the air; one it leaves on another surface stays watched.
     std::optional<std::string> liveId;
     try {
-        if (auto live = options.db->getLiveItem()) {
+        if (auto live = options.db->getLiveItem();
+            live && surfaces.contains(live->carriedSurfaces())) {
             liveId = live->id;
         }
     } catch (...) {
         // Only the log line goes without the item.
     }
     try {
-        clearLocked(liveId);
+        clearLocked(liveId, surfaces);
     } catch (...) {
         auto error = std::current_exception();
         {
@@ -306,7 +321,8 @@ void ShowController::clearSurfaces() {
     }
 }
 
-void ShowController::clearLocked(const std::optional<std::string>& liveId) {
+void ShowController::clearLocked(const std::optional<std::string>& liveId,
+                                 const SurfaceSet& surfaces) {
     {
         std::lock_guard guard(stateLock);
         _clearing = liveId;
@@ -314,14 +330,20 @@ void ShowController::clearLocked(const std::optional<std::string>& liveId) {
     AppConfig config = options.getConfig();
     std::vector<Target> targets;
     for (const auto& surface : surfacesFor(config)) {
-        targets.push_back({surface.layer, surface.clearClip});
+        if (surfaces.has(surface.id)) {
+            targets.push_back({surface.layer, surface.clearClip});
+        }
     }
     trigger(targets);
     auto confirmation = confirmConnected(targets, 2000);
     followUpPoll();
     for (bool confirmed : confirmation.confirmed) {
         if (!confirmed) {
-            throw ShowError::upstream("Resolume didn't confirm the clear clip on both surfaces.");
+            throw ShowError::upstream(
+                surfaces.isBoth() ? std::string("Resolume didn't confirm the clear clip on both "
+                                                "surfaces.")
+                                  : "Resolume didn't confirm the clear clip on the " +
+                                        unconfirmedSurfaces(surfaces, confirmation) + ".");
         }
     }
 }

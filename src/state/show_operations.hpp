@@ -72,13 +72,15 @@ public:
     // Photo intake, then the asset is stored. Blocks.
     virtual PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
                                    std::string_view data) = 0;
-    // Sends a waiting item, or sends a failed one again, once its cards are ready. Blocks.
-    virtual std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) = 0;
-    // Clears the surfaces and cancels the live item. Blocks.
+    // Sends a waiting item, or sends a failed one again, once its cards are ready: to both
+    // surfaces, or to the chosen one alone. Blocks.
+    virtual std::pair<QueueItem, SendTimings>
+    sendMessage(const std::string& id, const SurfaceSet& surfaces = SurfaceSet::both()) = 0;
+    // Clears the live item's surfaces and cancels it. Blocks.
     virtual QueueItem cancelItem(const std::string& id) = 0;
     // Returns the item as it was before.
     virtual QueueItem deleteMessage(const std::string& id) = 0;
-    // Clears both surfaces and cancels the live item, if any. Blocks.
+    // Clears the live item's surfaces and cancels it, if any. Blocks.
     virtual void clearLive() = 0;
     // Validates and stores the patch; returns the new configuration.
     virtual AppConfig updateSettings(const nlohmann::json& patch) = 0;
@@ -121,6 +123,9 @@ public:
     // Writes the night's archive to `zipPath`, telling `progress` the fraction done. Blocks.
     virtual void exportNight(const std::string& zipPath,
                              const std::function<void(double)>& progress) = 0;
+    // Connects the surface's clear clip. A live item it carried stays live on its other surface,
+    // or is canceled when it was on this one alone. Blocks.
+    virtual void clearSurface(SurfaceId surface) = 0;
 };
 
 } // namespace ambertide

@@ -59,6 +59,9 @@ public:
                                           const std::optional<std::string>& lastError);
     // After the store marked the item live.
     void queueItemWentLive(const QueueItem& item);
+    // The live item now carried by fewer surfaces: stored, then announced as an update; absent
+    // unless it is live.
+    std::optional<QueueItem> narrowLive(const std::string& id, const SurfaceSet& surfaces);
     AppConfig updateConfig(const nlohmann::json& patch);
     // Publishes only when the status differs from the current one.
     void setStatus(const ServerStatus& status);

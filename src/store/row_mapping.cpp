@@ -49,6 +49,9 @@ std::optional<QueueItem> queueItemFromRow(const SqlRow& row) {
     const auto source = text(row, "source");
     item.source = source ? fromText(*source, MessageSource::Desk)
                          : (item.tableNumber == "LAN" ? MessageSource::Phone : MessageSource::Desk);
+    if (const auto surfaces = text(row, "live_surfaces")) {
+        item.liveSurfaces = SurfaceSet::fromText(*surfaces);
+    }
     return item;
 }
 

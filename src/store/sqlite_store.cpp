@@ -71,6 +71,11 @@ std::optional<json> parseStoredValue(const std::string& text) {
     return parsed;
 }
 
+// Both surfaces stay NULL, as items were stored before a send could pick one.
+json liveSurfacesColumn(const SurfaceSet& surfaces) {
+    return surfaces.isBoth() ? json() : json(surfaces.text());
+}
+
 } // namespace
 
 SQLiteStore::SQLiteStore(const std::string& path) : dbPath(path) {
@@ -115,7 +120,8 @@ void SQLiteStore::addLaterColumns() {
         }
     }
     for (const auto& [name, type] :
-         {std::pair{"wall_letter_height", "INTEGER"}, std::pair{"source", "TEXT"}}) {
+         {std::pair{"wall_letter_height", "INTEGER"}, std::pair{"source", "TEXT"},
+          std::pair{"live_surfaces", "TEXT"}}) {
         if (std::find(present.begin(), present.end(), name) == present.end()) {
             detail::execBatch(_db.get(), std::string("ALTER TABLE queue_items ADD COLUMN ") + name +
                                              " " + type);
@@ -352,17 +358,17 @@ WHERE id = @id)SQL",
     return reread ? reread : stored;
 }
 
-std::optional<QueueItem> SQLiteStore::markQueueItemLive(const std::string& id,
-                                                        std::int64_t slotOffset,
-                                                        std::int64_t wallClip,
-                                                        std::int64_t screenClip,
-                                                        const std::string& expiresAt) {
+std::optional<QueueItem>
+SQLiteStore::markQueueItemLive(const std::string& id, std::int64_t slotOffset,
+                               std::int64_t wallClip, std::int64_t screenClip,
+                               const std::string& expiresAt, const SurfaceSet& surfaces) {
     std::lock_guard guard(lock);
     std::string now = nowTimestamp();
     auto changed = run(R"SQL(UPDATE queue_items
 SET status = 'live', sent_at = @sent_at, active_slot = @active_slot,
     active_wall_clip = @active_wall_clip, active_screen_clip = @active_screen_clip,
-    expires_at = @expires_at, last_error = NULL, updated_at = @updated_at
+    expires_at = @expires_at, last_error = NULL, updated_at = @updated_at,
+    live_surfaces = @live_surfaces
 WHERE id = @id)SQL",
                        {{"sent_at", now},
                         {"active_slot", slotOffset},
@@ -370,6 +376,22 @@ WHERE id = @id)SQL",
                         {"active_screen_clip", screenClip},
                         {"expires_at", expiresAt},
                         {"updated_at", now},
+                        {"live_surfaces", liveSurfacesColumn(surfaces)},
+                        {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
+std::optional<QueueItem> SQLiteStore::setLiveSurfaces(const std::string& id,
+                                                      const SurfaceSet& surfaces) {
+    std::lock_guard guard(lock);
+    auto changed = run(R"SQL(UPDATE queue_items
+SET live_surfaces = @live_surfaces, updated_at = @updated_at
+WHERE id = @id AND status = 'live')SQL",
+                       {{"live_surfaces", liveSurfacesColumn(surfaces)},
+                        {"updated_at", nowTimestamp()},
                         {"id", id}});
     if (changed == 0) {
         return std::nullopt;

@@ -60,7 +60,10 @@ public:
                                              const std::optional<CardLayout>& layout);
     std::optional<QueueItem> markQueueItemLive(const std::string& id, std::int64_t slotOffset,
                                                std::int64_t wallClip, std::int64_t screenClip,
-                                               const std::string& expiresAt);
+                                               const std::string& expiresAt,
+                                               const SurfaceSet& surfaces = SurfaceSet::both());
+    // The surfaces a live item is still on; absent unless the item is live.
+    std::optional<QueueItem> setLiveSurfaces(const std::string& id, const SurfaceSet& surfaces);
     // `status` is canceled, expired, deleted or failed.
     std::optional<QueueItem> markQueueItemStatus(const std::string& id, QueueItemStatus status,
                                                  const std::optional<std::string>& lastError);

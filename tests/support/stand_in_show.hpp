@@ -19,7 +19,8 @@ public:
     using Deliver = std::function<DeliveryResult(const DeliveryRequest&)>;
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
-    // A queue action: "send", "cancel" or "delete" with the item's id, "clear" with "".
+    // A queue action: "send", "cancel" or "delete" with the item's id, "clear" with ""; a send to
+    // one surface is "send wall" or "send screen", a clear of one "clear wall" or "clear screen".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -43,12 +44,16 @@ public:
     PhotoAsset importPhoto(const std::string&, const std::string&, std::string_view) override {
         throw ShowError::internalError("This stand-in takes no photos");
     }
-    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override {
-        return {act("send", id), SendTimings{}};
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id,
+                                                  const SurfaceSet& surfaces) override {
+        return {act(surfaces.isBoth() ? "send" : "send " + surfaces.text(), id), SendTimings{}};
     }
     QueueItem cancelItem(const std::string& id) override { return act("cancel", id); }
     QueueItem deleteMessage(const std::string& id) override { return act("delete", id); }
     void clearLive() override { act("clear", ""); }
+    void clearSurface(SurfaceId surface) override {
+        act("clear " + std::string(toText(surface)), "");
+    }
     AppConfig updateSettings(const nlohmann::json& patch) override {
         validateConfigLikePatch(patch);
         return state->updateConfig(patch);
