@@ -57,14 +57,16 @@ std::optional<SurfaceSet> SurfaceSet::fromJson(const nlohmann::json& value) {
 
 std::optional<SurfaceSet> SurfaceSet::fromText(std::string_view value) {
     SurfaceSet set{false, false};
-    while (!value.empty()) {
-        const auto comma = value.find(',');
-        if (!addNamed(set, value.substr(0, comma))) {
+    for (std::size_t start = 0;;) {
+        const auto comma = value.find(',', start);
+        if (!addNamed(set, value.substr(start, comma - start))) {
             return std::nullopt;
         }
-        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        if (comma == std::string_view::npos) {
+            return set;
+        }
+        start = comma + 1;
     }
-    return set.empty() ? std::nullopt : std::optional(set);
 }
 
 } // namespace ambertide
