@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "http/text_rules.hpp"
+#include "lan/surface_choice.hpp"
 #include "lan/web_app_answer.hpp"
 #include "lan/wire_json.hpp"
 
@@ -47,10 +48,14 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
         std::string_view) { server.handleOperatorAuth(request, reply); },
      true},
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
-     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) {
-         server.answerAction(reply, [](ShowOperations& show) {
-             show.clearLive();
+         server.answerAction(reply, [body = std::move(request.body)](ShowOperations& show) {
+             if (const auto surface = clearSurfaceOf(body)) {
+                 show.clearSurface(*surface);
+             } else {
+                 show.clearLive();
+             }
              return nlohmann::json::object();
          });
      }},
@@ -66,11 +71,12 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
      },
      true},
     {"POST", "/api/v1/operator/items/{id}/send", false, Access::operatorToken,
-     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view id) {
-         server.answerItem(reply, [id = std::string(id)](ShowOperations& show) {
-             return show.sendMessage(id).first; // a send or a retry
-         });
+         server.answerItem(
+             reply, [id = std::string(id), body = std::move(request.body)](ShowOperations& show) {
+                 return show.sendMessage(id, sendSurfacesOf(body)).first; // a send or a retry
+             });
      },
      true},
     {"POST", "/api/v1/operator/items/{id}/cancel", false, Access::operatorToken,
