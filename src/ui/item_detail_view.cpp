@@ -5,6 +5,7 @@
 #include "ui/brand.hpp"
 #include "ui/brand_icons.hpp"
 #include "ui/status_texts.hpp"
+#include "ui/surface_controls.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,6 +156,10 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     sent->setObjectName(QStringLiteral("detailSent"));
     meta->addSpacing(8);
     meta->addWidget(sent);
+    surfaces = brandLabel(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
+    surfaces->setObjectName(QStringLiteral("detailSurfaces"));
+    meta->addSpacing(8);
+    meta->addWidget(surfaces);
     meta->addStretch(1);
     column->addLayout(meta);
 
@@ -180,13 +185,20 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     buttons->setSpacing(10);
     sendButton = new BrandButton(QStringLiteral("Send"), ButtonStyle::PrimaryGradient, this);
     sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendWallButton = new BrandButton(QStringLiteral("Wall only"), ButtonStyle::Secondary, this);
+    sendWallButton->setObjectName(QStringLiteral("sendWallButton"));
+    sendWallButton->setAccessibleName(QStringLiteral("Send to the Wide Wall only"));
+    sendScreenButton = new BrandButton(QStringLiteral("4K only"), ButtonStyle::Secondary, this);
+    sendScreenButton->setObjectName(QStringLiteral("sendScreenButton"));
+    sendScreenButton->setAccessibleName(QStringLiteral("Send to the 4K only"));
     editButton = new BrandButton(QStringLiteral("Edit"), ButtonStyle::Secondary, this);
     editButton->setObjectName(QStringLiteral("editButton"));
     deleteButton = new BrandButton(QStringLiteral("Delete"), ButtonStyle::Destructive, this);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
     cancelButton = new BrandButton(QStringLiteral("Cancel"), ButtonStyle::Destructive, this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    for (auto* button : {sendButton, editButton, deleteButton, cancelButton}) {
+    for (auto* button :
+         {sendButton, sendWallButton, sendScreenButton, editButton, deleteButton, cancelButton}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -196,6 +208,14 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     connect(sendButton, &QPushButton::clicked, this, [this] {
         runAction([](ShowOperations& show, const std::string& id) { show.sendMessage(id); });
     });
+    for (auto [button, surface] : {std::pair{sendWallButton, SurfaceId::Wall},
+                                   std::pair{sendScreenButton, SurfaceId::Screen}}) {
+        connect(button, &QPushButton::clicked, this, [this, surface = surface] {
+            runAction([surface](ShowOperations& show, const std::string& id) {
+                show.sendMessage(id, SurfaceSet::only(surface));
+            });
+        });
+    }
     connect(cancelButton, &QPushButton::clicked, this, [this] {
         runAction([](ShowOperations& show, const std::string& id) { show.cancelItem(id); });
     });
@@ -221,6 +241,8 @@ void ItemDetailView::setItem(const QueueItem& item) {
     layout->setText(qt(std::string(toText(item.layout))).toUpper());
     sent->setVisible(item.sentAt.has_value());
     sent->setText(item.sentAt ? QStringLiteral("Sent ") + qt(*item.sentAt) : QString());
+    surfaces->setVisible(item.status == QueueItemStatus::Live);
+    surfaces->setText(carriedSurfacesText(item.carriedSurfaces()));
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
     const auto warning = item.wallLetterHeight
@@ -245,10 +267,13 @@ void ItemDetailView::showButtons() {
     sendButton->setText(status == QueueItemStatus::Failed ? QStringLiteral("Retry")
                                                           : QStringLiteral("Send"));
     sendButton->setVisible(waiting);
+    sendWallButton->setVisible(waiting);
+    sendScreenButton->setVisible(waiting);
     editButton->setVisible(waiting);
     deleteButton->setVisible(waiting);
     cancelButton->setVisible(status == QueueItemStatus::Live);
-    for (auto* button : {sendButton, editButton, deleteButton, cancelButton}) {
+    for (auto* button :
+         {sendButton, sendWallButton, sendScreenButton, editButton, deleteButton, cancelButton}) {
         button->setEnabled(!busy);
     }
 }

@@ -70,6 +70,7 @@ private:
     QLabel* table;
     QLabel* layout;
     QLabel* sent;
+    QLabel* surfaces;
     QWidget* errorRow;
     QLabel* error;
     CardPreviewSlot* wallPreview;
@@ -77,6 +78,8 @@ private:
     QWidget* wallLettersRow;
     QLabel* wallLetters;
     BrandButton* sendButton;
+    BrandButton* sendWallButton;
+    BrandButton* sendScreenButton;
     BrandButton* editButton;
     BrandButton* deleteButton;
     BrandButton* cancelButton;
