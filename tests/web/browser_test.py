@@ -133,6 +133,17 @@ def scenario(show, proxy, browsers, root):
     height = re.fullmatch(r"Long message: letters on the wall are (\d+) px tall", warning)
     assert height and 0 < int(height.group(1)) < 90, warning
     vj.shot("vj-queue-long-message")
+
+    # One surface at a time: the wall alone carries it, and clearing the wall ends it.
+    row = f'#queue li[data-id="{third}"]'
+    assert vj.attr(f'{row} [data-action="send-screen"]', "aria-label") == "Send to the 4K only"
+    vj.tap(f'{row} [data-action="send-wall"]')
+    vj.until("the wall alone carrying it",
+             lambda: vj.text(f"{row} .surfaces") == "On the Wide Wall only")
+    phone.until("the one-surface message live", lambda: mine_status(phone, third) == "live")
+    vj.tap("#clear-wall")
+    phone.until("the message ended with its surface",
+                lambda: mine_status(phone, third) == "canceled")
     assert phone.driver.find_elements(By.CSS_SELECTOR, "#queue .legibility") == [], \
         "a staff phone shows the VJ's warning"
 

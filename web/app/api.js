@@ -87,11 +87,15 @@ function failure(status, body) {
 }
 
 // A JSON call with the session's token; fails with SessionEnded or an explained Error.
-export async function call(session, method, path) {
+// `payload`, when given, goes as the JSON body.
+export async function call(session, method, path, payload) {
   let res;
+  const headers = { Authorization: `Bearer ${session.token}` };
+  if (payload !== undefined) headers['Content-Type'] = 'application/json';
   try {
     res = await fetch(path, {
-      method, cache: 'no-store', headers: { Authorization: `Bearer ${session.token}` },
+      method, cache: 'no-store', headers,
+      body: payload === undefined ? undefined : JSON.stringify(payload),
     });
   } catch {
     throw new Error(OFFLINE);

@@ -91,14 +91,23 @@ export function renderQueue(list, empty, session, items, { vj, mine, busy, act, 
   }));
 }
 
+// The surfaces a live item is on: absent means both.
+export function carriedSurfacesText(item) {
+  const surfaces = item.liveSurfaces || ['wall', 'screen'];
+  if (surfaces.length === 2) return 'On the Wide Wall and 4K';
+  return surfaces[0] === 'wall' ? 'On the Wide Wall only' : 'On the 4K only';
+}
+
 function queueRow(session, item, vj, isMine, pending, act, warning) {
-  const button = (label, cls, action) => h('button', {
+  const button = (label, cls, action, name) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
-    onclick: () => act(action, item.id),
+    'aria-label': name, onclick: () => act(action, item.id),
   }, label);
+  const oneSurface = () => [button('Wall only', 'secondary', 'send-wall', 'Send to the Wide Wall only'),
+    button('4K only', 'secondary', 'send-screen', 'Send to the 4K only')];
   let actions = [];
-  if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), button('Delete', 'danger', 'delete')];
-  if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), button('Delete', 'danger', 'delete')];
+  if (item.status === 'queued') actions = [button('Send', 'primary', 'send'), ...oneSurface(), button('Delete', 'danger', 'delete')];
+  if (item.status === 'failed') actions = [button('Retry', 'primary', 'send'), ...oneSurface(), button('Delete', 'danger', 'delete')];
   if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
   return h('li', {
     class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
@@ -108,6 +117,7 @@ function queueRow(session, item, vj, isMine, pending, act, warning) {
     isMine ? h('span', { class: 'when' }, 'yours') : null),
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
+  item.status === 'live' ? h('p', { class: 'surfaces' }, carriedSurfacesText(item)) : null,
   warning ? h('p', { class: 'legibility' }, warning) : null,
   vj ? h('div', { class: 'previews both' },
     preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),

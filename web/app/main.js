@@ -61,6 +61,7 @@ function drawQueue() {
     vj, mine: new Set(app.mine.map((r) => r.id)), busy: app.busy, act, config: app.config,
   });
   $('clear').disabled = !app.activeItemId || app.busy.has('clear');
+  for (const one of ['clear-wall', 'clear-screen']) $(one).disabled = app.busy.has('clear');
 }
 
 function onEvent(name, data) {
@@ -99,20 +100,24 @@ function onLink(state, waitMs) {
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
 }
 
-// A VJ action on one item, or 'clear' for both surfaces.
+// A VJ action on one item, or a clear of the live item's surfaces or of one surface.
 const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
+  'send-wall': (id) => ['POST', `/api/v1/operator/items/${id}/send`, { surfaces: ['wall'] }],
+  'send-screen': (id) => ['POST', `/api/v1/operator/items/${id}/send`, { surfaces: ['screen'] }],
   cancel: (id) => ['POST', `/api/v1/operator/items/${id}/cancel`],
   delete: (id) => ['DELETE', `/api/v1/operator/items/${id}`],
   clear: () => ['POST', '/api/v1/operator/clear'],
+  'clear-wall': () => ['POST', '/api/v1/operator/clear', { surface: 'wall' }],
+  'clear-screen': () => ['POST', '/api/v1/operator/clear', { surface: 'screen' }],
 };
 async function act(action, id = 'clear') {
-  const [method, path] = ACTIONS[action](encodeURIComponent(id));
+  const [method, path, body] = ACTIONS[action](encodeURIComponent(id));
   app.busy.add(id);
   $('action-error').textContent = '';
   drawQueue();
   try {
-    await call(app.session, method, path);
+    await call(app.session, method, path, body);
   } catch (failure) {
     if (failure instanceof SessionEnded) {
       sessionEnded();
@@ -148,7 +153,7 @@ function showShow() {
   $('show').classList.toggle('vj', vj);
   $('role').textContent = vj ? 'VJ' : 'Staff';
   $('resolume').hidden = !vj;
-  $('clear').hidden = !vj;
+  for (const clear of ['clear', 'clear-wall', 'clear-screen']) $(clear).hidden = !vj;
   $('action-error').textContent = '';
   chooseTab(vj ? 'queue' : 'compose');
   drawMine();
@@ -188,6 +193,8 @@ document.querySelector('.tabs').addEventListener('click', (e) => {
   if (button) chooseTab(button.dataset.tab);
 });
 $('clear').addEventListener('click', () => act('clear'));
+$('clear-wall').addEventListener('click', () => act('clear-wall'));
+$('clear-screen').addEventListener('click', () => act('clear-screen'));
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;
