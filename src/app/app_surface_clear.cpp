@@ -8,8 +8,8 @@ namespace ambertide {
 
 void AppCoordinator::clearSurface(SurfaceId surface) {
     std::lock_guard ending(endingLock);
-    const auto live = sqliteStore->getLiveItem();
-    showController->clearSurfaces(SurfaceSet::only(surface));
+    // The item live when the clear ran: a send that went live just before it is the one it left.
+    const auto live = showController->clearSurfaces(SurfaceSet::only(surface));
     if (!live || !live->carriedSurfaces().has(surface)) {
         return;
     }

@@ -81,8 +81,10 @@ public:
     // Only the chosen surfaces are connected, waited for and, on a failure, cleared again.
     std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received,
                                            const SurfaceSet& surfaces = SurfaceSet::both());
-    // Connects the chosen surfaces' clear clips; the other surface is left as it is.
-    void clearSurfaces(const SurfaceSet& surfaces = SurfaceSet::both());
+    // Connects the chosen surfaces' clear clips; the other surface is left as it is. Returns the
+    // live item as it stood when the clear began (none when nothing was live or it could not be
+    // read), so that a caller knows what the clear took off the air.
+    std::optional<QueueItem> clearSurfaces(const SurfaceSet& surfaces = SurfaceSet::both());
     // Puts the live item's cards back on its surfaces, in its own pair, for the rest of its
     // time (as after an Arena restart). The item stays live whatever happens; fails like a send
     // before its trigger, or with ShowError::upstream when Resolume doesn't confirm.

@@ -294,20 +294,22 @@ void ShowController::followUpPoll() {
     }
 }
 
-void ShowController::clearSurfaces(const SurfaceSet& surfaces) {
+std::optional<QueueItem> ShowController::clearSurfaces(const SurfaceSet& surfaces) {
     std::lock_guard holding(showLock); // for the whole send or clear, on every way out
-    // The live item this clear takes off the air; one it leaves on another surface stays watched.
-    std::optional<std::string> liveId;
+    std::optional<QueueItem> live;
     try {
-        if (auto live = options.db->getLiveItem();
-            live && surfaces.contains(live->carriedSurfaces())) {
-            liveId = live->id;
-        }
+        live = options.db->getLiveItem();
     } catch (...) {
         // Only the log line goes without the item.
     }
+    // The live item this clear takes off the air; one it leaves on another surface stays watched.
+    std::optional<std::string> liveId;
+    if (live && surfaces.contains(live->carriedSurfaces())) {
+        liveId = live->id;
+    }
     try {
         clearLocked(liveId, surfaces);
+        return live;
     } catch (...) {
         auto error = std::current_exception();
         {
@@ -315,7 +317,7 @@ void ShowController::clearSurfaces(const SurfaceSet& surfaces) {
             std::lock_guard guard(stateLock);
             _clearing.reset();
         }
-        log("Clearing " + (liveId ? liveId->substr(0, 8) + " " : std::string()) +
+        log("Clearing " + (live ? live->id.substr(0, 8) + " " : std::string()) +
             "failed: " + describe(error));
         throw;
     }
