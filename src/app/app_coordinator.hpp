@@ -107,19 +107,23 @@ public:
     void renderAndStage(const std::string& id);
     void rerenderWaitingItems();
     // Waits for the item's render job, then sends it. Blocks.
-    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override;
-    // Clears the surfaces and cancels the live item. Blocks.
+    std::pair<QueueItem, SendTimings>
+    sendMessage(const std::string& id, const SurfaceSet& surfaces = SurfaceSet::both()) override;
+    // Clears the live item's surfaces and cancels it. Blocks.
     QueueItem cancelItem(const std::string& id) override;
-    // Clears the surfaces and cancels the live item, if any. Blocks.
+    // Clears the live item's surfaces and cancels it, if any. Blocks.
     void clearLive() override;
     // More time for the live item; its clear is re-armed for the new time.
     QueueItem extendLive(const std::string& id, std::int64_t seconds) override;
     // Clears the live item, if any, then sends this one. Blocks.
-    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override;
+    std::pair<QueueItem, SendTimings>
+    replaceLive(const std::string& id, const SurfaceSet& surfaces = SurfaceSet::both()) override;
     // Undo of an ending; a message taken off the air is sent again. Blocks.
     QueueItem restoreItem(const std::string& id) override;
     std::vector<QueueItem> shownItems() const override;
     QueueItem showAgain(const std::string& id) override;
+    // Clears one surface; the live item leaves it, and ends once it is on none. Blocks.
+    void clearSurface(SurfaceId surface) override;
     // Clears the item's surfaces once it expires (or after the override, in milliseconds).
     void scheduleAutoExpire(const QueueItem& item,
                             std::optional<std::int64_t> delayOverrideMs = std::nullopt);

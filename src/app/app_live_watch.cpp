@@ -32,7 +32,7 @@ void AppCoordinator::endLostLive(const std::string& id, const std::string& reaso
         }
         try {
             // A show-again cut short may have put the card on one surface.
-            showController->clearSurfaces();
+            showController->clearSurfaces(item->carriedSurfaces());
         } catch (const std::exception&) {
             // The card is on neither surface as far as the poll saw; the item ends all the same.
         }

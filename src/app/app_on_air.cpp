@@ -36,7 +36,8 @@ QueueItem AppCoordinator::extendLive(const std::string& id, std::int64_t seconds
     return *extended;
 }
 
-std::pair<QueueItem, SendTimings> AppCoordinator::replaceLive(const std::string& id) {
+std::pair<QueueItem, SendTimings> AppCoordinator::replaceLive(const std::string& id,
+                                                              const SurfaceSet& surfaces) {
     const auto item = sqliteStore->getQueueItem(id);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -46,7 +47,7 @@ std::pair<QueueItem, SendTimings> AppCoordinator::replaceLive(const std::string&
         throw ShowError::conflict("Only queued or failed items can be sent");
     }
     clearLive();
-    return sendMessage(id);
+    return sendMessage(id, surfaces);
 }
 
 } // namespace ambertide

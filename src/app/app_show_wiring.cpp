@@ -304,12 +304,13 @@ void AppCoordinator::rerenderWaitingItems() {
     }
 }
 
-std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id) {
+std::pair<QueueItem, SendTimings> AppCoordinator::sendMessage(const std::string& id,
+                                                              const SurfaceSet& surfaces) {
     const auto receivedAt = ShowController::Clock::now();
     refuseHeld(id);
     jobs.wait(id);
     try {
-        auto sent = showController->send(id, receivedAt);
+        auto sent = showController->send(id, receivedAt, surfaces);
         scheduleAutoExpire(sent.first);
         stageNext();
         return sent;
@@ -340,7 +341,7 @@ QueueItem AppCoordinator::cancelItem(const std::string& id) {
     if (item->status != QueueItemStatus::Live) {
         throw ShowError::conflict("Only live items can be canceled");
     }
-    showController->clearSurfaces();
+    showController->clearSurfaces(item->carriedSurfaces());
     timers.cancel(id);
     _expiryFailures.erase(id);
     auto canceled = showState->mutateStatus(id, QueueItemStatus::Canceled, std::nullopt);
@@ -357,7 +358,7 @@ void AppCoordinator::clearLive() {
         return;
     }
     // Cancelled only once the clear took: until then the expiry is the item's way off the air.
-    showController->clearSurfaces();
+    showController->clearSurfaces(live->carriedSurfaces());
     timers.cancel(live->id);
     _expiryFailures.erase(live->id);
     if (!showState->mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt)) {
@@ -400,7 +401,7 @@ void AppCoordinator::expire(const QueueItem& item, std::uint64_t number) {
         return;
     }
     try {
-        showController->clearSurfaces();
+        showController->clearSurfaces(current->carriedSurfaces());
         showState->mutateStatus(item.id, QueueItemStatus::Expired, std::nullopt);
         _expiryFailures.erase(item.id);
     } catch (...) {

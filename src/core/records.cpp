@@ -36,6 +36,9 @@ nlohmann::json QueueItem::json() const {
     if (!flaggedWords.empty()) {
         object["flaggedWords"] = flaggedWords;
     }
+    if (liveSurfaces) {
+        object["liveSurfaces"] = liveSurfaces->json();
+    }
     return object;
 }
 

@@ -3,6 +3,7 @@
 // records are equal when all their fields are equal, and none owns a resource.
 
 #include "core/enums.hpp"
+#include "core/surface_set.hpp"
 
 #include <cstdint>
 #include <map>
@@ -36,6 +37,11 @@ struct QueueItem {
     MessageSource source = MessageSource::Desk;
     // The flagged words its message contains, as the list spells them; held for approval.
     std::vector<std::string> flaggedWords;
+    // The surfaces it was sent to when that was one of them; absent for both.
+    std::optional<SurfaceSet> liveSurfaces;
+
+    // The surfaces that carry it while it is live.
+    SurfaceSet carriedSurfaces() const { return liveSurfaces.value_or(SurfaceSet::both()); }
 
     bool operator==(const QueueItem&) const = default;
     // Keys are the field names; absent optional fields are left out.

@@ -3,6 +3,7 @@
 #include "core/errors.hpp"
 #include "http/text_rules.hpp"
 #include "lan/operator_config.hpp"
+#include "lan/surface_choice.hpp"
 #include "lan/web_app_answer.hpp"
 #include "lan/wire_json.hpp"
 
@@ -48,10 +49,14 @@ const std::vector<LANServer::Route> LANServer::ROUTES = {
         std::string_view) { server.handleOperatorAuth(request, reply); },
      true, true},
     {"POST", "/api/v1/operator/clear", false, Access::operatorToken,
-     [](LANServer& server, HTTPRequest&, const std::shared_ptr<HTTPReply>& reply,
+     [](LANServer& server, HTTPRequest& request, const std::shared_ptr<HTTPReply>& reply,
         std::string_view) {
-         server.answerAction(reply, [](ShowOperations& show) {
-             show.clearLive();
+         server.answerAction(reply, [body = std::move(request.body)](ShowOperations& show) {
+             if (const auto surface = clearSurfaceOf(body)) {
+                 show.clearSurface(*surface);
+             } else {
+                 show.clearLive();
+             }
              return nlohmann::json::object();
          });
      }},

@@ -3,6 +3,7 @@
 
 #include "core/errors.hpp"
 #include "lan/lan_server.hpp"
+#include "lan/surface_choice.hpp"
 #include "lan/wire_json.hpp"
 
 #include <nlohmann/json.hpp>
@@ -29,14 +30,20 @@ void LANServer::handleSend(const HTTPRequest& request, const std::shared_ptr<HTT
                            const std::string& id) {
     const auto body = bodyObject(request.body);
     const auto replace = body ? body->find("replace") : nlohmann::json::const_iterator();
-    if (!body || (replace != body->end() && !replace->is_boolean())) {
+    if (!body) {
+        reply->respond(errorAnswer(400, "Invalid send payload"));
+        return;
+    }
+    if (replace != body->end() && !replace->is_boolean()) {
         reply->respond(errorAnswer(400, "replace must be true or false"));
         return;
     }
     const bool replacing = replace != body->end() && replace->get<bool>();
-    answerItem(reply, [id, replacing](ShowOperations& operations) {
+    answerItem(reply, [id, replacing, text = request.body](ShowOperations& operations) {
+        const SurfaceSet surfaces = sendSurfacesOf(text);
         // a send or a retry
-        return replacing ? operations.replaceLive(id).first : operations.sendMessage(id).first;
+        return replacing ? operations.replaceLive(id, surfaces).first
+                         : operations.sendMessage(id, surfaces).first;
     });
 }
 

@@ -32,12 +32,12 @@ void ShowController::showAgainLocked(const std::string& itemId) {
     if (!pairHolds(config, cards, offset, false)) {
         stageInto(config, cards, offset);
     }
-    std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + offset},
-                                {config.screenLayer, config.screenStartSlot + offset}};
+    const SurfaceSet surfaces = item->carriedSurfaces();
+    std::vector<Target> targets = cardTargets(config, offset, surfaces);
     trigger(targets);
     auto confirmation = confirmConnected(targets, 4000);
     followUpPoll();
-    if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
+    if (auto names = unconfirmedSurfaces(surfaces, confirmation); !names.empty()) {
         throw ShowError::upstream("Resolume didn't confirm the " + names + " card.");
     }
     log("Showed " + itemId.substr(0, 8) + " again in slot offset " + std::to_string(offset));

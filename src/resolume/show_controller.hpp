@@ -13,6 +13,7 @@
 #include "core/concurrency.hpp"
 #include "core/config.hpp"
 #include "core/records.hpp"
+#include "core/surface_set.hpp"
 #include "core/work_pool.hpp"
 #include "resolume/resolume_rest_client.hpp"
 #include "resolume/show_database.hpp"
@@ -86,9 +87,14 @@ public:
     void waitForStaging(const std::string& itemId);
 
     // `received` is when the send was asked for; the total time is measured from it.
-    std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received);
-    void clearSurfaces();
-    // Puts the live item's cards back on both surfaces, in its own pair, for the rest of its
+    // Only the chosen surfaces are connected, waited for and, on a failure, cleared again.
+    std::pair<QueueItem, SendTimings> send(const std::string& itemId, Clock::time_point received,
+                                           const SurfaceSet& surfaces = SurfaceSet::both());
+    // Connects the chosen surfaces' clear clips; the other surface is left as it is. Returns the
+    // live item as it stood when the clear began (none when nothing was live or it could not be
+    // read), so that a caller knows what the clear took off the air.
+    std::optional<QueueItem> clearSurfaces(const SurfaceSet& surfaces = SurfaceSet::both());
+    // Puts the live item's cards back on its surfaces, in its own pair, for the rest of its
     // time (as after an Arena restart). The item stays live whatever happens; fails like a send
     // before its trigger, or with ShowError::upstream when Resolume doesn't confirm.
     void showLiveAgain(const std::string& itemId);
@@ -147,9 +153,12 @@ private:
     // Stages the first waiting items in send order, as many as there are rotating pairs.
     void restageAll();
 
-    std::pair<QueueItem, SendTimings> sendLocked(const std::string& itemId,
-                                                 Clock::time_point received);
-    void clearLocked(const std::optional<std::string>& liveId);
+    std::pair<QueueItem, SendTimings>
+    sendLocked(const std::string& itemId, Clock::time_point received, const SurfaceSet& surfaces);
+    void clearLocked(const std::optional<std::string>& liveId, const SurfaceSet& surfaces);
+    // The chosen surfaces' slots at the offset, wall first.
+    static std::vector<Target> cardTargets(const AppConfig& config, std::int64_t offset,
+                                           const SurfaceSet& surfaces);
     void trigger(const std::vector<Target>& targets);
     // Connects the targets with one OSC bundle and waits briefly until Resolume plays both;
     // absent, with the reason logged, when it did not (the send then connects through REST).
@@ -157,7 +166,7 @@ private:
                                                 const std::vector<Target>& targets);
     Confirmation confirmConnected(const std::vector<Target>& targets, std::int64_t timeoutMs);
     std::optional<double> positionSkew(const std::vector<Target>& targets);
-    void rollback(const AppConfig& config);
+    void rollback(const AppConfig& config, const SurfaceSet& surfaces = SurfaceSet::both());
     void followUpPoll();
     // The item's pre-staged pair, held for the send, when both clips still hold its cards and
     // neither is connected.
@@ -167,15 +176,17 @@ private:
     bool pairHolds(const AppConfig& config, const CardPaths& cards, std::int64_t offset, bool idle);
     // Fails with the status message unless the composition is validated and connected.
     void requireConnected() const;
-    // "Wide Wall", "4K" or both, for the targets (wall first) that were not confirmed.
-    static std::string unconfirmedSurfaces(const Confirmation& confirmation);
+    // "Wide Wall", "4K" or both, for the targets (one per surface, wall first) that were not
+    // confirmed.
+    static std::string unconfirmedSurfaces(const SurfaceSet& surfaces,
+                                           const Confirmation& confirmation);
     void showAgainLocked(const std::string& itemId);
 
     // Starts a poll unless one is running; returns the one running.
     std::shared_ptr<PollFlight> joinPoll();
     void poll();
     void refreshLiveView(const AppConfig& config);
-    // Counts the polls in which the live item's card was on neither surface.
+    // Counts the polls in which the live item's card was on none of its surfaces.
     void watchLiveItem(const std::optional<QueueItem>& live,
                        const std::map<SurfaceId, SurfaceLiveView>& views);
     SurfaceLiveView liveViewFor(const std::optional<ClipInfo>& clip);

@@ -23,8 +23,9 @@ std::vector<QueueItem> StateShowDatabase::listQueueItems(QueueOrdering ordering)
 
 std::optional<QueueItem> StateShowDatabase::markLive(const std::string& id, std::int64_t slotOffset,
                                                      std::int64_t wallClip, std::int64_t screenClip,
-                                                     const std::string& expiresAt) {
-    auto live = store->markQueueItemLive(id, slotOffset, wallClip, screenClip, expiresAt);
+                                                     const std::string& expiresAt,
+                                                     const SurfaceSet& surfaces) {
+    auto live = store->markQueueItemLive(id, slotOffset, wallClip, screenClip, expiresAt, surfaces);
     if (live) {
         state->queueItemWentLive(*live);
     }

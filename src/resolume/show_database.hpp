@@ -26,7 +26,8 @@ public:
     virtual std::vector<QueueItem> listQueueItems(QueueOrdering ordering) = 0;
     virtual std::optional<QueueItem> markLive(const std::string& id, std::int64_t slotOffset,
                                               std::int64_t wallClip, std::int64_t screenClip,
-                                              const std::string& expiresAt) = 0;
+                                              const std::string& expiresAt,
+                                              const SurfaceSet& surfaces = SurfaceSet::both()) = 0;
     virtual void markFailed(const std::string& id, const std::string& error) = 0;
     virtual std::optional<std::int64_t> getLastSlotOffset() = 0;
     virtual void setLastSlotOffset(std::int64_t offset) = 0;
@@ -43,7 +44,8 @@ public:
     std::vector<QueueItem> listQueueItems(QueueOrdering ordering) override;
     std::optional<QueueItem> markLive(const std::string& id, std::int64_t slotOffset,
                                       std::int64_t wallClip, std::int64_t screenClip,
-                                      const std::string& expiresAt) override;
+                                      const std::string& expiresAt,
+                                      const SurfaceSet& surfaces = SurfaceSet::both()) override;
     void markFailed(const std::string& id, const std::string& error) override;
     std::optional<std::int64_t> getLastSlotOffset() override;
     void setLastSlotOffset(std::int64_t offset) override;

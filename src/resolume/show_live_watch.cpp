@@ -10,10 +10,14 @@ void ShowController::watchLiveItem(const std::optional<QueueItem>& live,
                                    const std::map<SurfaceId, SurfaceLiveView>& views) {
     bool shown = false;
     for (const auto& [surface, view] : views) {
+        if (live && !live->carriedSurfaces().has(surface)) {
+            continue; // what the other surface shows is not this item's
+        }
         const auto* card = std::get_if<SurfaceLiveView::Card>(&view.value);
         shown = shown || (live && card && card->itemId == live->id);
     }
     std::optional<std::string> lost;
+    const bool both = !live || live->carriedSurfaces().isBoth();
     {
         std::lock_guard guard(stateLock);
         if (!live || shown || _clearing == live->id) {
@@ -30,7 +34,8 @@ void ShowController::watchLiveItem(const std::optional<QueueItem>& live,
         }
     }
     if (lost) {
-        log("Live " + lost->substr(0, 8) + " is on neither surface");
+        log("Live " + lost->substr(0, 8) +
+            (both ? " is on neither surface" : " is off its surface"));
         if (options.onLiveLost) {
             options.onLiveLost(*lost);
         }

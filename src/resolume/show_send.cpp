@@ -1,4 +1,4 @@
-// Sending a message onto both surfaces and blanking them again.
+// Sending a message onto the surfaces and blanking them again.
 
 #include "core/errors.hpp"
 #include "core/ids.hpp"
@@ -15,6 +15,10 @@ namespace {
 double millisecondsBetween(ShowController::Clock::time_point from,
                            ShowController::Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+const char* surfaceName(SurfaceId id) {
+    return id == SurfaceId::Wall ? "Wide Wall" : "4K";
 }
 
 std::string oneDecimal(double value) {
@@ -56,22 +60,24 @@ void ShowController::requireConnected() const {
     }
 }
 
-std::string ShowController::unconfirmedSurfaces(const Confirmation& confirmation) {
+std::string ShowController::unconfirmedSurfaces(const SurfaceSet& surfaces,
+                                                const Confirmation& confirmation) {
     std::vector<std::string> names;
-    if (!confirmation.confirmed[0]) {
-        names.emplace_back("Wide Wall");
-    }
-    if (!confirmation.confirmed[1]) {
-        names.emplace_back("4K");
+    const auto ids = surfaces.ids();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!confirmation.confirmed[i]) {
+            names.emplace_back(surfaceName(ids[i]));
+        }
     }
     return names.size() == 2 ? "Wide Wall and 4K" : names.empty() ? "" : names.front();
 }
 
 std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId,
-                                                       Clock::time_point received) {
+                                                       Clock::time_point received,
+                                                       const SurfaceSet& surfaces) {
     std::lock_guard holding(showLock); // for the whole send or clear, on every way out
     try {
-        return sendLocked(itemId, received);
+        return sendLocked(itemId, received, surfaces);
     } catch (...) {
         log("Send " + itemId.substr(0, 8) + " failed: " + describe(std::current_exception()));
         throw;
@@ -79,7 +85,8 @@ std::pair<QueueItem, SendTimings> ShowController::send(const std::string& itemId
 }
 
 std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& itemId,
-                                                             Clock::time_point received) {
+                                                             Clock::time_point received,
+                                                             const SurfaceSet& surfaces) {
     auto item = options.db->getQueueItem(itemId);
     if (!item) {
         throw ShowError::notFound("Item not found");
@@ -124,8 +131,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     double stageMs = millisecondsBetween(stageStart, Clock::now());
     rotation.forgetStaged(itemId);
 
-    std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + offset},
-                                {config.screenLayer, config.screenStartSlot + offset}};
+    std::vector<Target> targets = cardTargets(config, offset, surfaces);
     auto triggerStart = Clock::now();
     std::optional<Confirmation> bundled;
     try {
@@ -137,7 +143,7 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
         }
     } catch (...) {
         auto error = std::current_exception();
-        rollback(config);
+        rollback(config, surfaces);
         std::string message = "Send interrupted: " + describe(error) + ". Tap Retry.";
         options.db->markFailed(itemId, message);
         options.db->setLastSlotOffset(offset);
@@ -145,10 +151,11 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     }
     auto confirmation = bundled ? std::move(*bundled) : confirmConnected(targets, 4000);
     auto confirmedAt = Clock::now();
-    if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
-        rollback(config);
-        std::string message = "Resolume didn't confirm the " + names +
-                              " card; both surfaces were cleared. Tap Retry.";
+    if (auto names = unconfirmedSurfaces(surfaces, confirmation); !names.empty()) {
+        rollback(config, surfaces);
+        std::string message = "Resolume didn't confirm the " + names + " card; " +
+                              (surfaces.isBoth() ? "both surfaces were" : "it was") +
+                              " cleared. Tap Retry.";
         options.db->markFailed(itemId, message);
         options.db->setLastSlotOffset(offset);
         throw ShowError::upstream(message);
@@ -157,7 +164,8 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
     auto expiresAt = formatTimestamp(
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double, std::milli>(config.autoClearAfterMs)));
-    auto live = options.db->markLive(itemId, offset, targets[0].clip, targets[1].clip, expiresAt);
+    auto live = options.db->markLive(itemId, offset, config.wallStartSlot + offset,
+                                     config.screenStartSlot + offset, expiresAt, surfaces);
     if (!live) {
         throw ShowError::internalError("Could not update queue state to live");
     }
@@ -165,10 +173,11 @@ std::pair<QueueItem, SendTimings> ShowController::sendLocked(const std::string& 
 
     SendTimings timings{stageMs, millisecondsBetween(triggerStart, confirmedAt),
                         millisecondsBetween(received, confirmedAt), skew, config.triggerMode};
-    log("Sent " + itemId.substr(0, 8) + " slot offset " + std::to_string(offset) + ": total " +
-        oneDecimal(timings.totalMs) + " ms (stage " + oneDecimal(timings.stageMs) +
-        " ms, trigger->confirmed " + oneDecimal(timings.triggerToConfirmMs) +
-        " ms, position skew " + (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
+    log("Sent " + itemId.substr(0, 8) + (surfaces.isBoth() ? "" : " to " + surfaces.text()) +
+        " slot offset " + std::to_string(offset) + ": total " + oneDecimal(timings.totalMs) +
+        " ms (stage " + oneDecimal(timings.stageMs) + " ms, trigger->confirmed " +
+        oneDecimal(timings.triggerToConfirmMs) + " ms, position skew " +
+        (skew ? oneDecimal(*skew) + " ms" : std::string("n/a")) + ", via " +
         std::string(bundled                                  ? "osc-bundle"
                     : config.triggerMode == TriggerMode::Osc ? "osc"
                                                              : "rest") +
@@ -282,16 +291,20 @@ std::optional<double> ShowController::positionSkew(const std::vector<Target>& ta
         });
     }
     runParallel(std::move(children));
-    if (readings.empty() || std::any_of(readings.begin(), readings.end(),
-                                        [](const Reading& r) { return !r.startMs; })) {
+    // One surface has nothing to be out of step with.
+    if (readings.size() < 2 || std::any_of(readings.begin(), readings.end(),
+                                           [](const Reading& r) { return !r.startMs; })) {
         return std::nullopt;
     }
     return std::fabs(*readings.front().startMs - *readings.back().startMs);
 }
 
-void ShowController::rollback(const AppConfig& config) {
+void ShowController::rollback(const AppConfig& config, const SurfaceSet& surfaces) {
     std::vector<std::function<void()>> children;
     for (const auto& surface : surfacesFor(config)) {
+        if (!surfaces.has(surface.id)) {
+            continue;
+        }
         children.emplace_back([this, surface] {
             try {
                 rest->connectClip(resolumeNumber(surface.layer), resolumeNumber(surface.clearClip));
@@ -310,18 +323,22 @@ void ShowController::followUpPoll() {
     }
 }
 
-void ShowController::clearSurfaces() {
+std::optional<QueueItem> ShowController::clearSurfaces(const SurfaceSet& surfaces) {
     std::lock_guard holding(showLock); // for the whole send or clear, on every way out
-    std::optional<std::string> liveId;
+    std::optional<QueueItem> live;
     try {
-        if (auto live = options.db->getLiveItem()) {
-            liveId = live->id;
-        }
+        live = options.db->getLiveItem();
     } catch (...) {
         // Only the log line goes without the item.
     }
+    // The live item this clear takes off the air; one it leaves on another surface stays watched.
+    std::optional<std::string> liveId;
+    if (live && surfaces.contains(live->carriedSurfaces())) {
+        liveId = live->id;
+    }
     try {
-        clearLocked(liveId);
+        clearLocked(liveId, surfaces);
+        return live;
     } catch (...) {
         auto error = std::current_exception();
         {
@@ -329,13 +346,14 @@ void ShowController::clearSurfaces() {
             std::lock_guard guard(stateLock);
             _clearing.reset();
         }
-        log("Clearing " + (liveId ? liveId->substr(0, 8) + " " : std::string()) +
+        log("Clearing " + (live ? live->id.substr(0, 8) + " " : std::string()) +
             "failed: " + describe(error));
         throw;
     }
 }
 
-void ShowController::clearLocked(const std::optional<std::string>& liveId) {
+void ShowController::clearLocked(const std::optional<std::string>& liveId,
+                                 const SurfaceSet& surfaces) {
     {
         std::lock_guard guard(stateLock);
         _clearing = liveId;
@@ -343,14 +361,20 @@ void ShowController::clearLocked(const std::optional<std::string>& liveId) {
     AppConfig config = options.getConfig();
     std::vector<Target> targets;
     for (const auto& surface : surfacesFor(config)) {
-        targets.push_back({surface.layer, surface.clearClip});
+        if (surfaces.has(surface.id)) {
+            targets.push_back({surface.layer, surface.clearClip});
+        }
     }
     trigger(targets);
     auto confirmation = confirmConnected(targets, 2000);
     followUpPoll();
     for (bool confirmed : confirmation.confirmed) {
         if (!confirmed) {
-            throw ShowError::upstream("Resolume didn't confirm the clear clip on both surfaces.");
+            throw ShowError::upstream(
+                surfaces.isBoth() ? std::string("Resolume didn't confirm the clear clip on both "
+                                                "surfaces.")
+                                  : "Resolume didn't confirm the clear clip on the " +
+                                        unconfirmedSurfaces(surfaces, confirmation) + ".");
         }
     }
 }

@@ -29,8 +29,7 @@ void ShowController::showTestCard(const CardPaths& cards) {
     }
     const HeldOffset held(rotation, *pair);
     stageInto(config, cards, pair->offset);
-    const std::vector<Target> targets{{config.wallLayer, config.wallStartSlot + pair->offset},
-                                      {config.screenLayer, config.screenStartSlot + pair->offset}};
+    const std::vector<Target> targets = cardTargets(config, pair->offset, SurfaceSet::both());
     try {
         trigger(targets);
     } catch (...) {
@@ -39,7 +38,7 @@ void ShowController::showTestCard(const CardPaths& cards) {
     }
     const auto confirmation = confirmConnected(targets, 4000);
     followUpPoll();
-    if (auto names = unconfirmedSurfaces(confirmation); !names.empty()) {
+    if (auto names = unconfirmedSurfaces(SurfaceSet::both(), confirmation); !names.empty()) {
         rollback(config);
         throw ShowError::upstream("Resolume didn't confirm the " + names +
                                   " test card; both surfaces were cleared.");

@@ -76,13 +76,15 @@ public:
     // Photo intake, then the asset is stored. Blocks.
     virtual PhotoAsset importPhoto(const std::string& originalName, const std::string& mimeType,
                                    std::string_view data) = 0;
-    // Sends a waiting item, or sends a failed one again, once its cards are ready. Blocks.
-    virtual std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) = 0;
-    // Clears the surfaces and cancels the live item. Blocks.
+    // Sends a waiting item, or sends a failed one again, once its cards are ready: to both
+    // surfaces, or to the chosen one alone. Blocks.
+    virtual std::pair<QueueItem, SendTimings>
+    sendMessage(const std::string& id, const SurfaceSet& surfaces = SurfaceSet::both()) = 0;
+    // Clears the live item's surfaces and cancels it. Blocks.
     virtual QueueItem cancelItem(const std::string& id) = 0;
     // Returns the item as it was before.
     virtual QueueItem deleteMessage(const std::string& id) = 0;
-    // Clears both surfaces and cancels the live item, if any. Blocks.
+    // Clears the live item's surfaces and cancels it, if any. Blocks.
     virtual void clearLive() = 0;
     // Validates and stores the patch; returns the new configuration.
     virtual AppConfig updateSettings(const nlohmann::json& patch) = 0;
@@ -129,7 +131,8 @@ public:
     // time or from now when that has passed, and re-arms its clear. Returns the stored item.
     virtual QueueItem extendLive(const std::string& id, std::int64_t seconds) = 0;
     // Clears whatever else is live, then sends the item as sendMessage does. Blocks.
-    virtual std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) = 0;
+    virtual std::pair<QueueItem, SendTimings>
+    replaceLive(const std::string& id, const SurfaceSet& surfaces = SurfaceSet::both()) = 0;
     // The undo of a delete, cancel or clear: a deleted message waits again as it did; a canceled
     // one goes back on air (with a new clear time) and, when that fails, stays queued. Blocks.
     virtual QueueItem restoreItem(const std::string& id) = 0;
@@ -150,6 +153,9 @@ public:
     // Puts the built-in test card on both surfaces for a while, then clears them; the queue is
     // untouched. Refused while an item is live. Blocks until the card is on the surfaces.
     virtual void testTheWall() = 0;
+    // Connects the surface's clear clip. A live item it carried stays live on its other surface,
+    // or is canceled when it was on this one alone. Blocks.
+    virtual void clearSurface(SurfaceId surface) = 0;
 };
 
 } // namespace ambertide

@@ -281,6 +281,17 @@ std::optional<QueueItem> ShowState::extendLiveItem(const std::string& id,
     return extended;
 }
 
+std::optional<QueueItem> ShowState::narrowLive(const std::string& id, const SurfaceSet& surfaces) {
+    auto updated = store->setLiveSurfaces(id, surfaces);
+    if (!updated) {
+        return std::nullopt;
+    }
+    refreshAndNotify();
+    publishItemEvent("queue:item_updated", *updated);
+    publishFullState();
+    return updated;
+}
+
 AppConfig ShowState::updateConfig(const nlohmann::json& patch) {
     AppConfig config = store->updateConfig(patch);
     {

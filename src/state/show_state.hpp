@@ -70,6 +70,9 @@ public:
     QueueItem restoreItem(const std::string& id);
     // Stores the live item's new clear time, then announces it; absent when it is not live.
     std::optional<QueueItem> extendLiveItem(const std::string& id, const std::string& expiresAt);
+    // The live item now carried by fewer surfaces: stored, then announced as an update; absent
+    // unless it is live.
+    std::optional<QueueItem> narrowLive(const std::string& id, const SurfaceSet& surfaces);
     AppConfig updateConfig(const nlohmann::json& patch);
     // Publishes only when the status differs from the current one.
     void setStatus(const ServerStatus& status);

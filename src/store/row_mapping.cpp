@@ -59,6 +59,9 @@ std::optional<QueueItem> queueItemFromRow(const SqlRow& row) {
             }
         }
     }
+    if (const auto surfaces = text(row, "live_surfaces")) {
+        item.liveSurfaces = SurfaceSet::fromText(*surfaces);
+    }
     return item;
 }
 

@@ -72,6 +72,8 @@ constexpr std::pair<const char*, const char*> LATER_COLUMNS[] = {
     {"flagged_words", "TEXT"},
     // "desk" or "phone"; older rows are read by their table label.
     {"source", "TEXT"},
+    // The surfaces a live item was sent to when not both, as their names joined by commas.
+    {"live_surfaces", "TEXT"},
 };
 
 constexpr const char* UPSERT_CONFIG = R"SQL(INSERT INTO app_config(key, value) VALUES(@k, @v)
@@ -87,6 +89,11 @@ std::optional<json> parseStoredValue(const std::string& text) {
         return std::nullopt;
     }
     return parsed;
+}
+
+// Both surfaces stay NULL, as items were stored before a send could pick one.
+json liveSurfacesColumn(const SurfaceSet& surfaces) {
+    return surfaces.isBoth() ? json() : json(surfaces.text());
 }
 
 } // namespace
@@ -386,17 +393,17 @@ WHERE id = @id)SQL",
     return reread ? reread : stored;
 }
 
-std::optional<QueueItem> SQLiteStore::markQueueItemLive(const std::string& id,
-                                                        std::int64_t slotOffset,
-                                                        std::int64_t wallClip,
-                                                        std::int64_t screenClip,
-                                                        const std::string& expiresAt) {
+std::optional<QueueItem>
+SQLiteStore::markQueueItemLive(const std::string& id, std::int64_t slotOffset,
+                               std::int64_t wallClip, std::int64_t screenClip,
+                               const std::string& expiresAt, const SurfaceSet& surfaces) {
     std::lock_guard guard(lock);
     std::string now = nowTimestamp();
     auto changed = run(R"SQL(UPDATE queue_items
 SET status = 'live', sent_at = @sent_at, active_slot = @active_slot,
     active_wall_clip = @active_wall_clip, active_screen_clip = @active_screen_clip,
-    expires_at = @expires_at, last_error = NULL, updated_at = @updated_at
+    expires_at = @expires_at, last_error = NULL, updated_at = @updated_at,
+    live_surfaces = @live_surfaces
 WHERE id = @id)SQL",
                        {{"sent_at", now},
                         {"active_slot", slotOffset},
@@ -404,6 +411,22 @@ WHERE id = @id)SQL",
                         {"active_screen_clip", screenClip},
                         {"expires_at", expiresAt},
                         {"updated_at", now},
+                        {"live_surfaces", liveSurfacesColumn(surfaces)},
+                        {"id", id}});
+    if (changed == 0) {
+        return std::nullopt;
+    }
+    return readQueueItem(id);
+}
+
+std::optional<QueueItem> SQLiteStore::setLiveSurfaces(const std::string& id,
+                                                      const SurfaceSet& surfaces) {
+    std::lock_guard guard(lock);
+    auto changed = run(R"SQL(UPDATE queue_items
+SET live_surfaces = @live_surfaces, updated_at = @updated_at
+WHERE id = @id AND status = 'live')SQL",
+                       {{"live_surfaces", liveSurfacesColumn(surfaces)},
+                        {"updated_at", nowTimestamp()},
                         {"id", id}});
     if (changed == 0) {
         return std::nullopt;

@@ -68,7 +68,10 @@ public:
                                              const std::optional<CardLayout>& layout);
     std::optional<QueueItem> markQueueItemLive(const std::string& id, std::int64_t slotOffset,
                                                std::int64_t wallClip, std::int64_t screenClip,
-                                               const std::string& expiresAt);
+                                               const std::string& expiresAt,
+                                               const SurfaceSet& surfaces = SurfaceSet::both());
+    // The surfaces a live item is still on; absent unless the item is live.
+    std::optional<QueueItem> setLiveSurfaces(const std::string& id, const SurfaceSet& surfaces);
     // Expired and canceled items, the most recently ended first.
     std::vector<QueueItem> listShownItems(std::int64_t limit);
     // Moves the item from status `from` back to `to` with its error; none when it is not `from`.

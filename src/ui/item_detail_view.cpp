@@ -7,6 +7,7 @@
 #include "ui/on_air_texts.hpp"
 #include "ui/queue_row_view.hpp"
 #include "ui/status_texts.hpp"
+#include "ui/surface_controls.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,6 +158,10 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     sent->setObjectName(QStringLiteral("detailSent"));
     meta->addSpacing(8);
     meta->addWidget(sent);
+    surfaces = brandLabel(QString(), Brand::font(14, QFont::DemiBold), Brand::supporting(), this);
+    surfaces->setObjectName(QStringLiteral("detailSurfaces"));
+    meta->addSpacing(8);
+    meta->addWidget(surfaces);
     meta->addStretch(1);
     column->addLayout(meta);
 
@@ -186,6 +191,12 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     buttons->setSpacing(10);
     sendButton = new BrandButton(QStringLiteral("Send"), ButtonStyle::PrimaryGradient, this);
     sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendWallButton = new BrandButton(QStringLiteral("Wall only"), ButtonStyle::Secondary, this);
+    sendWallButton->setObjectName(QStringLiteral("sendWallButton"));
+    sendWallButton->setAccessibleName(QStringLiteral("Send to the Wide Wall only"));
+    sendScreenButton = new BrandButton(QStringLiteral("4K only"), ButtonStyle::Secondary, this);
+    sendScreenButton->setObjectName(QStringLiteral("sendScreenButton"));
+    sendScreenButton->setAccessibleName(QStringLiteral("Send to the 4K only"));
     editButton = new BrandButton(QStringLiteral("Edit"), ButtonStyle::Secondary, this);
     editButton->setObjectName(QStringLiteral("editButton"));
     deleteButton = new BrandButton(QStringLiteral("Delete"), ButtonStyle::Destructive, this);
@@ -196,8 +207,8 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     approveButton->setObjectName(QStringLiteral("approveButton"));
     rejectButton = new BrandButton(QStringLiteral("Reject"), ButtonStyle::Destructive, this);
     rejectButton->setObjectName(QStringLiteral("rejectButton"));
-    for (auto* button :
-         {approveButton, rejectButton, sendButton, editButton, deleteButton, cancelButton}) {
+    for (auto* button : {approveButton, rejectButton, sendButton, sendWallButton, sendScreenButton,
+                         editButton, deleteButton, cancelButton}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -218,6 +229,14 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     connect(rejectButton, &QPushButton::clicked, this, [this] {
         runAction([](ShowOperations& show, const std::string& id) { show.rejectMessage(id); });
     });
+    for (auto [button, surface] : {std::pair{sendWallButton, SurfaceId::Wall},
+                                   std::pair{sendScreenButton, SurfaceId::Screen}}) {
+        connect(button, &QPushButton::clicked, this, [this, surface = surface] {
+            runAction([surface](ShowOperations& show, const std::string& id) {
+                show.sendMessage(id, SurfaceSet::only(surface));
+            });
+        });
+    }
     connect(cancelButton, &QPushButton::clicked, this, [this] {
         const std::string id = shown ? shown->id : std::string();
         runAction([](ShowOperations& show, const std::string& item) { show.cancelItem(item); },
@@ -248,6 +267,8 @@ void ItemDetailView::setItem(const QueueItem& item) {
                                     qt(timeOfDay(*item.sentAt, QTimeZone::systemTimeZone(), false))
                               : QString());
     sent->setToolTip(item.sentAt ? qt(*item.sentAt) : QString());
+    surfaces->setVisible(item.status == QueueItemStatus::Live);
+    surfaces->setText(carriedSurfacesText(item.carriedSurfaces()));
     errorRow->setVisible(item.lastError.has_value());
     error->setText(item.lastError ? qt(*item.lastError) : QString());
     flaggedRow->setVisible(!item.flaggedWords.empty());
@@ -283,13 +304,15 @@ void ItemDetailView::showButtons() {
                         : status == QueueItemStatus::Failed ? QStringLiteral("Retry")
                                                             : QStringLiteral("Send"));
     sendButton->setVisible(waiting);
+    sendWallButton->setVisible(waiting);
+    sendScreenButton->setVisible(waiting);
     editButton->setVisible(waiting);
     deleteButton->setVisible(waiting);
     cancelButton->setVisible(status == QueueItemStatus::Live);
     approveButton->setVisible(status == QueueItemStatus::Held);
     rejectButton->setVisible(status == QueueItemStatus::Held);
-    for (auto* button :
-         {approveButton, rejectButton, sendButton, editButton, deleteButton, cancelButton}) {
+    for (auto* button : {approveButton, rejectButton, sendButton, sendWallButton, sendScreenButton,
+                         editButton, deleteButton, cancelButton}) {
         button->setEnabled(!busy);
     }
 }

@@ -84,6 +84,7 @@ private:
     QLabel* table;
     QLabel* layout;
     QLabel* sent;
+    QLabel* surfaces;
     QWidget* errorRow;
     QLabel* error;
     QWidget* flaggedRow;
@@ -93,6 +94,8 @@ private:
     QWidget* wallLettersRow;
     QLabel* wallLetters;
     BrandButton* sendButton;
+    BrandButton* sendWallButton;
+    BrandButton* sendScreenButton;
     BrandButton* editButton;
     BrandButton* deleteButton;
     BrandButton* cancelButton;

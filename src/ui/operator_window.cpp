@@ -14,6 +14,7 @@
 #include "ui/settings_view.hpp"
 #include "ui/shown_tonight_view.hpp"
 #include "ui/side_views.hpp"
+#include "ui/surface_controls.hpp"
 #include "ui/undo_bar.hpp"
 
 #include <QAction>
@@ -231,6 +232,10 @@ void OperatorWindow::buildActions() {
     clearBoth->setObjectName(QStringLiteral("clearAction"));
     clearBoth->setToolTip(QStringLiteral("Clear both surfaces (connects the transparent clips)"));
     connect(clearBoth, &QAction::triggered, this, [this] { clearSurfaces(); });
+    addSurfaceClears(toolbar, clearBoth, [this](SurfaceId surface) {
+        calls.run([show = operations, surface] { show->clearSurface(surface); }, [] {},
+                  [this](const std::string& message) { showAlert(message); });
+    });
 
     auto* phones =
         toolbar->addAction(brandIcon(BrandIcon::Phone, Qt::white), QStringLiteral("Phones"));

@@ -407,6 +407,12 @@ VJ_CASES = [
     ("GET on an item", "GET", "/api/v1/operator/items/{queued}", "vj", None, 405),
     ("GET on the clear", "GET", "/api/v1/operator/clear", "vj", None, 404),
     ("an unknown VJ path", "POST", "/api/v1/operator/nothing", "vj", None, 404),
+    ("a send naming no surface", "POST", "/api/v1/operator/items/{queued}/send", "vj",
+     {"surfaces": ["4k"]}, 400),
+    ("a send whose body is not JSON", "POST", "/api/v1/operator/items/{queued}/send", "vj",
+     b"surfaces=wall", 400),
+    ("a clear naming no surface", "POST", "/api/v1/operator/clear", "vj", {"surface": "both"},
+     400),
     ("a send", "POST", "/api/v1/operator/items/{queued}/send", "vj", None, 200),
     ("the test card while a message is live", "POST", "/api/v1/operator/test-card", "vj", None,
      409),
@@ -437,6 +443,17 @@ VJ_CASES = [
      200),
     ("a settings change out of range", "PATCH", "/api/v1/operator/config", "vj",
      {"lanPort": 99999}, 400),
+]
+
+# One surface at a time, with {fourth} waiting and nothing live.
+SURFACE_CASES = [
+    ("a send to the wall alone", "POST", "/api/v1/operator/items/{fourth}/send", "vj",
+     {"surfaces": ["wall"]}, 200),
+    ("a clear of the screen, which does not carry it", "POST", "/api/v1/operator/clear", "vj",
+     {"surface": "screen"}, 200),
+    ("a clear of the wall, which ends it", "POST", "/api/v1/operator/clear", "vj",
+     {"surface": "wall"}, 200),
+    ("a cancel once it ended", "POST", "/api/v1/operator/items/{fourth}/cancel", "vj", None, 409),
 ]
 
 # The staff PIN tried at the VJ login above counts as the first wrong VJ PIN.
@@ -503,6 +520,11 @@ def scenario(show, contract, driver):
         stream.until("the expiry", named("queue:item_expired", third))
         stream.until("a surface at rest", lambda name, data: name ==
                      "server:status" and "clear" in {v["kind"] for v in data["surfaces"].values()})
+        fourth = driver.send("POST", "/api/v1/deliveries", "staff", delivery("Fourth")).json()["id"]
+        stream.until("the fourth item's cards", item_with_cards(fourth))
+        values.update(fourth=fourth)
+        driver.run(fill(SURFACE_CASES, values))
+        stream.until("the fourth item canceled", named("queue:item_canceled", fourth))
         seen = {name for name, _ in stream.history}
         missing = set(contract.event_variants()) - EVENTS_NO_ROUTE_MAKES - seen
         assert not missing, f"the stream never carried {sorted(missing)}"

@@ -26,8 +26,8 @@ TEST_F(LanServerTest, SendAndExtendReadTheirBodiesBeforeActing) {
         {send, R"({"replace":false})", 200, "send", ""},
         {send, R"({"replace":true})", 200, "replace", ""},
         {send, R"({"replace":"yes"})", 400, "", "replace must be true or false"},
-        {send, "[true]", 400, "", "replace must be true or false"},
-        {send, "{replace", 400, "", "replace must be true or false"},
+        {send, "[true]", 400, "", "Invalid send payload"},
+        {send, "{replace", 400, "", "Invalid send payload"},
         {extend, R"({"seconds":30})", 200, "extend 30", ""},
         {extend, R"({"seconds":5000})", 200, "extend 5000", ""}, // the show checks the range
         {extend, R"({"seconds":30.5})", 400, "", EXTEND_SECONDS_RULE},

@@ -531,5 +531,82 @@ TEST_F(StoreTest, ConcurrentWritersAndListersStayConsistent) {
     EXPECT_EQ(RawDb(dbPath).text("PRAGMA integrity_check"), "ok");
 }
 
+// A live item keeps the surfaces it was sent to; both are stored as before (nothing), so a
+// database from a build without the column reads its live item as on both.
+TEST_F(StoreTest, TheLiveItemKeepsItsSurfaces) {
+    std::filesystem::create_directories(std::filesystem::path(dbPath).parent_path());
+    {
+        RawDb raw(dbPath);
+        raw.exec(R"SQL(CREATE TABLE queue_items (
+  id TEXT PRIMARY KEY, table_number TEXT NOT NULL, message TEXT NOT NULL, status TEXT NOT NULL,
+  photo_asset_id TEXT, layout TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+  sent_at TEXT, active_slot INTEGER, active_wall_clip INTEGER, active_screen_clip INTEGER,
+  expires_at TEXT, last_error TEXT, card_key TEXT, wall_card_path TEXT, screen_card_path TEXT,
+  wall_letter_height INTEGER, source TEXT);
+INSERT INTO queue_items (id, table_number, message, status, layout, created_at, updated_at,
+  sent_at, active_slot, active_wall_clip, active_screen_clip, expires_at, source)
+VALUES ('old-live', '7', 'On air', 'live', 'auto', '2026-12-31T20:00:00.000Z',
+  '2026-12-31T20:00:00.000Z', '2026-12-31T20:00:01.000Z', 1, 14, 14,
+  '2026-12-31T20:00:31.000Z', 'desk');)SQL");
+    }
+    SQLiteStore store(dbPath);
+    const auto old = store.getLiveItem();
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->liveSurfaces, std::nullopt);
+    EXPECT_EQ(old->carriedSurfaces(), SurfaceSet::both());
+    EXPECT_FALSE(old->json().contains("liveSurfaces"));
+    store.markQueueItemStatus("old-live", QueueItemStatus::Expired, std::nullopt);
+
+    struct Case {
+        SurfaceSet sent;
+        const char* column; // as stored
+    };
+    for (const auto& c :
+         {Case{SurfaceSet::both(), "NULL"}, Case{SurfaceSet::only(SurfaceId::Wall), "wall"},
+          Case{SurfaceSet::only(SurfaceId::Screen), "screen"}}) {
+        SCOPED_TRACE(c.column);
+        const QueueItem item = store.createQueueItem("1", "Hi", std::nullopt, CardLayout::Auto);
+        const auto live =
+            store.markQueueItemLive(item.id, 0, 13, 13, "2030-01-01T00:00:00.000Z", c.sent);
+        ASSERT_TRUE(live);
+        EXPECT_EQ(live->carriedSurfaces(), c.sent);
+        EXPECT_EQ(live->json().contains("liveSurfaces"), !c.sent.isBoth());
+        EXPECT_EQ(RawDb(dbPath).text("SELECT IFNULL(live_surfaces, 'NULL') FROM queue_items "
+                                     "WHERE id = '" +
+                                     item.id + "'"),
+                  c.column);
+        store.markQueueItemStatus(item.id, QueueItemStatus::Canceled, std::nullopt);
+    }
+
+    // Narrowing reaches only a live item.
+    const QueueItem both = store.createQueueItem("2", "Both", std::nullopt, CardLayout::Auto);
+    EXPECT_EQ(store.setLiveSurfaces(both.id, SurfaceSet::only(SurfaceId::Screen)), std::nullopt);
+    store.markQueueItemLive(both.id, 1, 14, 14, "2030-01-01T00:00:00.000Z");
+    const auto narrowed = store.setLiveSurfaces(both.id, SurfaceSet::only(SurfaceId::Screen));
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->json().at("liveSurfaces"), nlohmann::json::array({"screen"}));
+    EXPECT_EQ(store.getLiveItem()->carriedSurfaces(), SurfaceSet::only(SurfaceId::Screen));
+}
+
+// The text forms of a set of surfaces: what the store keeps and what the LAN accepts.
+TEST(SurfaceSetText, StoredAndWireFormsReadBackAndRefuseTheRest) {
+    for (const auto& set : {SurfaceSet::both(), SurfaceSet::only(SurfaceId::Wall),
+                            SurfaceSet::only(SurfaceId::Screen)}) {
+        EXPECT_EQ(SurfaceSet::fromText(set.text()), set);
+        EXPECT_EQ(SurfaceSet::fromJson(set.json()), set);
+    }
+    EXPECT_EQ(SurfaceSet::fromJson(nlohmann::json::parse(R"(["screen", "wall"])")),
+              SurfaceSet::both());
+    for (const char* refused :
+         {R"([])", R"(["wall", "wall"])", R"(["4k"])", R"("wall")", R"([1])", R"({})", "null"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(SurfaceSet::fromJson(nlohmann::json::parse(refused)), std::nullopt);
+    }
+    for (const char* refused : {"", ",", "wall,", "wall,wall", "Wall"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(SurfaceSet::fromText(refused), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace ambertide

@@ -21,7 +21,9 @@ public:
     using Thumbnail =
         std::function<std::optional<std::pair<std::string, std::string>>(std::int64_t clipId)>;
     // A queue action: "send", "replace", "cancel", "delete", "restore", "again", "approve" or
-    // "reject" or "extend " + the seconds with the item's id, "clear" and "test-card" with "".
+    // "reject" or "extend " + the seconds with the item's id, "clear" and "test-card" with ""; a
+    // send to one surface is "send wall" or "send screen", a clear of one "clear wall" or "clear
+    // screen".
     using Act = std::function<QueueItem(const std::string& action, const std::string& id)>;
 
     // Without a delivery handler nothing is stored (an empty id); without a thumbnail handler
@@ -45,12 +47,16 @@ public:
     PhotoAsset importPhoto(const std::string&, const std::string&, std::string_view) override {
         throw ShowError::internalError("This stand-in takes no photos");
     }
-    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override {
-        return {act("send", id), SendTimings{}};
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id,
+                                                  const SurfaceSet& surfaces) override {
+        return {act(surfaces.isBoth() ? "send" : "send " + surfaces.text(), id), SendTimings{}};
     }
     QueueItem cancelItem(const std::string& id) override { return act("cancel", id); }
     QueueItem deleteMessage(const std::string& id) override { return act("delete", id); }
     void clearLive() override { act("clear", ""); }
+    void clearSurface(SurfaceId surface) override {
+        act("clear " + std::string(toText(surface)), "");
+    }
     AppConfig updateSettings(const nlohmann::json& patch) override {
         validateConfigLikePatch(patch);
         return state->updateConfig(patch);
@@ -96,7 +102,8 @@ public:
     QueueItem extendLive(const std::string& id, std::int64_t seconds) override {
         return act("extend " + std::to_string(seconds), id);
     }
-    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id,
+                                                  const SurfaceSet& = SurfaceSet::both()) override {
         return {act("replace", id), SendTimings{}};
     }
     QueueItem restoreItem(const std::string& id) override { return act("restore", id); }

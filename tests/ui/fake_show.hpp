@@ -67,12 +67,13 @@ public:
         record("delete " + id);
         return state().deleteItem(id);
     }
-    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id) override {
-        record("send " + id);
+    std::pair<QueueItem, SendTimings> sendMessage(const std::string& id,
+                                                  const SurfaceSet& surfaces) override {
+        record("send " + id + (surfaces.isBoth() ? "" : " to " + surfaces.text()));
         if (onSend) {
             onSend(id);
         }
-        return {makeLive(id), SendTimings{}};
+        return {makeLive(id, surfaces), SendTimings{}};
     }
     QueueItem cancelItem(const std::string& id) override {
         record("cancel " + id);
@@ -80,6 +81,12 @@ public:
     }
     void clearLive() override {
         record("clear");
+        if (onClear) {
+            onClear();
+        }
+    }
+    void clearSurface(SurfaceId surface) override {
+        record("clear " + std::string(toText(surface)));
         if (onClear) {
             onClear();
         }
@@ -153,7 +160,8 @@ public:
         return saveMessage(
             {std::nullopt, shown->tableNumber, shown->message, shown->photoAssetId, shown->layout});
     }
-    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id) override {
+    std::pair<QueueItem, SendTimings> replaceLive(const std::string& id,
+                                                  const SurfaceSet& = SurfaceSet::both()) override {
         record("replace " + id);
         if (const auto live = store().getLiveItem()) {
             state().mutateStatus(live->id, QueueItemStatus::Canceled, std::nullopt);
@@ -192,8 +200,8 @@ public:
     }
 
     // The item as Resolume's confirmation would leave it.
-    QueueItem makeLive(const std::string& id) {
-        auto live = store().markQueueItemLive(id, 0, 2, 2, "2030-01-01T00:00:00.000Z");
+    QueueItem makeLive(const std::string& id, const SurfaceSet& surfaces = SurfaceSet::both()) {
+        auto live = store().markQueueItemLive(id, 0, 2, 2, "2030-01-01T00:00:00.000Z", surfaces);
         state().queueItemWentLive(*live);
         return *live;
     }

@@ -186,6 +186,20 @@ def scenario(show, proxy, browsers, root):
     height = re.fullmatch(r"Long message: letters on the wall are (\d+) px tall", warning)
     assert height and 0 < int(height.group(1)) < 90, warning
     vj.shot("vj-queue-long-message")
+
+    # One surface at a time: the wall alone carries it, and clearing the wall ends it.
+    one_surface = deliver(phone, root, "Wall only for table 9")
+    row = f'#queue li[data-id="{one_surface}"]'
+    vj.until("it in the VJ's queue",
+             lambda: vj.find(f'{row} [data-action="send-wall"]').is_displayed())
+    assert vj.attr(f'{row} [data-action="send-screen"]', "aria-label") == "Send to the 4K only"
+    vj.tap(f'{row} [data-action="send-wall"]')
+    vj.until("the wall alone carrying it",
+             lambda: vj.text(f"{row} .surfaces") == "On the Wide Wall only")
+    phone.until("the one-surface message live", lambda: mine_status(phone, one_surface) == "live")
+    vj.tap("#clear-wall")
+    phone.until("the message ended with its surface",
+                lambda: mine_status(phone, one_surface) == "canceled")
     assert phone.driver.find_elements(By.CSS_SELECTOR, "#queue .legibility") == [], \
         "a staff phone shows the VJ's warning"
     on_air(vj, phone, root, third)

@@ -128,17 +128,26 @@ export function renderQueue(list, empty, session, items, { vj, mine, busy, act, 
   reconcile(list, entries);
 }
 
+// The surfaces a live item is on: absent means both.
+export function carriedSurfacesText(item) {
+  const surfaces = item.liveSurfaces || ['wall', 'screen'];
+  if (surfaces.length === 2) return 'On the Wide Wall and 4K';
+  return surfaces[0] === 'wall' ? 'On the Wide Wall only' : 'On the 4K only';
+}
+
 function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, replacing }) {
-  const button = (label, cls, action) => h('button', {
+  const button = (label, cls, action, name) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
-    onclick: () => act(action, item.id),
+    'aria-label': name, onclick: () => act(action, item.id),
   }, label);
   // With another message on air, a send takes its place in one step.
   const send = (label) => (replacing ? button('Replace on air', 'primary', 'replace')
     : button(label, 'primary', 'send'));
+  const oneSurface = () => [button('Wall only', 'secondary', 'send-wall', 'Send to the Wide Wall only'),
+    button('4K only', 'secondary', 'send-screen', 'Send to the 4K only')];
   let actions = [];
-  if (item.status === 'queued') actions = [send('Send'), button('Delete', 'danger', 'delete')];
-  if (item.status === 'failed') actions = [send('Retry'), button('Delete', 'danger', 'delete')];
+  if (item.status === 'queued') actions = [send('Send'), ...oneSurface(), button('Delete', 'danger', 'delete')];
+  if (item.status === 'failed') actions = [send('Retry'), ...oneSurface(), button('Delete', 'danger', 'delete')];
   if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
   if (item.status === 'held') actions = [button('Approve', 'primary', 'approve'), button('Reject', 'danger', 'reject')];
   const flagged = flaggedText(item);
@@ -152,6 +161,7 @@ function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, re
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
   flagged ? h('p', { class: 'flagged' }, flagged) : null,
+  item.status === 'live' ? h('p', { class: 'surfaces' }, carriedSurfacesText(item)) : null,
   warning ? h('p', { class: 'legibility' }, warning) : null,
   vj ? h('div', { class: 'previews both' },
     preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),

@@ -93,6 +93,7 @@ async function refreshShown() {
     app.shown = items;
     drawQueue();
   }
+  for (const one of ['clear-wall', 'clear-screen']) $(one).disabled = app.busy.has('clear');
 }
 
 function onEvent(name, data) {
@@ -183,10 +184,12 @@ function onLink(state, waitMs) {
   link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
 }
 
-// A VJ action on one item, or 'clear' and 'test-card' for both surfaces; "replace" sends in
-// place of the live one.
+// A VJ action on one item or on one surface, or 'clear' and 'test-card' for both surfaces;
+// "replace" sends in place of the live one.
 const ACTIONS = {
   send: (id) => ['POST', `/api/v1/operator/items/${id}/send`],
+  'send-wall': (id) => ['POST', `/api/v1/operator/items/${id}/send`, { surfaces: ['wall'] }],
+  'send-screen': (id) => ['POST', `/api/v1/operator/items/${id}/send`, { surfaces: ['screen'] }],
   replace: (id) => ['POST', `/api/v1/operator/items/${id}/send`, { replace: true }],
   extend: (id) => ['POST', `/api/v1/operator/items/${id}/extend`, { seconds: 30 }],
   restore: (id) => ['POST', `/api/v1/operator/items/${id}/restore`],
@@ -196,6 +199,8 @@ const ACTIONS = {
   approve: (id) => ['POST', `/api/v1/operator/items/${id}/approve`],
   reject: (id) => ['POST', `/api/v1/operator/items/${id}/reject`],
   clear: () => ['POST', '/api/v1/operator/clear'],
+  'clear-wall': () => ['POST', '/api/v1/operator/clear', { surface: 'wall' }],
+  'clear-screen': () => ['POST', '/api/v1/operator/clear', { surface: 'screen' }],
   'test-card': () => ['POST', '/api/v1/operator/test-card'],
 };
 // What the undo bar says after each action it can take back.
@@ -250,7 +255,7 @@ function showShow() {
   $('resolume').hidden = !vj;
   $('on-air').hidden = !vj;
   $('shown').hidden = !vj;
-  $('clear').hidden = !vj;
+  for (const clear of ['clear', 'clear-wall', 'clear-screen']) $(clear).hidden = !vj;
   $('open-settings').hidden = !vj;
   showSettings(false);
   $('test-card').hidden = !vj;
@@ -317,6 +322,8 @@ $('extend').addEventListener('click', () => {
 });
 $('test-card').addEventListener('click', () => act('test-card', 'test-card'));
 $('autoplay-hold').addEventListener('click', toggleHold);
+$('clear-wall').addEventListener('click', () => act('clear-wall'));
+$('clear-screen').addEventListener('click', () => act('clear-screen'));
 $('logout').addEventListener('click', () => {
   clearSession();
   app.session = null;
