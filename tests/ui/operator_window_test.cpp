@@ -6,6 +6,7 @@
 #include "ui/operator_window.hpp"
 #include "ui/status_texts.hpp"
 #include "ui_test_support.hpp"
+#include "window_fixture.hpp"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -25,17 +26,8 @@ namespace {
 
 using testing::FakeShow;
 
-class OperatorWindowTest : public ::testing::Test {
+class OperatorWindowTest : public testing::WindowFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<OperatorWindow>(show);
-        window->show();
-    }
-    void TearDown() override { window.reset(); }
-
-    template <typename T = QWidget> T* find(const char* name) {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
     QString text(const char* name) { return find<QLabel>(name)->text(); }
     QWidget* detailPage() { return find<QStackedWidget>("detailStack")->currentWidget(); }
     QPushButton* button(const char* name) {
@@ -44,9 +36,6 @@ protected:
     QMessageBox* alert() { return find<QMessageBox>("alert"); }
     // The window redraws once the queued change signal reaches the main thread.
     bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition); }
-
-    std::shared_ptr<FakeShow> show = std::make_shared<FakeShow>();
-    std::unique_ptr<OperatorWindow> window;
 };
 
 TEST_F(OperatorWindowTest, EmptyQueueShowsOnlyTheHintAndTheEmptyState) {

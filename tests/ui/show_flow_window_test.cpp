@@ -7,6 +7,7 @@
 #include "ui/preflight.hpp"
 #include "ui/status_texts.hpp"
 #include "ui_test_support.hpp"
+#include "window_fixture.hpp"
 
 #include <QAction>
 #include <QLabel>
@@ -22,25 +23,13 @@ namespace {
 
 using testing::FakeShow;
 
-class ShowFlowWindowTest : public ::testing::Test {
+class ShowFlowWindowTest : public testing::WindowFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<OperatorWindow>(show);
-        window->show();
-    }
-    void TearDown() override { window.reset(); }
-
-    template <typename T = QWidget> T* find(const char* name) {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
     bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition); }
     QueueItem held(const std::string& message, const std::vector<std::string>& flagged) {
         return show->state().createItem("LAN", message, std::nullopt, CardLayout::Auto,
                                         QueueItemStatus::Held, flagged);
     }
-
-    std::shared_ptr<FakeShow> show = std::make_shared<FakeShow>();
-    std::unique_ptr<OperatorWindow> window;
 };
 
 TEST_F(ShowFlowWindowTest, HeldMessagesAreListedFirstUnderNeedsApprovalWithTheirFlaggedWords) {

@@ -5,6 +5,7 @@
 #include "ui/item_detail_view.hpp"
 #include "ui/operator_window.hpp"
 #include "ui_test_support.hpp"
+#include "window_fixture.hpp"
 
 #include <QAction>
 #include <QLabel>
@@ -21,17 +22,8 @@ namespace {
 
 using testing::FakeShow;
 
-class SurfaceControlsTest : public ::testing::Test {
+class SurfaceControlsTest : public testing::WindowFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<OperatorWindow>(show);
-        window->show();
-    }
-    void TearDown() override { window.reset(); }
-
-    template <typename T = QWidget> T* find(const char* name) {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
     QPushButton* button(const char* name) {
         return find<ItemDetailView>("itemDetail")->findChild<QPushButton*>(QLatin1String(name));
     }
@@ -40,9 +32,6 @@ protected:
         const auto calls = show->calls();
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
-
-    std::shared_ptr<FakeShow> show = std::make_shared<FakeShow>();
-    std::unique_ptr<OperatorWindow> window;
 };
 
 TEST_F(SurfaceControlsTest, TheDetailSendsToOneSurfaceAndShowsWhichCarriesIt) {
