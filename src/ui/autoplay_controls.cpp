@@ -49,9 +49,17 @@ void AutoplayControls::refresh() {
     const auto text = autoplayText(status);
     line->setText(QString::fromStdString(text.value_or("")));
     line->setVisible(text.has_value());
+    if (repeat) {
+        repeat(line->text());
+    }
     hold->setVisible(status.on);
     hold->setChecked(status.held);
     hold->setText(status.held ? QStringLiteral("Release") : QStringLiteral("Hold"));
+}
+
+void AutoplayControls::repeatLineTo(std::function<void(const QString&)> show) {
+    repeat = std::move(show);
+    refresh();
 }
 
 } // namespace ambertide

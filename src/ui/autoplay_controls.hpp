@@ -6,6 +6,7 @@
 #include "ui/background_calls.hpp"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -23,6 +24,8 @@ public:
 
     // Redraws from the show's autoplay status now.
     void refresh();
+    // Also hands every new status line (empty while autoplay is off) to `show`: the ON AIR panel.
+    void repeatLineTo(std::function<void(const QString&)> show);
     void stopBackgroundCalls() { calls.requestStop(); }
 
 private:
@@ -30,6 +33,7 @@ private:
     QLabel* line;
     QToolButton* hold;
     QTimer* ticker;
+    std::function<void(const QString&)> repeat;
     BackgroundCalls calls{this};
 };
 

@@ -267,6 +267,12 @@ void OperatorWindow::buildActions() {
     connect(testCard, &QAction::triggered, this, [this] { testTheWall(); });
 
     autoplayControls = new AutoplayControls(operations, toolbar);
+    // The ON AIR panel says what autoplay does next, as the toolbar does.
+    autoplayControls->repeatLineTo([this](const QString& line) {
+        if (onAir) {
+            onAir->setStatusLine(line);
+        }
+    });
     toolbar->addWidget(autoplayControls);
 
     // Screen readers name the icon buttons after their actions.

@@ -79,6 +79,12 @@ TEST_F(ShowFlowWindowTest, TheToolbarShowsAutoplayAndHoldsIt) {
     EXPECT_TRUE(show->autoplayStatus().held);
     EXPECT_TRUE(show->config().autoplay);
     EXPECT_EQ(hold->text(), QStringLiteral("Release"));
+    // The ON AIR panel says it too.
+    auto* panelLine = find<QLabel>("onAirStatusLine");
+    EXPECT_EQ(panelLine->text(), QStringLiteral("Autoplay held"));
+    EXPECT_TRUE(panelLine->isVisible());
+    show->setAutoplay(false, false);
+    ASSERT_TRUE(settled([&] { return !panelLine->isVisible(); }));
 }
 
 // "Test the wall" runs off the main thread; its refusal shows as the window's alert.

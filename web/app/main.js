@@ -10,7 +10,7 @@ import {
 import { setupLogin } from './login.js';
 import { showTemplates } from './templates.js';
 import { setupSettings } from './settings.js';
-import { renderOnAir } from './on_air.js';
+import { renderOnAir, setOnAirStatus } from './on_air.js';
 import { loadShown, renderShown } from './shown.js';
 import { offerUndo, setupUndo } from './undo.js';
 import { follow } from './stream.js';
@@ -142,6 +142,7 @@ function showAutoplay(status) {
 function drawAutoplay() {
   const text = autoplayText(app.autoplay, Date.now() - app.autoplayAt);
   $('autoplay-status').textContent = text || '';
+  setOnAirStatus(text || '');
   $('autoplay').hidden = !text || !app.session || app.session.role !== 'vj';
   const held = Boolean(app.autoplay && app.autoplay.held);
   $('autoplay-hold').textContent = held ? 'Release' : 'Hold';
