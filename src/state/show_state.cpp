@@ -9,6 +9,8 @@ namespace ambertide {
 namespace {
 
 constexpr const char* NOT_HELD = "Only messages waiting for approval can be approved or rejected";
+// Kept on a rejected message, so that its undo puts it back among those waiting for approval.
+constexpr const char* REJECTED_REASON = "Rejected before it was shown";
 
 } // namespace
 
@@ -178,7 +180,7 @@ QueueItem ShowState::approveItem(const std::string& id) {
 
 QueueItem ShowState::rejectItem(const std::string& id) {
     QueueItem existing = heldItem(id);
-    if (!store->markQueueItemStatus(id, QueueItemStatus::Deleted, std::nullopt,
+    if (!store->markQueueItemStatus(id, QueueItemStatus::Deleted, REJECTED_REASON,
                                     QueueItemStatus::Held)) {
         throw ShowError::conflict(NOT_HELD);
     }
@@ -251,7 +253,9 @@ QueueItem ShowState::restoreItem(const std::string& id) {
         throw ShowError::notFound("Item not found");
     }
     std::optional<QueueItem> restored;
-    if (existing->status == QueueItemStatus::Deleted) {
+    if (existing->status == QueueItemStatus::Deleted && existing->lastError == REJECTED_REASON) {
+        restored = store->restoreQueueItem(id, QueueItemStatus::Deleted, QueueItemStatus::Held, {});
+    } else if (existing->status == QueueItemStatus::Deleted) {
         restored = store->restoreQueueItem(id, QueueItemStatus::Deleted,
                                            existing->lastError ? QueueItemStatus::Failed
                                                                : QueueItemStatus::Queued,

@@ -227,7 +227,10 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
         runAction([](ShowOperations& show, const std::string& id) { show.approveMessage(id); });
     });
     connect(rejectButton, &QPushButton::clicked, this, [this] {
-        runAction([](ShowOperations& show, const std::string& id) { show.rejectMessage(id); });
+        if (shown) {
+            runAction([](ShowOperations& show, const std::string& id) { show.rejectMessage(id); },
+                      [this, id = shown->id] { ended(QStringLiteral("Rejected"), id); });
+        }
     });
     for (auto [button, surface] : {std::pair{sendWallButton, SurfaceId::Wall},
                                    std::pair{sendScreenButton, SurfaceId::Screen}}) {

@@ -54,6 +54,18 @@ protected:
     UndoBar* bar = nullptr;
 };
 
+// A rejected phone message comes back waiting for approval, not into the queue.
+TEST_F(WindowUndoTest, AnUndoneRejectWaitsForApprovalAgain) {
+    const QueueItem held = show->state().createItem("LAN", "Maybe later", std::nullopt,
+                                                    CardLayout::Auto, QueueItemStatus::Held);
+    window->select(held.id);
+    QTest::mouseClick(detailButton("rejectButton"), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return status(held.id) == QueueItemStatus::Deleted; }));
+    undo(QStringLiteral("Rejected"), held.id);
+    ASSERT_TRUE(settled([&] { return status(held.id) == QueueItemStatus::Held; }));
+    EXPECT_FALSE(show->store().getQueueItem(held.id)->lastError);
+}
+
 TEST_F(WindowUndoTest, DeleteCancelClearAndEscapeEachOfferAnUndoThatTakesThemBack) {
     const QueueItem item = show->add("3", "Oops");
     window->select(item.id);

@@ -205,7 +205,9 @@ const ACTIONS = {
   'test-card': () => ['POST', '/api/v1/operator/test-card'],
 };
 // What the undo bar says after each action it can take back.
-const UNDONE = { delete: 'Deleted', cancel: 'Canceled', clear: 'Cleared' };
+const UNDONE = {
+  delete: 'Deleted', cancel: 'Canceled', clear: 'Cleared', reject: 'Rejected',
+};
 
 // `key` marks what is busy meanwhile: the item, or the on-air panel's button.
 async function act(action, id = 'clear', key = id) {
