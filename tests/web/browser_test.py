@@ -192,7 +192,8 @@ def scenario(show, proxy, browsers, root):
     row = f'#queue li[data-id="{one_surface}"]'
     vj.until("it in the VJ's queue",
              lambda: vj.find(f'{row} [data-action="send-wall"]').is_displayed())
-    assert vj.attr(f'{row} [data-action="send-screen"]', "aria-label") == "Send to the 4K only"
+    vj.until("the 4K-only send named for screen readers", lambda: vj.attr(
+        f'{row} [data-action="send-screen"]', "aria-label") == "Send to the 4K only")
     vj.tap(f'{row} [data-action="send-wall"]')
     vj.until("the wall alone carrying it",
              lambda: vj.text(f"{row} .surfaces") == "On the Wide Wall only")
@@ -239,8 +240,11 @@ def scenario(show, proxy, browsers, root):
     assert badge(phone, flagged) == "Waiting for approval", badge(phone, flagged)
     approve = f'#queue li[data-id="{flagged}"] [data-action="approve"]'
     vj.until("the held message in the VJ's queue", lambda: vj.find(approve).is_displayed())
-    assert vj.text("#queue li:first-child") == "Needs approval", vj.text("#queue li:first-child")
-    assert vj.text(f'#queue li[data-id="{flagged}"] .flagged') == "Flagged: sparkler"
+    # The row and its group heading come with the stream's next full state.
+    vj.until("the Needs approval heading", lambda: vj.text("#queue li:first-child")
+             == "Needs approval")
+    vj.until("the flagged words on the row",
+             lambda: vj.text(f'#queue li[data-id="{flagged}"] .flagged') == "Flagged: sparkler")
     vj.shot("vj-needs-approval")
     vj.tap(approve)
     phone.until("the approved message waiting", lambda: mine_status(phone, flagged) == "queued")
