@@ -18,14 +18,18 @@ using testing::expectShowError;
 class DeliveryIntake : public testing::CoordinatorFixture {};
 
 TEST_F(DeliveryIntake, ADeliveryIsRefusedPlainlyAndTheShowGoesOnAfterwards) {
+    if (!testing::SHORTAGE_TESTABLE) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     startShow();
     const DeliveryRequest request{"SHORT OF HANDLES", CardLayout::Auto, "a.jpg", "image/jpeg",
                                   fixtures::jpegWithOrientation(fixtures::photoLike(320, 240), 0)};
     const std::size_t before = inside(coordinator).state().snapshot().items.size();
+    const std::string refusal = FileHandleShortage().what();
     {
         testing::DescriptorShortage shortage;
         ASSERT_TRUE(shortage.holds());
-        expectShowError([&] { coordinator->deliver(request); }, 503, FileHandleShortage().what());
+        expectShowError([&] { coordinator->deliver(request); }, 503, refusal);
     }
     EXPECT_EQ(inside(coordinator).state().snapshot().items.size(), before);
     const DeliveryResult delivered = coordinator->deliver(request);

@@ -230,6 +230,9 @@ TEST_F(ShowPolling, ALoopWithoutPauseKeepsPolling) {
 // that is this computer's shortage, and Resolume, which answers the requests under way, is not
 // reported gone.
 TEST_F(ShowPolling, AShortageOfFileHandlesIsNotAnOutage) {
+    if (!testing::SHORTAGE_TESTABLE) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     connect();
     sim.setRouteLatency("clip", std::chrono::milliseconds(1500));
     std::vector<std::thread> holders;

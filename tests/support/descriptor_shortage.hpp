@@ -13,6 +13,15 @@
 
 namespace ambertide::testing {
 
+// The sanitizers' runtime opens the program's own files the first time it checks a type, so in a
+// process out of descriptors it reports faults that are not there: the shortage is tested in the
+// builds without them.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool SHORTAGE_TESTABLE = false;
+#else
+inline constexpr bool SHORTAGE_TESTABLE = true;
+#endif
+
 class DescriptorShortage {
 public:
     DescriptorShortage() {
