@@ -49,6 +49,21 @@ def start(binary, data):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def lay_out(binary, data, port):
+    """Starts the program once so it lays out its data folder, stops it and gives the show
+    `port`; returns the database path."""
+    db = os.path.join(data, "sqlite", "ambertide.db")
+    first = start(binary, data)
+    deadline = time.time() + 30
+    while time.time() < deadline and not (os.path.exists(db) and config(db, "pin")):
+        time.sleep(0.1)
+    first.send_signal(signal.SIGTERM)
+    first.wait(60)
+    with sqlite3.connect(db) as conn:
+        conn.execute("UPDATE app_config SET value = ? WHERE key = 'lanPort'", (str(port),))
+    return db
+
+
 def config(db, key):
     try:
         with sqlite3.connect(db) as conn:
@@ -106,9 +121,8 @@ def delivery_body(message, png):
     return b"".join(parts), f"multipart/form-data; boundary={boundary}"
 
 
-def seed(db, count, port):
+def seed(db, count):
     with sqlite3.connect(db) as conn:
-        conn.execute("UPDATE app_config SET value = ? WHERE key = 'lanPort'", (str(port),))
         conn.execute(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
             "INSERT INTO queue_items (id, table_number, message, status, layout, created_at, "
@@ -151,15 +165,9 @@ def main():
     deliveries = int(os.environ.get("DELIVERIES", "200"))
     with tempfile.TemporaryDirectory() as folder:
         data = os.path.join(folder, "show")
-        db = os.path.join(data, "sqlite", "ambertide.db")
-        first = start(binary, data)
-        deadline = time.time() + 30
-        while time.time() < deadline and not (os.path.exists(db) and config(db, "pin")):
-            time.sleep(0.1)
-        first.send_signal(signal.SIGTERM)
-        first.wait(60)
         port = free_port()
-        seed(db, queued, port)
+        db = lay_out(binary, data, port)
+        seed(db, queued)
         pin = config(db, "pin")
         width, height = (int(v) for v in os.environ.get("PHOTO", "480x360").split("x"))
         picture = photo(width, height)

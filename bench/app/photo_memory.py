@@ -20,7 +20,8 @@ import zlib
 import struct
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from long_queue import ROOT, config, delivery_body, free_port, login, program, request, start  # noqa: E402
+from long_queue import (  # noqa: E402
+    ROOT, config, delivery_body, free_port, lay_out, login, program, request, start)
 
 
 def noisy_png(megabytes):
@@ -47,17 +48,8 @@ def peak_kb(pid):
 def run(binary, count, body, content_type):
     with tempfile.TemporaryDirectory() as folder:
         data = os.path.join(folder, "show")
-        db = os.path.join(data, "sqlite", "ambertide.db")
-        first = start(binary, data)
-        deadline = time.time() + 30
-        while time.time() < deadline and not (os.path.exists(db) and config(db, "pin")):
-            time.sleep(0.1)
-        first.send_signal(signal.SIGTERM)
-        first.wait(60)
-        import sqlite3
         port = free_port()
-        with sqlite3.connect(db) as conn:
-            conn.execute("UPDATE app_config SET value = ? WHERE key = 'lanPort'", (str(port),))
+        db = lay_out(binary, data, port)
         pin = config(db, "pin")
         show = start(binary, data)
         token = None
