@@ -32,7 +32,7 @@ std::int64_t AttemptLimiter::retryAfterSeconds(const std::string& client) {
     return wholeSeconds(until - at);
 }
 
-void AttemptLimiter::recordFailure(const std::string& client) {
+std::int64_t AttemptLimiter::recordFailure(const std::string& client) {
     std::lock_guard hold(lock);
     AttemptEntry entry;
     if (const auto found = _entries.find(client); found != _entries.end()) {
@@ -48,6 +48,7 @@ void AttemptLimiter::recordFailure(const std::string& client) {
     }
     _entries[client] = entry;
     recordShowWideFailure(at);
+    return std::max<std::int64_t>(0, maxFailures - entry.failures);
 }
 
 void AttemptLimiter::recordShowWideFailure(double at) {

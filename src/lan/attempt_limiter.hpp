@@ -37,8 +37,9 @@ public:
     // Whole seconds until the client may try again, rounded up; 0 when not locked. A show-wide
     // pause holds every client.
     std::int64_t retryAfterSeconds(const std::string& client);
-    // One more wrong PIN; an expired lockout starts a new series.
-    void recordFailure(const std::string& client);
+    // One more wrong PIN; an expired lockout starts a new series. Returns the wrong PINs the
+    // client may still try before it is locked out (0 once it is).
+    std::int64_t recordFailure(const std::string& client);
     // Forgets the client, after a correct PIN.
     void reset(const std::string& client);
 

@@ -57,8 +57,9 @@ void LANServer::handlePinLogin(const HTTPRequest& request, const std::shared_ptr
     }
     // A stored PIN that is empty or malformed matches nothing.
     if (!isFourDigits(pin) || !constantTimeEquals(*typed, pin)) {
-        limiter.recordFailure(client);
-        reply->respond(errorAnswer(401, "wrong-pin"));
+        // The phone tells its user how many tries are left before the lockout.
+        const std::int64_t triesLeft = limiter.recordFailure(client);
+        reply->respond(HTTPResponse::json(401, {{"error", "wrong-pin"}, {"triesLeft", triesLeft}}));
         return;
     }
     limiter.reset(client);

@@ -83,6 +83,37 @@ TEST_F(LanServerTest, LocksAnAddressOutAfterFiveWrongPinsInARow) {
     }
 }
 
+// A wrong PIN keeps its error text and says how many tries the address has left; a correct
+// PIN starts the count again, and each login counts on its own.
+TEST_F(LanServerTest, AWrongPinSaysHowManyTriesAreLeft) {
+    const std::string VJ = "/api/v1/operator/auth";
+    const std::string STAFF = "/api/v1/auth";
+    struct Case {
+        const std::string* path;
+        const std::string* body;
+        int status;
+        int triesLeft; // read only from a 401
+    };
+    const Case cases[] = {
+        {&STAFF, &WRONG, 401, 4}, {&STAFF, &WRONG, 401, 3}, {&STAFF, &RIGHT, 200, 0},
+        {&STAFF, &WRONG, 401, 4}, {&VJ, &WRONG, 401, 4},    {&STAFF, &WRONG, 401, 3},
+        {&STAFF, &WRONG, 401, 2}, {&STAFF, &WRONG, 401, 1}, {&STAFF, &WRONG, 401, 0},
+        {&STAFF, &WRONG, 429, 0}, {&VJ, &WRONG, 401, 3},
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        ++step;
+        const Answer answer = call("POST", *c.path, "", *c.body);
+        ASSERT_EQ(answer.status, c.status) << step;
+        if (c.status != 401) {
+            continue;
+        }
+        EXPECT_EQ(answer.json(),
+                  nlohmann::json({{"error", "wrong-pin"}, {"triesLeft", c.triesLeft}}))
+            << step;
+    }
+}
+
 TEST_F(LanServerTest, AWrongPinAfterAnExpiredLockoutStartsANewSeries) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         loginWith(WRONG);
