@@ -112,7 +112,8 @@ def scenario(show, proxy, browsers, root):
 
     wrong = f"{(int(show.pin) + 1) % 10000:04d}"
     phone.pin(wrong)
-    phone.until("the wrong PIN answer", lambda: phone.text("#login-error") == "wrong PIN")
+    phone.until("the wrong PIN answer", lambda: phone.text("#login-error")
+                == "Wrong PIN. 4 tries left.")
     phone.shot("wrong-pin")
     phone.pin(show.pin)
     phone.until("the event stream", lambda: phone.attr("#link", "data-state") == "live")

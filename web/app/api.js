@@ -8,8 +8,9 @@ const TYPE_BY_EXTENSION = {
   jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', webp: 'image/webp',
   heic: 'image/heic', heif: 'image/heif',
 };
+import { TEXT } from './strings.js';
+
 const SESSION_KEY = 'ambertide.session';
-const OFFLINE = 'No connection to the show computer. Check the Wi-Fi and try again.';
 
 // A 401 from any call: the token is no longer known (the show computer restarted).
 export class SessionEnded extends Error {}
@@ -42,7 +43,8 @@ async function readJSON(res) {
   try { return await res.json(); } catch { return {}; }
 }
 
-// Logs in with a PIN: {kind: 'ok', token} | 'wrong' | 'locked' with seconds | 'error' with message.
+// Logs in with a PIN: {kind: 'ok', token} | 'wrong' with triesLeft | 'locked' with seconds |
+// 'error' with message.
 export async function login(role, pin) {
   const path = role === 'vj' ? '/api/v1/operator/auth' : '/api/v1/auth';
   let res;
@@ -52,11 +54,11 @@ export async function login(role, pin) {
       headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ pin }),
     });
   } catch {
-    return { kind: 'error', message: OFFLINE };
+    return { kind: 'error', message: TEXT.offline };
   }
   const body = await readJSON(res);
   if (res.status === 200 && typeof body.token === 'string') return { kind: 'ok', token: body.token };
-  if (res.status === 401) return { kind: 'wrong' };
+  if (res.status === 401) return { kind: 'wrong', triesLeft: body.triesLeft };
   if (res.status === 429) {
     const seconds = parseInt(res.headers.get('Retry-After'), 10);
     return { kind: 'locked', seconds: seconds > 0 ? seconds : 60 };
@@ -67,18 +69,18 @@ export async function login(role, pin) {
 // The words shown for a failed call, from its status and the server's message.
 export function explain(status, message) {
   const m = typeof message === 'string' ? message : '';
-  if (status === 0) return OFFLINE;
-  if (m === 'Missing file') return 'Add a photo first: take one or pick one.';
-  if (m.startsWith('message ')) return 'Write a message of up to 1,000 characters.';
-  if (m.startsWith('layout ')) return 'Choose a layout: Auto, Side or Stacked.';
-  if (m === 'Request is too large') return 'This photo is too large to send.';
+  if (status === 0) return TEXT.offline;
+  if (m === 'Missing file') return TEXT.missingFile;
+  if (m.startsWith('message ')) return TEXT.messageRule;
+  if (m.startsWith('layout ')) return TEXT.layoutRule;
+  if (m === 'Request is too large') return TEXT.photoTooLarge;
   if (m === 'Malformed multipart body' || m.startsWith('Use multipart')) {
-    return 'The photo was damaged on the way. Please send it again.';
+    return TEXT.damaged;
   }
-  if (m === 'Not found') return 'The show computer does not know this. Reload the page.';
-  if (status >= 500 && m) return `The show computer could not take it: ${m}`;
+  if (m === 'Not found') return TEXT.unknownHere;
+  if (status >= 500 && m) return TEXT.couldNotTake(m);
   if (m) return m;
-  return `The show computer answered with an error (${status}). Please try again.`;
+  return TEXT.answeredError(status);
 }
 
 function failure(status, body) {
@@ -98,7 +100,7 @@ export async function call(session, method, path, payload) {
       body: payload === undefined ? undefined : JSON.stringify(payload),
     });
   } catch {
-    throw new Error(OFFLINE);
+    throw new Error(TEXT.offline);
   }
   const answer = await readJSON(res);
   if (!res.ok) throw failure(res.status, answer);
@@ -119,7 +121,7 @@ export function deliver(session, { message, layout, table, file, type }, onProgr
     xhr.responseType = 'json';
     xhr.upload.onprogress = (e) => { if (e.lengthComputable) onProgress(e.loaded / e.total); };
     xhr.upload.onload = () => onProgress(1);
-    xhr.onerror = () => reject(new Error(OFFLINE));
+    xhr.onerror = () => reject(new Error(TEXT.offline));
     xhr.onload = () => {
       const body = xhr.response || {};
       if (xhr.status === 202 && typeof body.id === 'string') resolve(body.id);

@@ -3,6 +3,7 @@
 import {
   ACCEPTED_TYPES, MESSAGE_LIMIT, SessionEnded, deliver, megabytes, photoType, trimmed,
 } from './api.js';
+import { TEXT } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -36,7 +37,7 @@ export function setupCompose(app) {
     if (preview.src) URL.revokeObjectURL(preview.src);
     preview.removeAttribute('src');
     preview.hidden = true;
-    $('photo-name').textContent = 'Add a photo: take one or pick one.';
+    $('photo-name').textContent = TEXT.addPhoto;
   }
 
   function choose(input) {
@@ -46,15 +47,15 @@ export function setupCompose(app) {
     note.textContent = '';
     const type = photoType(file);
     const limit = app.uploadLimit();
-    if (!type) error.textContent = 'Use a JPG, PNG or WebP photo.';
+    if (!type) error.textContent = TEXT.wrongType;
     else if (file.size > limit) {
-      error.textContent = `Photo is too large. The limit is ${megabytes(limit)} MB.`;
-    } else if (file.size === 0) error.textContent = 'This photo is empty. Pick another one.';
+      error.textContent = TEXT.tooLarge(megabytes(limit));
+    } else if (file.size === 0) error.textContent = TEXT.emptyPhoto;
     else {
       error.textContent = '';
       clearPhoto();
       photo = { file, type };
-      $('photo-name').textContent = file.name || 'Photo';
+      $('photo-name').textContent = file.name || TEXT.photo;
       preview.hidden = false;
       preview.onerror = () => { preview.hidden = true; };
       preview.src = URL.createObjectURL(file);
@@ -67,7 +68,7 @@ export function setupCompose(app) {
     if (send.disabled) return;
     const limit = app.uploadLimit();
     if (photo.file.size > limit) {
-      error.textContent = `Photo is too large. The limit is ${megabytes(limit)} MB.`;
+      error.textContent = TEXT.tooLarge(megabytes(limit));
       return;
     }
     const message = trimmed(text.value);
@@ -75,18 +76,18 @@ export function setupCompose(app) {
     const table = trimmed($('table').value);
     sending = true;
     error.textContent = '';
-    note.textContent = 'Sending…';
+    note.textContent = TEXT.sending;
     progress.value = 0;
     progress.hidden = false;
     draw();
     try {
       const id = await deliver(app.session(), { message, layout, table, ...photo }, (share) => {
         progress.value = Math.round(share * 100);
-        if (share >= 1) note.textContent = 'Uploaded. Preparing the photo…';
+        if (share >= 1) note.textContent = TEXT.preparing;
       });
       text.value = '';
       clearPhoto();
-      note.textContent = 'Sent! Your message is waiting in the queue.';
+      note.textContent = TEXT.sent;
       app.delivered(id, message);
     } catch (failure) {
       note.textContent = '';

@@ -1,12 +1,9 @@
 // Drawing "My messages" and the queue. Texts from guests go in as text nodes, never as markup.
 import { imageURL } from './api.js';
 import { countdownText, upNext } from './on_air.js';
+import { TEXT } from './strings.js';
 
-export const STATUS_WORDS = {
-  queued: 'waiting', live: 'live now', failed: 'failed', expired: 'shown',
-  canceled: 'canceled', deleted: 'removed', gone: 'off the queue',
-  held: 'Waiting for approval', rejected: 'Not shown',
-};
+export const STATUS_WORDS = TEXT.status;
 
 export function h(tag, attrs = {}, ...children) {
   const el = document.createElement(tag);
@@ -42,10 +39,10 @@ const FINAL_WORDS = new Set(['expired', 'canceled', 'deleted', 'gone', 'rejected
 const badge = (status) => h('span', { class: 'badge', dataset: { status } }, STATUS_WORDS[status] || status);
 
 function preview(session, url, title, kind) {
-  const frame = h('div', {}, 'Card renders soon');
+  const frame = h('div', {}, TEXT.cardSoon);
   if (url) {
     imageURL(session, url).then((src) => {
-      frame.replaceChildren(h('img', { src, alt: `${title} card` }));
+      frame.replaceChildren(h('img', { src, alt: TEXT.cardOf(title) }));
     }, () => {});
   }
   return h('figure', { class: `preview ${kind}` }, frame, title ? h('figcaption', {}, title) : null);
@@ -56,18 +53,12 @@ const time = (iso) => {
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
 };
 
-const ordinal = (n) => {
-  const tens = n % 100;
-  const suffix = tens >= 11 && tens <= 13 ? 'th' : ({ 1: 'st', 2: 'nd', 3: 'rd' }[n % 10] || 'th');
-  return `${n}${suffix}`;
-};
-
 // Each waiting message's place in line ("2nd in line", the oldest first) and, for the live one,
 // its countdown ("clears in 0:14"), by id.
 export function places(items, now = Date.now()) {
   const waiting = items.filter((item) => item.status === 'queued')
     .sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0));
-  const words = new Map(waiting.map((item, i) => [item.id, `${ordinal(i + 1)} in line`]));
+  const words = new Map(waiting.map((item, i) => [item.id, TEXT.inLine(i + 1)]));
   items.filter((item) => item.status === 'live' && item.expiresAt).forEach((item) => {
     words.set(item.id, countdownText(Date.parse(item.expiresAt) - now));
   });
@@ -96,13 +87,13 @@ export function wallLetterWarning(item, config) {
   if (!config || !Number.isInteger(height) || height <= 0) return null;
   const legible = config.minWallLetterHeight > 0
     ? config.minWallLetterHeight : Math.floor(config.wallHeight / 10);
-  return height < legible ? `Long message: letters on the wall are ${height} px tall` : null;
+  return height < legible ? TEXT.smallLetters(height) : null;
 }
 
 // "Flagged: " and the words of the list the message contains, or null.
 export function flaggedText(item) {
   const words = Array.isArray(item.flaggedWords) ? item.flaggedWords : [];
-  return words.length ? `Flagged: ${words.join(', ')}` : null;
+  return words.length ? TEXT.flagged(words) : null;
 }
 
 // The show's queue, messages waiting for approval first under their own heading; a VJ also gets
@@ -123,7 +114,7 @@ export function renderQueue(list, empty, session, items, { vj, mine, busy, act, 
     };
   });
   if (items.some((item) => item.status === 'held')) {
-    entries.unshift({ key: 'needs-approval', sig: '', build: () => h('li', { class: 'group' }, 'Needs approval') });
+    entries.unshift({ key: 'needs-approval', sig: '', build: () => h('li', { class: 'group' }, TEXT.needsApproval) });
   }
   reconcile(list, entries);
 }
@@ -131,8 +122,8 @@ export function renderQueue(list, empty, session, items, { vj, mine, busy, act, 
 // The surfaces a live item is on: absent means both.
 export function carriedSurfacesText(item) {
   const surfaces = item.liveSurfaces || ['wall', 'screen'];
-  if (surfaces.length === 2) return 'On the Wide Wall and 4K';
-  return surfaces[0] === 'wall' ? 'On the Wide Wall only' : 'On the 4K only';
+  if (surfaces.length === 2) return TEXT.onBoth;
+  return surfaces[0] === 'wall' ? TEXT.onWallOnly : TEXT.onScreenOnly;
 }
 
 function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, replacing }) {
@@ -141,56 +132,57 @@ function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, re
     'aria-label': name, onclick: () => act(action, item.id),
   }, label);
   // With another message on air, a send takes its place in one step.
-  const send = (label) => (replacing ? button('Replace on air', 'primary', 'replace')
+  const send = (label) => (replacing ? button(TEXT.replaceOnAir, 'primary', 'replace')
     : button(label, 'primary', 'send'));
-  const oneSurface = () => [button('Wall only', 'secondary', 'send-wall', 'Send to the Wide Wall only'),
-    button('4K only', 'secondary', 'send-screen', 'Send to the 4K only')];
+  const oneSurface = () => [button(TEXT.wallOnly, 'secondary', 'send-wall', TEXT.sendWallOnly),
+    button(TEXT.screenOnly, 'secondary', 'send-screen', TEXT.sendScreenOnly)];
+  const remove = () => button(TEXT.delete, 'danger', 'delete');
   let actions = [];
-  if (item.status === 'queued') actions = [send('Send'), ...oneSurface(), button('Delete', 'danger', 'delete')];
-  if (item.status === 'failed') actions = [send('Retry'), ...oneSurface(), button('Delete', 'danger', 'delete')];
-  if (item.status === 'live') actions = [button('Cancel', 'danger', 'cancel')];
-  if (item.status === 'held') actions = [button('Approve', 'primary', 'approve'), button('Reject', 'danger', 'reject')];
+  if (item.status === 'queued') actions = [send(TEXT.send), ...oneSurface(), remove()];
+  if (item.status === 'failed') actions = [send(TEXT.retry), ...oneSurface(), remove()];
+  if (item.status === 'live') actions = [button(TEXT.cancel, 'danger', 'cancel')];
+  if (item.status === 'held') actions = [button(TEXT.approve, 'primary', 'approve'), button(TEXT.reject, 'danger', 'reject')];
   const flagged = flaggedText(item);
   return h('li', {
     class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
   },
   h('div', { class: 'meta' },
     h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
-    isNext ? h('span', { class: 'next' }, 'Up next') : null,
-    isMine ? h('span', { class: 'when' }, 'yours') : null),
+    isNext ? h('span', { class: 'next' }, TEXT.upNext) : null,
+    isMine ? h('span', { class: 'when' }, TEXT.yours) : null),
   h('p', { class: 'text' }, item.message),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
   flagged ? h('p', { class: 'flagged' }, flagged) : null,
   item.status === 'live' ? h('p', { class: 'surfaces' }, carriedSurfacesText(item)) : null,
   warning ? h('p', { class: 'legibility' }, warning) : null,
   vj ? h('div', { class: 'previews both' },
-    preview(session, item.wallThumbUrl, 'Wide wall', 'wall'),
-    preview(session, item.screenThumbUrl, '4K', 'screen')) : null,
+    preview(session, item.wallThumbUrl, TEXT.wideWall, 'wall'),
+    preview(session, item.screenThumbUrl, TEXT.screen4k, 'screen')) : null,
   vj ? h('div', { class: 'actions' }, actions) : null);
 }
 
-const SURFACE_WORDS = { card: 'card', other: 'other clip', clear: 'clear', none: 'nothing' };
+const SURFACE_WORDS = TEXT.surfaceKinds;
 
 // The status line the operator window shows, from a "server:status" payload.
 export function resolumeText(status) {
   if (status.resolume === 'connecting' && !status.version && !status.lastOkAt) {
-    return 'Resolume: not contacted yet';
+    return TEXT.notContacted;
   }
-  return `Resolume: ${status.resolume}${status.message ? ` — ${status.message}` : ''}`;
+  return TEXT.resolume(status.resolume, status.message);
 }
 
 // The autoplay line of the VJ page, from an "autoplay:status" payload and the milliseconds
 // passed since it arrived; null while autoplay is off.
 export function autoplayText(status, sinceMs = 0) {
   if (!status || !status.on) return null;
-  if (status.stoppedBecause) return `Autoplay stopped: ${status.stoppedBecause}`;
-  if (status.held) return 'Autoplay held';
-  if (!Number.isInteger(status.nextInMs)) return 'Autoplay on';
+  if (status.stoppedBecause) return TEXT.autoplayStopped(status.stoppedBecause);
+  if (status.held) return TEXT.autoplayHeld;
+  if (!Number.isInteger(status.nextInMs)) return TEXT.autoplayOn;
   const seconds = Math.ceil(Math.max(0, status.nextInMs - sinceMs) / 1000);
-  return `Autoplay: next in ${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  return TEXT.autoplayNext(`${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`);
 }
 
 export function surfacesText(status) {
-  const word = (s) => SURFACE_WORDS[(status.surfaces && status.surfaces[s] || {}).kind] || 'nothing';
-  return `${status.version ? `${status.version} · ` : ''}Wall: ${word('wall')} · 4K: ${word('screen')}`;
+  const word = (s) => SURFACE_WORDS[(status.surfaces && status.surfaces[s] || {}).kind] || SURFACE_WORDS.none;
+  return `${status.version ? `${status.version} · ` : ''}${TEXT.surfacesLine(word('wall'), word('screen'))}`;
 }

@@ -1,9 +1,10 @@
 // The PIN keypad: four digits log in as staff or as the VJ; a wrong PIN and a lockout (counted
 // down from the server's Retry-After) are shown in place, per role.
 import { login } from './api.js';
+import { TEXT } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
-const PROMPTS = { staff: 'Enter the staff PIN', vj: 'Enter the VJ PIN' };
+const PROMPTS = { staff: TEXT.staffPrompt, vj: TEXT.vjPrompt };
 
 export function setupLogin(onLoggedIn) {
   let role = 'staff';
@@ -22,7 +23,7 @@ export function setupLogin(onLoggedIn) {
     $('as-vj').setAttribute('aria-pressed', String(role === 'vj'));
     [...$('pin-dots').children].forEach((dot, i) => dot.classList.toggle('on', i < digits.length));
     keys.forEach((key) => { key.disabled = busy || locked; });
-    if (locked) error.textContent = `Too many wrong PINs. Try again in ${wait} s.`;
+    if (locked) error.textContent = TEXT.lockedOut(wait);
     else if (ticker) {
       clearInterval(ticker);
       ticker = 0;
@@ -43,7 +44,7 @@ export function setupLogin(onLoggedIn) {
       onLoggedIn({ token: result.token, role: pinRole });
       return;
     }
-    if (result.kind === 'wrong') error.textContent = 'wrong PIN';
+    if (result.kind === 'wrong') error.textContent = TEXT.wrongPin(result.triesLeft);
     else if (result.kind === 'locked') {
       lockedUntil[pinRole] = Date.now() + result.seconds * 1000;
       if (!ticker) ticker = setInterval(draw, 250);

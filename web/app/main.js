@@ -14,12 +14,13 @@ import { renderOnAir, setOnAirStatus } from './on_air.js';
 import { loadShown, renderShown } from './shown.js';
 import { offerUndo, setupUndo } from './undo.js';
 import { follow } from './stream.js';
+import { TEXT, applyTexts } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
+applyTexts();
 const MINE_KEY = 'ambertide.mine';
 const MINE_KEPT = 100;
 const FINAL = new Set(['expired', 'canceled', 'deleted', 'rejected']);
-const ENDED = 'Your session has ended. Enter the PIN again.';
 
 const app = {
   session: loadSession(),
@@ -145,7 +146,7 @@ function drawAutoplay() {
   setOnAirStatus(text || '');
   $('autoplay').hidden = !text || !app.session || app.session.role !== 'vj';
   const held = Boolean(app.autoplay && app.autoplay.held);
-  $('autoplay-hold').textContent = held ? 'Release' : 'Hold';
+  $('autoplay-hold').textContent = held ? TEXT.release : TEXT.hold;
   $('autoplay-hold').disabled = app.busy.has('autoplay');
 }
 setInterval(() => { if (app.autoplay && app.autoplay.nextInMs !== null) drawAutoplay(); }, 500);
@@ -176,13 +177,13 @@ async function toggleHold() {
   drawAutoplay();
 }
 
-const LINK_WORDS = { connecting: 'Connecting…', live: 'Connected' };
+const LINK_WORDS = { connecting: TEXT.connecting, live: TEXT.connected };
 function onLink(state, waitMs) {
   if (state === 'live' && app.linkState !== 'live' && app.session.role === 'vj') readAutoplay();
   app.linkState = state;
   const link = $('link');
   link.dataset.state = state;
-  link.textContent = LINK_WORDS[state] || `Reconnecting in ${Math.ceil(waitMs / 1000)} s…`;
+  link.textContent = LINK_WORDS[state] || TEXT.reconnecting(Math.ceil(waitMs / 1000));
 }
 
 // A VJ action on one item or on one surface, or 'clear' and 'test-card' for both surfaces;
@@ -204,10 +205,6 @@ const ACTIONS = {
   'clear-screen': () => ['POST', '/api/v1/operator/clear', { surface: 'screen' }],
   'test-card': () => ['POST', '/api/v1/operator/test-card'],
 };
-// What the undo bar says after each action it can take back.
-const UNDONE = {
-  delete: 'Deleted', cancel: 'Canceled', clear: 'Cleared', reject: 'Rejected',
-};
 
 // `key` marks what is busy meanwhile: the item, or the on-air panel's button.
 async function act(action, id = 'clear', key = id) {
@@ -218,7 +215,8 @@ async function act(action, id = 'clear', key = id) {
   drawQueue();
   try {
     await call(app.session, method, path, body);
-    if (UNDONE[action] && ended) offerUndo(UNDONE[action], ended);
+    // The undo bar names what it can take back.
+    if (TEXT.undone[action] && ended) offerUndo(TEXT.undone[action], ended);
   } catch (failure) {
     if (failure instanceof SessionEnded) {
       sessionEnded();
@@ -254,7 +252,7 @@ function showShow() {
   $('login').hidden = true;
   $('show').hidden = false;
   $('show').classList.toggle('vj', vj);
-  $('role').textContent = vj ? 'VJ' : 'Staff';
+  $('role').textContent = vj ? TEXT.vj : TEXT.staff;
   $('resolume').hidden = !vj;
   $('on-air').hidden = !vj;
   $('shown').hidden = !vj;
@@ -273,7 +271,7 @@ function showShow() {
 
 function sessionEnded() {
   clearSession();
-  showLogin(ENDED);
+  showLogin(TEXT.sessionEnded);
 }
 
 const login = setupLogin((session) => {

@@ -1,6 +1,7 @@
 // The ON AIR panel at the top of the VJ page: the live message with its wall card, the countdown
 // to its clear with "+30 s" and "Clear now", the wall's state during an outage and what is next.
 import { imageURL } from './api.js';
+import { TEXT } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -15,8 +16,8 @@ export function clockText(seconds) {
 
 // "clears in 0:14" before the clear (rounded up), "clear overdue by 0:05" after it.
 export function countdownText(msLeft) {
-  return msLeft > 0 ? `clears in ${clockText(Math.ceil(msLeft / 1000))}`
-    : `clear overdue by ${clockText(Math.floor(-msLeft / 1000))}`;
+  return msLeft > 0 ? TEXT.clearsIn(clockText(Math.ceil(msLeft / 1000)))
+    : TEXT.overdue(clockText(Math.floor(-msLeft / 1000)));
 }
 
 const timeOfDay = (iso) => {
@@ -29,7 +30,7 @@ const timeOfDay = (iso) => {
 export function outageText(status) {
   if (!status || (status.resolume !== 'unreachable' && status.resolume !== 'invalid')) return null;
   const since = status.lastOkAt ? timeOfDay(status.lastOkAt) : '';
-  return since ? `Wall: unknown, no contact since ${since}` : 'Wall: unknown, no contact yet';
+  return since ? TEXT.noContactSince(since) : TEXT.noContactYet;
 }
 
 // The oldest queued item, the one to send next.
@@ -56,7 +57,7 @@ export function renderOnAir(session, { items, activeItemId, status, busy }) {
   const live = liveItem(items, activeItemId);
   const panel = $('on-air');
   panel.classList.toggle('live', !!live);
-  $('on-air-title').textContent = live ? 'ON AIR' : 'Nothing on air';
+  $('on-air-title').textContent = live ? TEXT.onAir : TEXT.nothingOnAir;
   $('on-air-table').textContent = live ? live.tableNumber || '' : '';
   $('on-air-text').textContent = live ? live.message : '';
   $('on-air-text').hidden = !live;
@@ -65,7 +66,7 @@ export function renderOnAir(session, { items, activeItemId, status, busy }) {
   $('on-air-wall').textContent = outage || '';
   const next = upNext(items);
   $('on-air-next').hidden = !next;
-  $('on-air-next').textContent = next ? `Up next: ${next.tableNumber || '—'} · ${next.message}` : '';
+  $('on-air-next').textContent = next ? TEXT.upNextLine(next.tableNumber || '—', next.message) : '';
   $('on-air-side').hidden = !live;
   $('extend').disabled = !live || busy.has('extend');
   $('clear-now').disabled = !live || busy.has('clear');

@@ -2,36 +2,34 @@
 // numbers, the upload limit in MB); the show computer checks the ranges and names what it
 // refuses. The staff PIN is masked until revealed. Saved in one patch, as the settings view saves.
 import { SessionEnded, call } from './api.js';
+import { TEXT } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
 const MEGABYTE = 1048576;
-const ORDER_WORDS = { newest: 'Newest first', oldest: 'Oldest first' };
-
-// [section, [[key, caption, kind]]]; kind is 'int', 'text', 'mb', 'pin' or a list of choices.
-export const SECTIONS = [
-  ['Resolume', [['resolumeHost', 'Host', 'text'], ['resolumeRestPort', 'REST port', 'int']]],
-  ['Wide wall', [
-    ['wallWidth', 'Wide wall width', 'int'], ['wallHeight', 'Wide wall height', 'int'],
-    ['wallLayer', 'Wide wall Layer', 'int'], ['wallStartSlot', 'Wide wall Slots', 'int'],
-    ['wallClipCount', 'Wide wall Count', 'int'], ['wallClearClip', 'Wide wall Clear', 'int'],
+// [section, [[key, kind]]]; kind is 'int', 'text', 'mb', 'pin' or a list of choices. The
+// captions are the strings table's.
+const GROUPS = [
+  ['resolume', [['resolumeHost', 'text'], ['resolumeRestPort', 'int']]],
+  ['wall', [
+    ['wallWidth', 'int'], ['wallHeight', 'int'], ['wallLayer', 'int'], ['wallStartSlot', 'int'],
+    ['wallClipCount', 'int'], ['wallClearClip', 'int'],
   ]],
-  ['4K screens', [
-    ['screenLayer', '4K screens Layer', 'int'], ['screenStartSlot', '4K screens Slots', 'int'],
-    ['screenClipCount', '4K screens Count', 'int'], ['screenClearClip', '4K screens Clear', 'int'],
+  ['screens', [
+    ['screenLayer', 'int'], ['screenStartSlot', 'int'], ['screenClipCount', 'int'],
+    ['screenClearClip', 'int'],
   ]],
-  ['Card style', [
-    ['textColor', 'Text color', 'text'], ['textOutline', 'Outline', ['stroke', 'shadow', 'none']],
-    ['minWallLetterHeight', 'Smallest letters (px)', 'int'],
+  ['style', [
+    ['textColor', 'text'], ['textOutline', ['stroke', 'shadow', 'none']],
+    ['minWallLetterHeight', 'int'],
   ]],
-  ['Show', [
-    ['fadeDurationMs', 'Fade (ms)', 'int'], ['autoClearAfterMs', 'Auto clear (ms)', 'int'],
-    ['queueOrdering', 'Queue order', ['newest', 'oldest']],
+  ['show', [
+    ['fadeDurationMs', 'int'], ['autoClearAfterMs', 'int'], ['queueOrdering', ['newest', 'oldest']],
   ]],
-  ['LAN', [
-    ['pin', 'Staff PIN', 'pin'], ['lanPort', 'LAN port', 'int'],
-    ['maxUploadSizeBytes', 'Max upload (MB)', 'mb'],
-  ]],
+  ['lan', [['pin', 'pin'], ['lanPort', 'int'], ['maxUploadSizeBytes', 'mb']]],
 ];
+// [section title, [[key, caption, kind]]]
+export const SECTIONS = GROUPS.map(([section, fields]) => [TEXT.settingSections[section],
+  fields.map(([key, kind]) => [key, TEXT.settingCaptions[key], kind])]);
 const FIELDS = SECTIONS.flatMap(([, fields]) => fields);
 
 // The patch of the form's texts, or the first input error as the settings view words it.
@@ -40,10 +38,10 @@ export function patchOf(texts) {
   for (const [key, caption, kind] of FIELDS) {
     const text = texts[key];
     if (kind === 'int' || kind === 'mb') {
-      if (!/^-?[0-9]+$/.test(text)) return { error: `Enter a whole number for ${caption}.` };
+      if (!/^-?[0-9]+$/.test(text)) return { error: TEXT.wholeNumber(caption) };
       const value = Number(text);
       if (!Number.isSafeInteger(kind === 'mb' ? value * MEGABYTE : value)) {
-        return { error: `${caption} is too large.` };
+        return { error: TEXT.numberTooLarge(caption) };
       }
       patch[key] = kind === 'mb' ? value * MEGABYTE : value;
     } else {
@@ -66,7 +64,7 @@ function field(key, caption, kind) {
     for (const choice of kind) {
       const option = document.createElement('option');
       option.value = choice;
-      option.textContent = ORDER_WORDS[choice] || choice;
+      option.textContent = TEXT.queueOrders[choice] || choice;
       input.append(option);
     }
   } else {
@@ -83,13 +81,13 @@ function field(key, caption, kind) {
     reveal.type = 'button';
     reveal.id = `reveal-${key}`;
     reveal.className = 'btn secondary reveal';
-    reveal.textContent = 'Show';
+    reveal.textContent = TEXT.show;
     reveal.setAttribute('aria-pressed', 'false');
-    reveal.setAttribute('aria-label', `Show the ${caption}`);
+    reveal.setAttribute('aria-label', TEXT.showWhat(caption));
     reveal.addEventListener('click', () => {
       const shown = input.type === 'password';
       input.type = shown ? 'text' : 'password';
-      reveal.textContent = shown ? 'Hide' : 'Show';
+      reveal.textContent = shown ? TEXT.hide : TEXT.show;
       reveal.setAttribute('aria-pressed', String(shown));
     });
     row.append(reveal);
@@ -139,7 +137,7 @@ export function setupSettings({ session, sessionEnded }) {
       $('settings-error').textContent = error;
       return;
     }
-    if (await run('PATCH', patch)) $('settings-note').textContent = 'Saved.';
+    if (await run('PATCH', patch)) $('settings-note').textContent = TEXT.saved;
   });
   return {
     load() {

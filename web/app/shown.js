@@ -2,6 +2,7 @@
 // "Show again". Read from the show computer whenever the queue changes.
 import { call } from './api.js';
 import { h } from './lists.js';
+import { TEXT } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -18,9 +19,9 @@ export function renderShown(items, { busy, act }) {
   h('span', { class: 'shown-text' }, `${item.tableNumber || '—'} · ${item.message}`),
   h('button', {
     type: 'button', class: 'btn secondary', dataset: { action: 'again' },
-    disabled: busy.has(item.id), 'aria-label': `Show again: ${item.message}`,
+    disabled: busy.has(item.id), 'aria-label': TEXT.showAgainWhat(item.message),
     onclick: () => act('again', item.id),
-  }, 'Show again'))));
+  }, TEXT.showAgain))));
 }
 
 // The shown messages, or null when they could not be read (the list stays as it was).

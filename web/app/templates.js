@@ -1,6 +1,7 @@
 // The show's saved templates, offered above the message: a tap puts one in the field with its
 // blank selected, so what is typed next fills it.
 import { call } from './api.js';
+import { TEXT } from './strings.js';
 
 const BLANK = /_{3,}/;
 
@@ -30,7 +31,7 @@ export async function showTemplates(box, field, session) {
     button.type = 'button';
     button.className = 'chip';
     button.textContent = text;
-    button.setAttribute('aria-label', `Use the template: ${text}`);
+    button.setAttribute('aria-label', TEXT.useTemplate(text));
     button.addEventListener('click', () => fillFromTemplate(field, text));
     box.append(button);
   }
