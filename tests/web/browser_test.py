@@ -26,7 +26,7 @@ LONG_MESSAGE = (("We came from far away to celebrate with you tonight and wish y
 
 try:
     from selenium.webdriver.common.by import By
-    from web_support import PHONE, TABLET, Browser, Proxy, Show, chromium
+    from web_support import NARROW, PHONE, TABLET, Browser, Proxy, Show, chromium
 except ImportError:
     print("skipped: python3-selenium is not installed")
     sys.exit(SKIP)
@@ -104,6 +104,206 @@ def on_air(vj, phone, root, item_id):
     vj.shot("vj-shown-tonight")
 
 
+NOT_AN_IMAGE = "That file isn't a readable image"
+# The phone gives an upload up after this long without progress.
+STALL_S = 30
+STALLED = (f"The upload stopped: nothing got through for {STALL_S} s. Check the Wi-Fi and tap "
+           "Retry.")
+HEIC_HEAD = b"\x00\x00\x00\x18ftypheic\x00\x00\x00\x00mif1heic"
+JPEG_HEAD = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+
+# The first bytes of a file, and the photo type the phone takes it for.
+SNIFF_CASES = [
+    ("JPEG", JPEG_HEAD, "image/jpeg"),
+    ("PNG", b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", "image/png"),
+    ("WebP", b"RIFF\x24\x00\x00\x00WEBPVP8 ", "image/webp"),
+    ("HEIC", HEIC_HEAD, "image/heic"),
+    ("HEIF", b"\x00\x00\x00\x18ftypmif1\x00\x00\x00\x00", "image/heif"),
+    ("AVIF, which the show does not take", b"\x00\x00\x00\x1cftypavif\x00\x00\x00\x00", None),
+    ("PDF", b"%PDF-1.7\n%\xe2\xe3\xcf\xd3", None),
+    ("GIF", b"GIF89a\x01\x00\x01\x00", None),
+    ("a RIFF file that is no WebP", b"RIFF\x24\x00\x00\x00WAVEfmt ", None),
+    ("a PNG signature cut short", b"\x89PNG", None),
+    ("an empty file", b"", None),
+]
+
+# Files picked for a message: what the phone says about each before anything is uploaded ("" for
+# a photo it takes). HEIC is taken though this browser cannot decode it; the show computer can.
+PICKED_CASES = [
+    ("party.heic", HEIC_HEAD + bytes(4000), ""),
+    ("invoice.jpg", b"%PDF-1.7\n" + bytes(4000), NOT_AN_IMAGE),
+    ("broken.jpg", JPEG_HEAD + bytes(4000), NOT_AN_IMAGE),
+]
+
+
+def page_module(browser, module, call, *args):
+    """Calls an export of one of the app's modules in the page and returns its result."""
+    return browser.driver.execute_async_script(f"""
+        const done = arguments[arguments.length - 1];
+        import('/app/{module}').then((m) => done(({call})(m, ...arguments)),
+                                     (e) => done('import failed: ' + e));""", *args)
+
+
+def photo_checks(phone, root):
+    """A file that is no photo is refused when picked, before any upload."""
+    seen = page_module(phone, "photo_check.js",
+                       "(m, cases) => cases.map((b) => m.sniffType(new Uint8Array(b)))",
+                       [list(head) for _, head, _ in SNIFF_CASES])
+    for (name, _, want), got in zip(SNIFF_CASES, seen):
+        assert got == want, f"{name} taken for {got}, not {want}"
+    phone.tab("compose")
+    phone.find("#message").send_keys("Checking the photo")
+    for name, data, said in PICKED_CASES:
+        path = os.path.join(root, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        phone.find("#photo-library").send_keys(path)
+        if said:
+            phone.until(f"{name} refused", lambda: phone.text("#compose-error") == said)
+            assert not phone.find("#send").is_enabled(), f"Send enabled with {name}"
+            assert phone.text("#photo-name") == "Add a photo: take one or pick one.", name
+        else:
+            phone.until(f"{name} taken", lambda: phone.find("#send").is_enabled())
+            assert phone.text("#compose-error") == "", phone.text("#compose-error")
+            assert phone.text("#photo-name") == name, phone.text("#photo-name")
+        assert not phone.find("#progress").is_displayed(), f"{name} was uploaded"
+    phone.shot("photo-refused")
+    phone.find("#message").clear()
+
+
+def relative_times(vj):
+    """The rows' "2 min ago", from the time each message came in."""
+    cases = [(0, "just now"), (59_999, "just now"), (-5_000, "just now"), (60_000, "1 min ago"),
+             (150_000, "2 min ago"), (3_599_999, "59 min ago"), (3_600_000, "1 h ago"),
+             (9_000_000, "2 h ago")]
+    now = 1_800_000_000_000
+    said = page_module(vj, "lists.js", """(m, times, now) => times.map((ms) =>
+                           m.agoText(new Date(now - ms).toISOString(), now))""",
+                       [ms for ms, _ in cases], now)
+    assert said == [text for _, text in cases], said
+    assert page_module(vj, "lists.js", "(m) => m.agoText('not a time')") == ""
+
+
+def queue_rows(vj, item_id):
+    """A queue row on the tablet: two lines of text with an ellipsis, the photo's thumbnail, how
+    long ago it came in, and pills of one height."""
+    row = f'#queue li[data-id="{item_id}"]'
+    vj.until("the photo's thumbnail on the row",
+             lambda: vj.driver.execute_script(
+                 "const i = document.querySelector(arguments[0]); return i && i.complete"
+                 " && i.naturalWidth > 0", f"{row} img.thumb"))
+    assert vj.text(f"{row} .ago") == "just now", vj.text(f"{row} .ago")
+    lines, clamped = vj.driver.execute_script("""
+        const p = document.querySelector(arguments[0]);
+        const line = parseFloat(getComputedStyle(p).lineHeight);
+        return [Math.round(p.clientHeight / line), p.scrollHeight > p.clientHeight + 1];""",
+                                              f"{row} .text")
+    assert (lines, clamped) == (2, True), f"the long message takes {lines} lines, cut: {clamped}"
+    heights = vj.driver.execute_script(
+        "return [...document.querySelectorAll('#queue .badge, #queue .next')]"
+        ".map((b) => b.getBoundingClientRect().height)")
+    assert len(set(heights)) == 1, f"pills of heights {heights}"
+    vj.tap(f"{row} .text")
+    assert vj.driver.execute_script(
+        "const p = document.querySelector(arguments[0]); return p.scrollHeight <= p.clientHeight + 1",
+        f"{row} .text"), "a tap does not show the whole message"
+
+
+def header_fit(browser):
+    """Where the top bar's parts are, and whether any is cut off or off the screen."""
+    return browser.driver.execute_script("""
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const cut = (id) => { const el = document.getElementById(id);
+          return el.scrollWidth > el.clientWidth || box(id).right > innerWidth + 0.5
+                 || box(id).left < 0; };
+        const buttons = ['open-settings', 'logout'].filter((id) => box(id).width > 0);
+        return { state: document.getElementById('link').dataset.state,
+                 link: document.getElementById('link').textContent,
+                 cut: ['link', ...buttons].filter(cut),
+                 overlap: buttons.some((id) => box(id).left < box('link').right),
+                 wide: document.documentElement.scrollWidth > innerWidth };""")
+
+
+def header_fits_while_reconnecting(browser, relay, who):
+    """At 320 and 390 px wide, "Log out" stays whole while the link says it is reconnecting."""
+    relay.refusing = True
+    relay.drop_all()
+    for size in (NARROW, PHONE):
+        browser.resize(size)
+        fit = browser.until(f"{who}: Reconnecting at {size[0]} px", lambda: (
+            lambda f: f if f["state"] == "waiting" else None)(header_fit(browser)))
+        assert fit["link"].startswith("Reconnecting in"), fit
+        assert (fit["cut"], fit["overlap"], fit["wide"]) == ([], False, False), (size, fit)
+    browser.resize(browser.size)
+    browser.shot(f"reconnecting-{who}")
+    relay.refusing = False
+    browser.until("the stream back", lambda: browser.attr("#link", "data-state") == "live")
+
+
+def leaving_warned(browser):
+    return browser.driver.execute_script("""
+        const leaving = new Event('beforeunload', { cancelable: true });
+        window.dispatchEvent(leaving);
+        return leaving.defaultPrevented;""")
+
+
+def draft_of(browser):
+    return browser.driver.execute_script("""
+        return [document.getElementById('table').value, document.getElementById('message').value,
+                document.querySelector('input[name="layout"]:checked').value];""")
+
+
+def stalled_upload(show, browsers, root):
+    """A phone on a Wi-Fi that stops carrying: its header fits while it reconnects, its draft
+    outlives a refresh, and an upload that makes no progress is given up, said so with Retry,
+    and goes through on Retry; leaving during an upload is warned of."""
+    relay = Proxy(show.port)
+    phone = browsers("stalled", PHONE)
+    phone.driver.get(f"http://127.0.0.1:{relay.port}/")
+    phone.pin(show.pin)
+    phone.until("the event stream", lambda: phone.attr("#link", "data-state") == "live")
+    header_fits_while_reconnecting(phone, relay, "staff")
+
+    phone.tab("compose")
+    phone.find("#table").send_keys("7")
+    phone.find("#message").send_keys("Cheers from the terrace")
+    phone.tap('input[value="stacked"] + span')
+    phone.find("#photo-library").send_keys(phone.generated_jpeg(root))
+    phone.until("the photo taken", lambda: phone.find("#send").is_enabled())
+    assert not leaving_warned(phone), "leaving is warned of with no upload running"
+    phone.driver.refresh()
+    phone.until("the draft back after a refresh",
+                lambda: draft_of(phone) == ["7", "Cheers from the terrace", "stacked"])
+    phone.until("its photo back", lambda: phone.find("#send").is_enabled())
+    assert phone.text("#compose-note") == "Your message was kept.", phone.text("#compose-note")
+    phone.shot("draft-kept")
+
+    relay.hold()
+    phone.tap("#send")
+    assert leaving_warned(phone), "leaving during the upload is not warned of"
+    phone.until("the stalled upload named", lambda: phone.text("#compose-error") == STALLED,
+                wait_s=STALL_S * 3)
+    assert phone.find("#upload-retry").is_displayed(), "no Retry after the stalled upload"
+    assert not leaving_warned(phone), "leaving is warned of after the upload gave up"
+    assert draft_of(phone) == ["7", "Cheers from the terrace", "stacked"], draft_of(phone)
+    phone.shot("upload-stalled")
+    relay.drop_all()
+    relay.release()
+    phone.tap("#upload-retry")
+    phone.until("the retried delivery confirmed",
+                lambda: phone.text("#compose-note").startswith("Sent!"))
+    assert not phone.find("#upload-retry").is_displayed(), "Retry outlives the delivery"
+    phone.driver.refresh()
+    phone.until("the page back", lambda: phone.attr("#link", "data-state") == "live")
+    assert draft_of(phone) == ["7", "", "stacked"], f"a sent message kept as {draft_of(phone)}"
+
+    phone.tap("#logout")
+    phone.tap("#as-vj")
+    phone.pin(show.vj_pin)
+    phone.until("the VJ's stream", lambda: phone.attr("#link", "data-state") == "live")
+    header_fits_while_reconnecting(phone, relay, "vj")
+
+
 def scenario(show, proxy, browsers, root):
     url = f"http://127.0.0.1:{proxy.port}/"
     phone = browsers("phone", PHONE)
@@ -130,6 +330,7 @@ def scenario(show, proxy, browsers, root):
         "return [t.value, t.value.substring(t.selectionStart, t.selectionEnd)];")
     assert selected == ["Happy birthday ____!", "____"], f"template put in as {selected}"
     phone.find("#message").clear()
+    photo_checks(phone, root)
 
     phone.find("#table").send_keys("  12 ")
     first = deliver(phone, root, "Happy birthday Johanna!")
@@ -147,7 +348,7 @@ def scenario(show, proxy, browsers, root):
     send = f'#queue li[data-id="{first}"] [data-action="send"]'
     vj.until("the delivery in the VJ's queue", lambda: vj.find(send).is_displayed())
     vj.until("both card previews", lambda: len(vj.driver.find_elements(
-        By.CSS_SELECTOR, f'#queue li[data-id="{first}"] img')) == 2)
+        By.CSS_SELECTOR, f'#queue li[data-id="{first}"] .previews img')) == 2)
     vj.shot("vj-queue")
     assert vj.text(f'#queue li[data-id="{first}"] .table') == "12", "the phone's table is not shown"
     assert legibility(vj, first) is None, legibility(vj, first)
@@ -187,6 +388,8 @@ def scenario(show, proxy, browsers, root):
     height = re.fullmatch(r"Long message: letters on the wall are (\d+) px tall", warning)
     assert height and 0 < int(height.group(1)) < 90, warning
     vj.shot("vj-queue-long-message")
+    queue_rows(vj, third)
+    relative_times(vj)
 
     # One surface at a time: the wall alone carries it, and clearing the wall ends it.
     one_surface = deliver(phone, root, "Wall only for table 9")
@@ -279,6 +482,7 @@ def scenario(show, proxy, browsers, root):
              lambda: vj.text("#surfaces").endswith("Wall: other clip · 4K: other clip"))
     assert vj.text("#action-error") == "", vj.text("#action-error")
     vj.shot("vj-test-card")
+    stalled_upload(show, browsers, root)
 
     phone.driver.execute_script("""
         const s = JSON.parse(localStorage.getItem('ambertide.session'));

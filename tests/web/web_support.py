@@ -43,7 +43,8 @@ def free_port():
 
 
 class Proxy:
-    """A TCP relay in front of the show, so the test can drop every open connection."""
+    """A TCP relay in front of the show, so the test can drop every open connection, hold every
+    byte in transit (a Wi-Fi that stops carrying) or refuse new connections."""
 
     def __init__(self, target_port):
         self.target = ("127.0.0.1", target_port)
@@ -51,6 +52,9 @@ class Proxy:
         self.port = self.listener.getsockname()[1]
         self.lock = threading.Lock()
         self.open = []
+        self.flowing = threading.Event()
+        self.flowing.set()
+        self.refusing = False
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -59,6 +63,9 @@ class Proxy:
                 client, _ = self.listener.accept()
             except OSError:
                 return
+            if self.refusing:
+                client.close()
+                continue
             try:
                 upstream = socket.create_connection(self.target)
             except OSError:
@@ -69,10 +76,10 @@ class Proxy:
             for a, b in ((client, upstream), (upstream, client)):
                 threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
 
-    @staticmethod
-    def pump(source, sink):
+    def pump(self, source, sink):
         try:
             while data := source.recv(65536):
+                self.flowing.wait()
                 sink.sendall(data)
         except OSError:
             pass
@@ -81,6 +88,12 @@ class Proxy:
                 s.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+
+    def hold(self):
+        self.flowing.clear()
+
+    def release(self):
+        self.flowing.set()
 
     def drop_all(self):
         with self.lock:
@@ -202,10 +215,10 @@ class Browser:
     def quit(self):
         self.driver.quit()
 
-    def until(self, what, condition):
+    def until(self, what, condition, wait_s=WAIT_S):
         # An element the app redraws between finding and reading it is looked up again.
         try:
-            return WebDriverWait(self.driver, WAIT_S, poll_frequency=0.05,
+            return WebDriverWait(self.driver, wait_s, poll_frequency=0.05,
                                  ignored_exceptions=(StaleElementReferenceException,)).until(
                                      lambda d: condition())
         except Exception as error:
@@ -253,15 +266,18 @@ class Browser:
         landscape tablet's."""
         if not self.shots:
             return
-        for label, (width, height) in (("phone", PHONE), ("tablet", TABLET),
-                                       ("narrow", NARROW), ("landscape", LANDSCAPE)):
-            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
-            self.driver.execute_async_script(
-                "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+        for label, size in (("phone", PHONE), ("tablet", TABLET),
+                            ("narrow", NARROW), ("landscape", LANDSCAPE)):
+            self.resize(size)
             self.driver.save_screenshot(os.path.join(self.shots, f"{name}-{label}.png"))
+        self.resize(self.size)
+
+    def resize(self, size):
+        """Gives the page another screen size, laid out before this returns."""
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": self.size[0], "height": self.size[1], "deviceScaleFactor": 2, "mobile": True})
+            "width": size[0], "height": size[1], "deviceScaleFactor": 2, "mobile": True})
+        self.driver.execute_async_script(
+            "requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
 
     def generated_jpeg(self, root):
         """A photo drawn and encoded as JPEG by the browser itself, saved for the file picker."""

@@ -107,6 +107,16 @@ export async function call(session, method, path, payload) {
   return answer;
 }
 
+// An upload is given up when nothing moves for this long: no bytes sent, no answer.
+export const STALL_MS = 30000;
+
+// A failed upload that may well go through when sent again: no connection, or stalled.
+function retryable(message) {
+  const error = new Error(message);
+  error.retry = true;
+  return error;
+}
+
 // Delivers a message with its photo; onProgress gets the share sent (0..1). Resolves with the id.
 export function deliver(session, { message, layout, table, file, type }, onProgress) {
   return new Promise((resolve, reject) => {
@@ -116,18 +126,35 @@ export function deliver(session, { message, layout, table, file, type }, onProgr
     if (table) form.append('table', table);
     form.append('photo', new File([file], file.name || 'photo.jpg', { type }));
     const xhr = new XMLHttpRequest();
+    let stall = 0;
+    const moved = () => {
+      clearTimeout(stall);
+      stall = setTimeout(() => {
+        xhr.abort();
+        reject(retryable(TEXT.uploadStalled(STALL_MS / 1000)));
+      }, STALL_MS);
+    };
     xhr.open('POST', '/api/v1/deliveries');
     xhr.setRequestHeader('Authorization', `Bearer ${session.token}`);
     xhr.responseType = 'json';
-    xhr.upload.onprogress = (e) => { if (e.lengthComputable) onProgress(e.loaded / e.total); };
-    xhr.upload.onload = () => onProgress(1);
-    xhr.onerror = () => reject(new Error(TEXT.offline));
+    xhr.upload.onprogress = (e) => {
+      moved();
+      if (e.lengthComputable) onProgress(e.loaded / e.total);
+    };
+    xhr.upload.onload = () => {
+      moved();
+      onProgress(1);
+    };
+    xhr.onprogress = moved;
+    xhr.onloadend = () => clearTimeout(stall);
+    xhr.onerror = () => reject(retryable(TEXT.offline));
     xhr.onload = () => {
       const body = xhr.response || {};
       if (xhr.status === 202 && typeof body.id === 'string') resolve(body.id);
       else reject(failure(xhr.status, body));
     };
     xhr.send(form);
+    moved();
   });
 }
 

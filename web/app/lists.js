@@ -96,9 +96,17 @@ export function flaggedText(item) {
   return words.length ? TEXT.flagged(words) : null;
 }
 
+// How long ago `iso` was, in whole minutes ("just now", "2 min ago", "1 h ago"); '' if unknown.
+export function agoText(iso, now = Date.now()) {
+  const at = Date.parse(iso);
+  return Number.isNaN(at) ? '' : TEXT.ago(Math.max(0, Math.floor((now - at) / 60000)));
+}
+
 // The show's queue, messages waiting for approval first under their own heading; a VJ also gets
 // both card previews, a word on small letters on the wall and the actions of each item.
-export function renderQueue(list, empty, session, items, { vj, mine, busy, act, config, liveId }) {
+export function renderQueue(list, empty, session, items, {
+  vj, mine, busy, act, config, liveId, now = Date.now(),
+}) {
   empty.hidden = items.length > 0;
   const next = upNext(items);
   const entries = items.map((item) => {
@@ -106,6 +114,7 @@ export function renderQueue(list, empty, session, items, { vj, mine, busy, act, 
     const row = {
       isMine: mine.has(item.id), pending: busy.has(item.id), warning,
       isNext: !!next && next.id === item.id, replacing: !!liveId && liveId !== item.id,
+      ago: agoText(item.createdAt, now),
     };
     return {
       key: item.id,
@@ -126,7 +135,29 @@ export function carriedSurfacesText(item) {
   return surfaces[0] === 'wall' ? TEXT.onWallOnly : TEXT.onScreenOnly;
 }
 
-function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, replacing }) {
+// The photo's thumbnail beside the text; it says nothing the text does not.
+function photoThumb(session, url) {
+  if (!url) return null;
+  const img = h('img', { class: 'thumb', alt: '', hidden: true });
+  imageURL(session, url).then((src) => {
+    img.src = src;
+    img.hidden = false;
+  }, () => {});
+  return img;
+}
+
+// Two lines of the message, all of it on a tap; a message waiting for approval is shown whole,
+// as it is read before it is let on the wall.
+function rowText(item) {
+  if (item.status === 'held') return h('p', { class: 'text' }, item.message);
+  const text = h('p', { class: 'text clamped' }, item.message);
+  text.addEventListener('click', () => text.classList.toggle('clamped'));
+  return text;
+}
+
+function queueRow(session, item, vj, act, {
+  isMine, pending, warning, isNext, replacing, ago,
+}) {
   const button = (label, cls, action, name) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
     'aria-label': name, onclick: () => act(action, item.id),
@@ -146,11 +177,13 @@ function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, re
   return h('li', {
     class: isMine ? 'item mine' : 'item', dataset: { id: item.id, status: item.status },
   },
-  h('div', { class: 'meta' },
-    h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
-    isNext ? h('span', { class: 'next' }, TEXT.upNext) : null,
-    isMine ? h('span', { class: 'when' }, TEXT.yours) : null),
-  h('p', { class: 'text' }, item.message),
+  h('div', { class: 'row-head' }, photoThumb(session, item.photoThumbnailUrl), h('div', { class: 'row-main' },
+    h('div', { class: 'meta' },
+      h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
+      isNext ? h('span', { class: 'next' }, TEXT.upNext) : null,
+      isMine ? h('span', { class: 'yours' }, TEXT.yours) : null,
+      ago ? h('span', { class: 'when ago' }, ago) : null),
+    rowText(item))),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
   flagged ? h('p', { class: 'flagged' }, flagged) : null,
   item.status === 'live' ? h('p', { class: 'surfaces' }, carriedSurfacesText(item)) : null,

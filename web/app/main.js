@@ -84,6 +84,8 @@ function drawQueue() {
   if (vj) renderOnAir(app.session, app);
   if (vj) renderShown(app.shown, { busy: app.busy, act });
 }
+// The rows' "2 min ago" moves on between events.
+setInterval(() => { if (app.session && app.items.length) drawQueue(); }, 30000);
 
 // Re-reads "Shown tonight" after a change of the queue; the newest answer wins.
 let shownAsked = 0;

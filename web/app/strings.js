@@ -63,9 +63,10 @@ export const TEXT = {
   sending: 'Sending…',
   preparing: 'Uploaded. Preparing the photo…',
   sent: 'Sent! Your message is waiting in the queue.',
-  uploadStalled: 'The upload stopped: nothing reached the show computer for 30 s. Check the Wi-Fi and tap Retry.',
+  uploadStalled: (seconds) => `The upload stopped: nothing got through for ${seconds} s. Check the Wi-Fi and tap Retry.`,
   retry: 'Retry',
-  draftRestored: 'Your message was kept. Add the photo again to send it.',
+  draftKept: (photoToo) => (photoToo ? 'Your message was kept.'
+    : 'Your message was kept. Add the photo again to send it.'),
   leaveDuringUpload: 'Your message is still being sent.',
 
   // Failed calls
@@ -89,7 +90,6 @@ export const TEXT = {
   },
   cardSoon: 'Card renders soon',
   cardOf: (title) => `${title} card`,
-  photoOf: (message) => `Photo: ${message}`,
   inLine: (n) => `${ordinal(n)} in line`,
   ago: (minutes) => {
     if (minutes < 1) return 'just now';
