@@ -224,16 +224,19 @@ def header_fit(browser):
                  wide: document.documentElement.scrollWidth > innerWidth };""")
 
 
-def header_fits_while_reconnecting(browser, relay, who):
-    """At 320 and 390 px wide, "Log out" stays whole while the link says it is reconnecting."""
-    relay.refusing = True
-    relay.drop_all()
-    for size in (NARROW, PHONE):
-        browser.resize(size)
-        fit = browser.until(f"{who}: Reconnecting at {size[0]} px", lambda: (
-            lambda f: f if f["state"] == "waiting" else None)(header_fit(browser)))
-        assert fit["link"].startswith("Reconnecting in"), fit
-        assert (fit["cut"], fit["overlap"], fit["wide"]) == ([], False, False), (size, fit)
+def header_fits(browser, relay, who):
+    """At 320 and 390 px wide, "Log out" stays whole, connected and while the link says it is
+    reconnecting."""
+    for state in ("live", "waiting"):
+        if state == "waiting":
+            relay.refusing = True
+            relay.drop_all()
+        for size in (NARROW, PHONE):
+            browser.resize(size)
+            fit = browser.until(f"{who}: {state} at {size[0]} px", lambda: (
+                lambda f: f if f["state"] == state else None)(header_fit(browser)))
+            assert (fit["cut"], fit["overlap"], fit["wide"]) == ([], False, False), (size, fit)
+        assert state == "live" or fit["link"].startswith("Reconnecting in"), fit
     browser.resize(browser.size)
     browser.shot(f"reconnecting-{who}")
     relay.refusing = False
@@ -262,7 +265,7 @@ def stalled_upload(show, browsers, root):
     phone.driver.get(f"http://127.0.0.1:{relay.port}/")
     phone.pin(show.pin)
     phone.until("the event stream", lambda: phone.attr("#link", "data-state") == "live")
-    header_fits_while_reconnecting(phone, relay, "staff")
+    header_fits(phone, relay, "staff")
 
     phone.tab("compose")
     phone.find("#table").send_keys("7")
@@ -300,8 +303,9 @@ def stalled_upload(show, browsers, root):
     phone.tap("#logout")
     phone.tap("#as-vj")
     phone.pin(show.vj_pin)
-    phone.until("the VJ's stream", lambda: phone.attr("#link", "data-state") == "live")
-    header_fits_while_reconnecting(phone, relay, "vj")
+    phone.until("the VJ's stream", lambda: phone.text("#role") == "VJ"
+                and phone.attr("#link", "data-state") == "live")
+    header_fits(phone, relay, "vj")
 
 
 def scenario(show, proxy, browsers, root):

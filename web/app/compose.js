@@ -128,6 +128,8 @@ export function setupCompose(app) {
       else {
         error.textContent = failure.message;
         retry.hidden = !failure.retry;
+        // Above the tabs, where a thumb can reach it.
+        (failure.retry ? retry : error).scrollIntoView({ block: 'nearest' });
       }
     } finally {
       sending = false;
