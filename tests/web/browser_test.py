@@ -3,7 +3,10 @@
 --demo`. A phone-sized session logs in (a wrong PIN first), delivers a message with a JPEG made
 by the browser, and follows it to live and shown while a tablet-sized VJ session runs the show;
 its event stream is dropped and must come back; a message with a flagged word waits for the VJ's
-approval while autoplay is held; a token the server no longer knows leads back to the login. Exits 77 (skipped) where no browser or driver is installed.
+approval while autoplay is held; files that are no photo are refused when picked; a phone on a
+Wi-Fi that stops carrying keeps its header whole, its draft over a refresh, and gives a stalled
+upload up with Retry; a token the server no longer knows leads back to the login. Exits 77
+(skipped) where no browser or driver is installed.
 
   browser_test.py --binary build/dev/src/ambertide/ambertide [--shots DIR]
 """
@@ -319,6 +322,10 @@ def scenario(show, proxy, browsers, root):
     phone.until("the wrong PIN answer", lambda: phone.text("#login-error")
                 == "Wrong PIN. 4 tries left.")
     phone.shot("wrong-pin")
+    tries = page_module(phone, "strings.js", "(m, left) => left.map((n) => m.TEXT.wrongPin(n))",
+                        [4, 1, 0, None])
+    assert tries == ["Wrong PIN. 4 tries left.", "Wrong PIN. 1 try left.",
+                     "Wrong PIN. No tries left.", "Wrong PIN."], tries
     phone.pin(show.pin)
     phone.until("the event stream", lambda: phone.attr("#link", "data-state") == "live")
     phone.shot("signed-in")
