@@ -114,7 +114,6 @@ export function renderQueue(list, empty, session, items, {
     const row = {
       isMine: mine.has(item.id), pending: busy.has(item.id), warning,
       isNext: !!next && next.id === item.id, replacing: !!liveId && liveId !== item.id,
-      ago: agoText(item.createdAt, now),
     };
     return {
       key: item.id,
@@ -126,6 +125,8 @@ export function renderQueue(list, empty, session, items, {
     entries.unshift({ key: 'needs-approval', sig: '', build: () => h('li', { class: 'group' }, TEXT.needsApproval) });
   }
   reconcile(list, entries);
+  // "2 min ago" moves on in place: a row is not rebuilt for it under a finger.
+  list.querySelectorAll('.ago').forEach((el) => { el.textContent = agoText(el.dataset.at, now); });
 }
 
 // The surfaces a live item is on: absent means both.
@@ -156,7 +157,7 @@ function rowText(item) {
 }
 
 function queueRow(session, item, vj, act, {
-  isMine, pending, warning, isNext, replacing, ago,
+  isMine, pending, warning, isNext, replacing,
 }) {
   const button = (label, cls, action, name) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
@@ -182,7 +183,7 @@ function queueRow(session, item, vj, act, {
       h('span', { class: 'table' }, item.tableNumber || '—'), badge(item.status),
       isNext ? h('span', { class: 'next' }, TEXT.upNext) : null,
       isMine ? h('span', { class: 'yours' }, TEXT.yours) : null,
-      ago ? h('span', { class: 'when ago' }, ago) : null),
+      h('span', { class: 'when ago', dataset: { at: item.createdAt } })),
     rowText(item))),
   item.lastError ? h('p', { class: 'reason' }, item.lastError) : null,
   flagged ? h('p', { class: 'flagged' }, flagged) : null,
