@@ -1,5 +1,6 @@
 // Talking to the show computer: the saved session, PIN logins, JSON calls, photo uploads with
 // progress and card images, with every failure put in words a staff member understands.
+import { TEXT } from './strings.js';
 
 export const MESSAGE_LIMIT = 1000;
 export const ACCEPTED_TYPES = ['image/jpeg', 'image/png', 'image/webp', 'image/heic', 'image/heif'];
@@ -8,8 +9,6 @@ const TYPE_BY_EXTENSION = {
   jpg: 'image/jpeg', jpeg: 'image/jpeg', png: 'image/png', webp: 'image/webp',
   heic: 'image/heic', heif: 'image/heif',
 };
-import { TEXT } from './strings.js';
-
 const SESSION_KEY = 'ambertide.session';
 
 // A 401 from any call: the token is no longer known (the show computer restarted).

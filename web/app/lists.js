@@ -156,9 +156,7 @@ function rowText(item) {
   return text;
 }
 
-function queueRow(session, item, vj, act, {
-  isMine, pending, warning, isNext, replacing,
-}) {
+function queueRow(session, item, vj, act, { isMine, pending, warning, isNext, replacing }) {
   const button = (label, cls, action, name) => h('button', {
     type: 'button', class: `btn ${cls}`, disabled: pending, dataset: { action },
     'aria-label': name, onclick: () => act(action, item.id),
