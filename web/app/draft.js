@@ -21,8 +21,11 @@ function read(key) {
 
 export const saveDraft = ({ message, table, layout }) => store(KEY, { message, table, layout });
 
-// Keeps the photo with the draft when it is small; null forgets it.
+// Keeps the photo with the draft when it is small; null forgets it. The latest call wins, also
+// over an earlier photo still being read.
+let photoCalls = 0;
 export async function keepPhoto(file) {
+  const call = ++photoCalls;
   if (!file || file.size > KEPT_PHOTO_BYTES) {
     store(PHOTO_KEY, null);
     return;
@@ -33,7 +36,7 @@ export async function keepPhoto(file) {
     reader.onerror = () => resolve(null);
     reader.readAsDataURL(file);
   });
-  store(PHOTO_KEY, data ? { name: file.name, type: file.type, data } : null);
+  if (call === photoCalls) store(PHOTO_KEY, data ? { name: file.name, type: file.type, data } : null);
 }
 
 function photoOf(kept) {
