@@ -11,6 +11,7 @@
 #include "ui/on_air_texts.hpp"
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
+#include "ui/row_thumbnails.hpp"
 #include "ui/settings_view.hpp"
 #include "ui/shown_tonight_view.hpp"
 #include "ui/side_views.hpp"
@@ -31,6 +32,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -75,6 +77,11 @@ OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, Q
     splitter->setSizes({320, 760});
     setCentralWidget(splitter);
     buildActions();
+    auto* ageTicker = new QTimer(this);
+    ageTicker->setInterval(60 * 1000);
+    connect(ageTicker, &QTimer::timeout, this,
+            [this] { refreshAges(QDateTime::currentDateTime()); });
+    ageTicker->start();
     resize(1180, 760);
 
     // The change signal may fire on any thread; the redraw always runs on the main thread.
@@ -99,6 +106,18 @@ OperatorWindow::~OperatorWindow() {
 }
 
 QWidget* OperatorWindow::buildSidebar() {
+    thumbnails = new RowThumbnails(
+        *operations,
+        [this](const std::string& assetId, const QPixmap& thumbnail) {
+            for (int row = 0; row < queueList->count(); ++row) {
+                auto* view =
+                    dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)));
+                if (view && view->item().photoAssetId == assetId) {
+                    view->setThumbnail(thumbnail);
+                }
+            }
+        },
+        this);
     auto* sidebar = new QWidget(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setAccessibleName(QStringLiteral("Ambertide"));
@@ -347,6 +366,10 @@ void OperatorWindow::rebuildQueue() {
             const bool isSelected = selected == item.id;
             auto* row = new QueueRowView(item, isSelected, next && next->id == item.id);
             entry->setData(Qt::AccessibleTextRole, row->summary());
+            if (const auto thumbnail =
+                    item.photoAssetId ? thumbnails->find(*item.photoAssetId) : std::nullopt) {
+                row->setThumbnail(*thumbnail);
+            }
             queueList->setItemWidget(entry, row);
             if (isSelected) {
                 queueList->setCurrentItem(entry);
@@ -439,6 +462,14 @@ void OperatorWindow::select(const std::string& id) {
     showDetail();
 }
 
+void OperatorWindow::refreshAges(const QDateTime& now) {
+    for (int row = 0; row < queueList->count(); ++row) {
+        if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)))) {
+            view->showAge(now);
+        }
+    }
+}
+
 void OperatorWindow::showAlert(const std::string& text) {
     if (!alert) {
         alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Ambertide"), QString(),
@@ -516,6 +547,7 @@ void OperatorWindow::stopBackgroundCalls() {
     itemDetail->stopBackgroundCalls();
     onAir->stopBackgroundCalls();
     shownTonight->stopBackgroundCalls();
+    thumbnails->stopBackgroundCalls();
     undoBar->stopBackgroundCalls();
     autoplayControls->stopBackgroundCalls();
 }

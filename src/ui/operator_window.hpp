@@ -12,6 +12,7 @@
 #include <string>
 
 class QAction;
+class QDateTime;
 class QLabel;
 class QListWidget;
 class QMessageBox;
@@ -27,6 +28,7 @@ class ShownTonightView;
 class UndoBar;
 class OperatorHeader;
 class ResolumeStatusBar;
+class RowThumbnails;
 class ShowOperations;
 
 class OperatorWindow : public QMainWindow {
@@ -41,6 +43,9 @@ public:
     const std::optional<std::string>& selection() const { return selected; }
     OnAirPanel& onAirPanel() const { return *onAir; }
     void select(const std::string& id);
+    // Says again how long ago each row's message came in; done every minute, without rebuilding
+    // the list.
+    void refreshAges(const QDateTime& now);
     // Shows an alert titled with the text and one "OK" button.
     void showAlert(const std::string& text);
     // `id` absent: a new message.
@@ -90,6 +95,7 @@ private:
     ItemDetailView* itemDetail = nullptr;
     OnAirPanel* onAir = nullptr;
     ShownTonightView* shownTonight = nullptr;
+    RowThumbnails* thumbnails = nullptr;
     UndoBar* undoBar = nullptr;
     QLabel* emptyQueue = nullptr;
     ResolumeStatusBar* statusBar = nullptr;
