@@ -17,10 +17,6 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString rowText(const char* text) {
-    return QCoreApplication::translate("QueueRowView", text);
-}
-
 // The row's square for the photo's thumbnail.
 constexpr int PHOTO_SIDE = 40;
 
@@ -148,8 +144,8 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, 
     if (item.status == QueueItemStatus::Live) {
         auto* dot = new Dot(8, Brand::tally(), this);
         dot->setObjectName(QStringLiteral("liveDot"));
-        dot->setToolTip(rowText("On air"));
-        dot->setAccessibleName(rowText("On air"));
+        dot->setToolTip(QCoreApplication::translate("QueueRowView", "On air"));
+        dot->setAccessibleName(QCoreApplication::translate("QueueRowView", "On air"));
         top->addWidget(dot);
     }
     age = brandLabel(QString(), Brand::font(11), Brand::supporting(), this);
@@ -157,8 +153,8 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, 
     top->addWidget(age);
     top->addStretch(1);
     if (isNext) {
-        auto* next =
-            brandLabel(rowText("Up next"), Brand::font(11, QFont::Bold), Brand::lavender(), this);
+        auto* next = brandLabel(QCoreApplication::translate("QueueRowView", "Up next"),
+                                Brand::font(11, QFont::Bold), Brand::lavender(), this);
         next->setObjectName(QStringLiteral("upNextMark"));
         top->addWidget(next);
     }
@@ -171,7 +167,7 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, 
         // An empty square until the thumbnail is read, so the row keeps its height.
         photo = new QLabel(this);
         photo->setObjectName(QStringLiteral("rowPhoto"));
-        photo->setAccessibleName(rowText("Photo"));
+        photo->setAccessibleName(QCoreApplication::translate("QueueRowView", "Photo"));
         photo->setFixedSize(PHOTO_SIDE, PHOTO_SIDE);
         photo->setScaledContents(true);
         photo->setStyleSheet(

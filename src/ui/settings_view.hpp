@@ -32,7 +32,8 @@ protected:
 
 private:
     QLineEdit* field(const std::string& key, const QString& placeholder, int width);
-    QWidget* section(const QString& title);
+    // `title` in English, translated for the heading.
+    QWidget* section(const char* title);
     void load(const AppConfig& config);
     // The pre-flight list, redrawn every second while the sheet is open.
     void showPreflight();
