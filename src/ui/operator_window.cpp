@@ -334,7 +334,7 @@ void OperatorWindow::keyPressEvent(QKeyEvent* event) {
 void OperatorWindow::refresh() {
     const ShowSnapshot snapshot = operations->snapshot();
     header->showStatus(snapshot.status);
-    statusBar->showStatus(snapshot.status);
+    statusBar->showStatus(snapshot);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
     onAir->showSnapshot(snapshot);
     shownTonight->refresh();
