@@ -210,6 +210,13 @@ void QueueRowView::setThumbnail(const QPixmap& thumbnail) {
     }
 }
 
+void QueueRowView::setFresh(bool value) {
+    if (fresh != value) {
+        fresh = value;
+        update();
+    }
+}
+
 void QueueRowView::showAge(const QDateTime& now) {
     age->setText(relativeTime(shown.createdAt, now));
 }
@@ -233,6 +240,11 @@ void QueueRowView::paintEvent(QPaintEvent*) {
     if (selected) {
         look.tintOpacity = 0.9;
         look.border = Brand::magenta();
+    } else if (fresh) {
+        look.border = Brand::lavender();
+        look.tintOpacity = 0.3;
+        look.glow = Brand::alpha(Brand::lavender(), 0.6);
+        look.glowRadius = 4;
     }
     const QRectF body = QRectF(rect()).adjusted(4, 4, -4, -4);
     paintBrandPanel(painter, body, look);

@@ -63,6 +63,9 @@ public:
     void setThumbnail(const QPixmap& thumbnail);
     // "2 min ago" from the item's creation to `now`.
     void showAge(const QDateTime& now);
+    // A phone message the operator has yet to notice stands out until seen.
+    void setFresh(bool value);
+    bool isFresh() const { return fresh; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +73,7 @@ protected:
 private:
     QueueItem shown;
     bool selected;
+    bool fresh = false;
     QLabel* age = nullptr;
     QLabel* photo = nullptr;
 };
