@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
+#include <utility>
 
 namespace ambertide {
 
@@ -24,13 +25,33 @@ bool sessionBusAnnounced() {
 
 } // namespace
 
-void SessionBusNotifier::notify(const DesktopNotice& notice) {
-    static const bool announced = sessionBusAnnounced();
-    if (!announced) {
-        return;
+SessionBusNotifier::SessionBusNotifier(std::optional<QString> address)
+    : busAddress(std::move(address)),
+      connectionName(QStringLiteral("ambertide-notices-%1").arg(quintptr(this), 0, 16)) {}
+
+SessionBusNotifier::~SessionBusNotifier() {
+    if (connection) {
+        QDBusConnection::disconnectFromBus(connectionName);
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+}
+
+std::optional<QDBusConnection> SessionBusNotifier::bus() {
+    if (!std::exchange(tried, true) && (busAddress || sessionBusAnnounced())) {
+        QDBusConnection opened =
+            busAddress ? QDBusConnection::connectToBus(*busAddress, connectionName)
+                       : QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        if (opened.isConnected()) {
+            connection = opened;
+        } else {
+            QDBusConnection::disconnectFromBus(connectionName);
+        }
+    }
+    return connection;
+}
+
+void SessionBusNotifier::notify(const DesktopNotice& notice) {
+    const auto reached = bus();
+    if (!reached) {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -44,7 +65,7 @@ void SessionBusNotifier::notify(const DesktopNotice& notice) {
     call << QStringLiteral("Ambertide") << shown[slot] << QStringLiteral("org.ambertide.Ambertide")
          << notice.summary << notice.body << QStringList() << hints << qint32(-1);
     // Never waited for: a desktop slow to answer must not hold the window.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &pending);
+    auto* watcher = new QDBusPendingCallWatcher(reached->asyncCall(call), &pending);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [this, slot](QDBusPendingCallWatcher* done) {
                          const QDBusPendingReply<std::uint32_t> reply = *done;
