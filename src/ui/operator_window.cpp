@@ -481,6 +481,13 @@ void OperatorWindow::select(const std::string& id) {
     showUnseen();
 }
 
+void OperatorWindow::focusSelectedRow() {
+    if (QListWidgetItem* current = queueList->currentItem()) {
+        queueList->scrollToItem(current);
+        queueList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void OperatorWindow::setDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier) {
     attention->setNotifier(std::move(notifier));
 }
@@ -556,6 +563,7 @@ void OperatorWindow::openEditor(const std::optional<std::string>& id) {
     editor->setOnSaved([window](const std::string& saved) {
         if (window) {
             window->select(saved);
+            window->focusSelectedRow();
         }
     });
     editor->open();

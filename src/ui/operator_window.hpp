@@ -93,6 +93,8 @@ private:
     void clearAndQuit();
     void showClearing(bool clearing);
     void fitRows();
+    // Keyboard and screen reader go to the selected row, scrolled into view.
+    void focusSelectedRow();
     // The "3 new" badge and the rows' highlight, from what is still unseen.
     void showUnseen();
     bool eventFilter(QObject* watched, QEvent* event) override;
