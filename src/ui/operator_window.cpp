@@ -353,6 +353,11 @@ void OperatorWindow::refresh() {
     statusBar->showStatus(snapshot);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
     onAir->showSnapshot(snapshot);
+    // A change made from the command line or the VJ's page shows in an open settings sheet.
+    if (auto* openSettings =
+            dynamic_cast<SettingsView*>(findChild<QDialog*>(QStringLiteral("settingsView")))) {
+        openSettings->showStored(snapshot.config);
+    }
     shownTonight->refresh();
     // After the first messages were shown, an empty queue is no fresh start.
     emptyQueue->setText(

@@ -107,6 +107,38 @@ std::optional<std::int64_t> secondsToMs(const std::string& text) {
     return *seconds * 1000 + *thousandths;
 }
 
+// The text each field shows for the configuration.
+std::map<std::string, QString> fieldTexts(const AppConfig& config) {
+    QStringList words;
+    for (const std::string& word : config.flaggedWords) {
+        words << QString::fromStdString(word);
+    }
+    return {
+        {"wallWidth", number(config.wallWidth)},
+        {"wallHeight", number(config.wallHeight)},
+        {"wallLayer", number(config.wallLayer)},
+        {"wallStartSlot", number(config.wallStartSlot)},
+        {"wallClipCount", number(config.wallClipCount)},
+        {"wallClearClip", number(config.wallClearClip)},
+        {"screenLayer", number(config.screenLayer)},
+        {"screenStartSlot", number(config.screenStartSlot)},
+        {"screenClipCount", number(config.screenClipCount)},
+        {"screenClearClip", number(config.screenClearClip)},
+        {"textColor", QString::fromStdString(config.textColor)},
+        {"minWallLetterHeight", number(config.minWallLetterHeight)},
+        {"fadeDurationMs", number(config.fadeDurationMs)},
+        // Shown in seconds; stored, as everywhere else, in milliseconds.
+        {"autoClearAfterMs", secondsText(config.autoClearAfterMs)},
+        {"autoplayGapMs", number(config.autoplayGapMs)},
+        {"flaggedWords", words.join(QStringLiteral(", "))},
+        {"resolumeHost", QString::fromStdString(config.resolumeHost)},
+        {"resolumeRestPort", number(config.resolumeRestPort)},
+        {"pin", QString::fromStdString(config.pin)},
+        {"maxUploadSizeBytes", number(config.maxUploadSizeBytes / MEGABYTE)},
+        {"lanPort", number(config.lanPort)},
+    };
+}
+
 std::string settingsText(const char* text) {
     return QCoreApplication::translate("SettingsView", text).toStdString();
 }
@@ -309,6 +341,19 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     column->addWidget(lan);
     column->addStretch(1);
 
+    changedElsewhere =
+        new QLabel(QCoreApplication::translate(
+                       "SettingsView", "The settings were changed elsewhere while this sheet was "
+                                       "open: the fields show the stored values, except where you "
+                                       "typed."),
+                   this);
+    changedElsewhere->setObjectName(QStringLiteral("changedElsewhereNote"));
+    changedElsewhere->setWordWrap(true);
+    changedElsewhere->setFont(Brand::font(12));
+    setTextColor(*changedElsewhere, Brand::orange());
+    changedElsewhere->hide();
+    content()->addWidget(changedElsewhere);
+
     // Before the sheet is filled the fields hold the defaults; then the stored values.
     load(AppConfig::defaults());
     load(operations.config());
@@ -375,38 +420,41 @@ QLineEdit* SettingsView::field(const std::string& key, const QString& placeholde
     return input;
 }
 
-void SettingsView::load(const AppConfig& config) {
-    auto set = [this](const char* key, const QString& value) { fields.at(key)->setText(value); };
-    set("wallWidth", number(config.wallWidth));
-    set("wallHeight", number(config.wallHeight));
-    set("wallLayer", number(config.wallLayer));
-    set("wallStartSlot", number(config.wallStartSlot));
-    set("wallClipCount", number(config.wallClipCount));
-    set("wallClearClip", number(config.wallClearClip));
-    set("screenLayer", number(config.screenLayer));
-    set("screenStartSlot", number(config.screenStartSlot));
-    set("screenClipCount", number(config.screenClipCount));
-    set("screenClearClip", number(config.screenClearClip));
-    set("textColor", QString::fromStdString(config.textColor));
-    set("minWallLetterHeight", number(config.minWallLetterHeight));
-    set("fadeDurationMs", number(config.fadeDurationMs));
-    // Shown in seconds; stored, as everywhere else, in milliseconds.
-    set("autoClearAfterMs", secondsText(config.autoClearAfterMs));
-    set("autoplayGapMs", number(config.autoplayGapMs));
-    QStringList words;
-    for (const std::string& word : config.flaggedWords) {
-        words << QString::fromStdString(word);
+void SettingsView::load(const AppConfig& config, bool keepEdits) {
+    const std::map<std::string, QString> before = fieldTexts(loaded);
+    // A field the operator changed keeps the change; the others show the stored value.
+    auto untouched = [&](const std::string& key) {
+        return !keepEdits || fields.at(key)->text() == before.at(key);
+    };
+    for (const auto& [key, text] : fieldTexts(config)) {
+        if (untouched(key)) {
+            fields.at(key)->setText(text);
+        }
     }
-    set("flaggedWords", words.join(QStringLiteral(", ")));
-    approval->setChecked(config.phoneMessagesNeedApproval);
-    autoplay->setChecked(config.autoplay);
-    set("resolumeHost", QString::fromStdString(config.resolumeHost));
-    set("resolumeRestPort", number(config.resolumeRestPort));
-    set("pin", QString::fromStdString(config.pin));
-    set("maxUploadSizeBytes", number(config.maxUploadSizeBytes / MEGABYTE));
-    set("lanPort", number(config.lanPort));
-    outline->setCurrent(config.textOutline);
-    ordering->setCurrent(config.queueOrdering);
+    if (!keepEdits || approval->isChecked() == loaded.phoneMessagesNeedApproval) {
+        approval->setChecked(config.phoneMessagesNeedApproval);
+    }
+    if (!keepEdits || autoplay->isChecked() == loaded.autoplay) {
+        autoplay->setChecked(config.autoplay);
+    }
+    if (!keepEdits || outline->current() == loaded.textOutline) {
+        outline->setCurrent(config.textOutline);
+    }
+    if (!keepEdits || ordering->current() == loaded.queueOrdering) {
+        ordering->setCurrent(config.queueOrdering);
+    }
+    loaded = config;
+}
+
+void SettingsView::showStored(const AppConfig& config) {
+    if (config == loaded) {
+        return;
+    }
+    load(config, true);
+    // While the sheet's own save is on its way the change is that save.
+    if (!isBusy()) {
+        changedElsewhere->show();
+    }
 }
 
 nlohmann::json SettingsView::patch(std::string& inputError) const {
