@@ -49,7 +49,19 @@ void OperatorWindow::showUnseen() {
     unseenBadge->setAccessibleName(QCoreApplication::translate(
         "OperatorWindow", "%n new phone messages", nullptr, int(count)));
     unseenBadge->setVisible(count > 0);
-    forEachRow([this](QueueRowView& view) { view.setFresh(attention->isUnseen(view.item().id)); });
+    for (int row = 0; row < queueList->count(); ++row) {
+        QListWidgetItem* entry = queueList->item(row);
+        if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(entry))) {
+            const bool fresh = attention->isUnseen(view->item().id);
+            view->setFresh(fresh);
+            // What the highlight shows, a screen reader says.
+            entry->setData(
+                Qt::AccessibleTextRole,
+                fresh
+                    ? QCoreApplication::translate("OperatorWindow", "New. %1").arg(view->summary())
+                    : view->summary());
+        }
+    }
     if (count > 0 && isActiveWindow() && !seenTimer->isActive()) {
         seenTimer->start();
     }
