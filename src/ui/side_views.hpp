@@ -3,6 +3,7 @@
 // Resolume status bar and the empty detail. Main thread only.
 
 #include "core/records.hpp"
+#include "state/show_snapshot.hpp"
 
 #include <QWidget>
 
@@ -23,11 +24,11 @@ private:
     QLabel* line;
 };
 
-// Resolume's state and version, and what each surface shows.
+// Resolume's state and version, and what each surface shows, naming the message of a card.
 class ResolumeStatusBar : public QWidget {
 public:
     explicit ResolumeStatusBar(QWidget* parent = nullptr);
-    void showStatus(const ServerStatus& status);
+    void showStatus(const ShowSnapshot& snapshot);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
