@@ -429,6 +429,18 @@ def scenario(show, proxy, browsers, root):
     vj.tap("#reveal-pin")
     assert vj.attr("#setting-pin", "type") == "text", "the staff PIN is not revealed"
     assert vj.attr("#setting-pin", "value") == show.pin, vj.attr("#setting-pin", "value")
+    # Auto clear reads in seconds; what is stored stays in milliseconds.
+    assert vj.attr("#setting-autoClearAfterMs", "value") == str(AUTO_CLEAR_MS // 1000)
+    for value, said, stored in [
+            ("soon", "Enter the seconds for Auto clear (s), for example 180 or 2.5.", AUTO_CLEAR_MS),
+            ("6,5", "Saved.", 6500), (str(AUTO_CLEAR_MS // 1000), "Saved.", AUTO_CLEAR_MS)]:
+        clear_after = vj.find("#setting-autoClearAfterMs")
+        clear_after.clear()
+        clear_after.send_keys(value)
+        vj.tap("#settings-save")
+        where = "#settings-note" if said == "Saved." else "#settings-error"
+        vj.until(f"{said!r} after {value}", lambda: vj.text(where) == said)
+        assert show.stored("autoClearAfterMs") == stored, (value, show.stored("autoClearAfterMs"))
     for value, where, said in [("99", "#settings-error", "wallWidth: out of range"),
                                ("wide", "#settings-error", "Enter a whole number for Wide wall width."),
                                ("3000", "#settings-note", "Saved.")]:

@@ -149,6 +149,10 @@ class Show:
             pins = dict(db.execute("SELECT key, value FROM app_config WHERE key IN ('pin', 'vjPin')"))
         return json.loads(pins["pin"]), json.loads(pins["vjPin"])
 
+    def stored(self, key):
+        with sqlite3.connect(self.database()) as db:
+            return json.loads(db.execute("SELECT value FROM app_config WHERE key = ?", (key,)).fetchone()[0])
+
     def start(self, env=None):
         self.process = subprocess.Popen(self.command(), stdout=self.log, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL, env=env)

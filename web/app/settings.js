@@ -6,7 +6,8 @@ import { TEXT } from './strings.js';
 
 const $ = (id) => document.getElementById(id);
 const MEGABYTE = 1048576;
-// [section, [[key, kind]]]; kind is 'int', 'text', 'mb', 'pin' or a list of choices. The
+// [section, [[key, kind]]]; kind is 'int', 'text', 'mb', 'seconds' (stored in milliseconds),
+// 'pin' or a list of choices. The
 // captions are the strings table's.
 const GROUPS = [
   ['resolume', [['resolumeHost', 'text'], ['resolumeRestPort', 'int']]],
@@ -23,7 +24,7 @@ const GROUPS = [
     ['minWallLetterHeight', 'int'],
   ]],
   ['show', [
-    ['fadeDurationMs', 'int'], ['autoClearAfterMs', 'int'], ['queueOrdering', ['newest', 'oldest']],
+    ['fadeDurationMs', 'int'], ['autoClearAfterMs', 'seconds'], ['queueOrdering', ['newest', 'oldest']],
   ]],
   ['lan', [['pin', 'pin'], ['lanPort', 'int'], ['maxUploadSizeBytes', 'mb']]],
 ];
@@ -37,7 +38,11 @@ export function patchOf(texts) {
   const patch = {};
   for (const [key, caption, kind] of FIELDS) {
     const text = texts[key];
-    if (kind === 'int' || kind === 'mb') {
+    if (kind === 'seconds') {
+      const ms = secondsToMs(text);
+      if (ms === null) return { error: TEXT.secondsNeeded(caption) };
+      patch[key] = ms;
+    } else if (kind === 'int' || kind === 'mb') {
       if (!/^-?[0-9]+$/.test(text)) return { error: TEXT.wholeNumber(caption) };
       const value = Number(text);
       if (!Number.isSafeInteger(kind === 'mb' ? value * MEGABYTE : value)) {
@@ -49,6 +54,20 @@ export function patchOf(texts) {
     }
   }
   return { patch };
+}
+
+// Seconds typed with at most three decimals ("." or ","), as the settings view reads them.
+export function secondsToMs(text) {
+  const match = /^([0-9]*)(?:[.,]([0-9]{1,3}))?$/.exec(text);
+  if (!match || (match[1] === '' && match[2] === undefined)) return null;
+  const ms = Number(match[1] || '0') * 1000 + Number((match[2] || '').padEnd(3, '0'));
+  return Number.isSafeInteger(ms) ? ms : null;
+}
+
+// Stored milliseconds as seconds: "180", or "1.5" when no whole second.
+export function secondsText(ms) {
+  const fraction = String(Math.abs(ms % 1000)).padStart(3, '0').replace(/0+$/, '');
+  return String(Math.trunc(ms / 1000)) + (fraction ? `.${fraction}` : '');
 }
 
 function field(key, caption, kind) {
@@ -71,7 +90,7 @@ function field(key, caption, kind) {
     input = document.createElement('input');
     input.type = kind === 'pin' ? 'password' : 'text';
     input.autocomplete = 'off';
-    if (kind !== 'text') input.inputMode = 'numeric';
+    if (kind !== 'text') input.inputMode = kind === 'seconds' ? 'decimal' : 'numeric';
   }
   input.id = `setting-${key}`;
   input.dataset.key = key;
@@ -109,7 +128,9 @@ export function setupSettings({ session, sessionEnded }) {
   function fill(values) {
     for (const [key, , kind] of FIELDS) {
       const value = values[key];
-      input(key).value = kind === 'mb' ? String(Math.floor(value / MEGABYTE)) : String(value ?? '');
+      if (kind === 'mb') input(key).value = String(Math.floor(value / MEGABYTE));
+      else if (kind === 'seconds') input(key).value = secondsText(value);
+      else input(key).value = String(value ?? '');
     }
   }
 

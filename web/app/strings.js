@@ -167,6 +167,7 @@ export const TEXT = {
   showWhat: (caption) => `Show the ${caption}`,
   wholeNumber: (caption) => `Enter a whole number for ${caption}.`,
   numberTooLarge: (caption) => `${caption} is too large.`,
+  secondsNeeded: (caption) => `Enter the seconds for ${caption}, for example 180 or 2.5.`,
   queueOrders: { newest: 'Newest first', oldest: 'Oldest first' },
   settingSections: {
     resolume: 'Resolume', wall: 'Wide wall', screens: '4K screens', style: 'Card style',
@@ -189,7 +190,7 @@ export const TEXT = {
     textOutline: 'Outline',
     minWallLetterHeight: 'Smallest letters (px)',
     fadeDurationMs: 'Fade (ms)',
-    autoClearAfterMs: 'Auto clear (ms)',
+    autoClearAfterMs: 'Auto clear (s)',
     queueOrdering: 'Queue order',
     pin: 'Staff PIN',
     lanPort: 'LAN port',
