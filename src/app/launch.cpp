@@ -97,12 +97,7 @@ int runHeadless(const CommandLine& line, int& argc, char** argv) {
     notifier.send("STOPPING=1");
     const bool lanFailed = show && show->lanFailed && *show->lanFailed;
     if (show) {
-        show->coordinator->shutdownSync();
-        // Read after the shutdown, which stopped the expiry timers: no item ends meanwhile.
-        if (auto live = show->coordinator->snapshot().activeItemId) {
-            writeLog("[APP] Left " + live->substr(0, 8) +
-                     " on air; its expiry is armed again at the next start.");
-        }
+        stopShow(*show->coordinator);
         // A task finishing its last step may still hold the coordinator: it goes before Qt.
         std::weak_ptr<AppCoordinator> coordinator = show->coordinator;
         show.reset();
@@ -199,6 +194,15 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
 bool isRunningTests() {
     static const bool runningTests = std::getenv("XCTestConfigurationFilePath") != nullptr;
     return runningTests;
+}
+
+void stopShow(AppCoordinator& coordinator) {
+    coordinator.shutdownSync();
+    // Read after the shutdown, which stopped the expiry timers: no item ends meanwhile.
+    if (auto live = coordinator.snapshot().activeItemId) {
+        writeLog("[APP] Left " + live->substr(0, 8) +
+                 " on air; its expiry is armed again at the next start.");
+    }
 }
 
 int runApplication(int& argc, char** argv, const WindowMode& windowMode) {

@@ -32,6 +32,9 @@ struct RunningShow {
 // Builds the show of the command line on `root`; fails with the reason a launch reports.
 RunningShow openShow(const CommandLine& line, const std::string& root);
 
+// Stops the show's work; a message it leaves on the wall is named in the log.
+void stopShow(AppCoordinator& coordinator);
+
 // The window mode, given by a program that has a window; returns the process exit status.
 using WindowMode = std::function<int(const CommandLine& line, int& argc, char** argv)>;
 

@@ -167,7 +167,9 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &application, [stopSignals] {
         signalfd_siginfo info;
         [[maybe_unused]] auto bytes = ::read(stopSignals, &info, sizeof info);
-        QApplication::quit();
+        // A stop signal has nobody to answer the quit question: a message on the wall stays
+        // there, as in a show without a window, and its expiry is armed again at the next start.
+        QApplication::exit(0);
     });
     const std::function<void()> shutdownOnLostDisplay = launch.shutdown;
     if (operatorWindow) {
@@ -211,7 +213,7 @@ int runWindowMode(const CommandLine& line, int& argc, char** argv) {
     };
     launch.shutdown = [&] {
         heartbeat.reset();
-        show.coordinator->shutdownSync();
+        stopShow(*show.coordinator);
     };
     return runWindowApplication(argc, argv, launch);
 }

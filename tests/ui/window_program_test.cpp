@@ -1,5 +1,6 @@
 // The built program in window mode, on the offscreen platform.
 #include "program.hpp"
+#include "store/sqlite_store.hpp"
 #include "test_support.hpp"
 
 #include <csignal>
@@ -37,6 +38,26 @@ TEST(WindowProgram, RunsTheShowRaisesItForALaterStartAndShutsDownOnSigterm) {
     ASSERT_TRUE(headless.waitForOutput("Press Ctrl+C to stop.")) << headless.text();
     headless.signal(SIGINT);
     EXPECT_EQ(headless.exitStatus(), 0);
+}
+
+// Under a service manager nobody is there to answer the quit question.
+TEST(WindowProgram, ASigtermWithAMessageOnTheWallLeavesItThereWithoutAsking) {
+    testing::TempDir dir;
+    const std::string root = dir.file("show");
+    fs::create_directories(fs::path(root) / "sqlite");
+    std::string live;
+    {
+        SQLiteStore store((fs::path(root) / "sqlite" / "ambertide.db").string());
+        live = store.createQueueItem("7", "STILL ON", std::nullopt, CardLayout::Auto).id;
+        ASSERT_TRUE(store.markQueueItemLive(live, 0, 1, 1, "2099-01-01T00:00:00.000Z"));
+    }
+    std::vector<std::string> environment = OFFSCREEN;
+    environment.push_back("AMBERTIDE_LAN_PORT=0");
+    Program window({"--data-dir", root}, environment);
+    ASSERT_TRUE(window.waitForOutput("Ambertide is running")) << window.text();
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.exitStatus(), 0) << window.text();
+    EXPECT_THAT(window.text(), HasSubstr("[APP] Left " + live.substr(0, 8) + " on air"));
 }
 
 TEST(WindowProgram, FailedLaunchShowsWhyAndExitsWithFailureOnceClosed) {
