@@ -9,20 +9,34 @@
 
 namespace ambertide {
 
-SpilledPhoto::SpilledPhoto(std::string filePath) : path(std::move(filePath)) {
+SpilledPhoto::SpilledPhoto(std::string filePath, std::uint64_t offset,
+                           std::optional<std::uint64_t> length)
+    : path(std::move(filePath)) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat info {};
     int failure = 0;
     if (fd < 0 || ::fstat(fd, &info) != 0) {
         failure = errno;
-    } else if (info.st_size > 0) {
-        size = static_cast<std::size_t>(info.st_size);
-        void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (view == MAP_FAILED) {
-            failure = errno;
-            size = 0;
-        } else {
-            mapped = view;
+    } else {
+        const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+        const std::uint64_t wanted = length.value_or(fileSize > offset ? fileSize - offset : 0);
+        if (offset > fileSize || wanted > fileSize - offset) {
+            failure = EIO; // shorter than the body it was written from
+        } else if (wanted > 0) {
+            // A mapping starts on a page; the photo may start anywhere in it.
+            const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+            const std::uint64_t mappedFrom = offset - offset % page;
+            mappedSize = static_cast<std::size_t>(wanted + (offset - mappedFrom));
+            void* view = ::mmap(nullptr, mappedSize, PROT_READ, MAP_PRIVATE, fd,
+                                static_cast<off_t>(mappedFrom));
+            if (view == MAP_FAILED) {
+                failure = errno;
+                mappedSize = 0;
+            } else {
+                mapped = view;
+                start = static_cast<const char*>(view) + (offset - mappedFrom);
+                size = static_cast<std::size_t>(wanted);
+            }
         }
     }
     if (fd >= 0) {
@@ -37,7 +51,7 @@ SpilledPhoto::SpilledPhoto(std::string filePath) : path(std::move(filePath)) {
 
 SpilledPhoto::~SpilledPhoto() {
     if (mapped != nullptr) {
-        ::munmap(mapped, size);
+        ::munmap(mapped, mappedSize);
     }
     ::unlink(path.c_str());
 }

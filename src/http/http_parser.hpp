@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ public:
 
     explicit Parser(HeadRefusal refusal = {});
 
-    void append(std::string_view bytes) { buffer.append(bytes); }
+    // Bytes of an awaited body that goes to a file are written there, the rest kept.
+    void append(std::string_view bytes);
     // Takes the next request (or refusal) off the buffer, or reports that more bytes are needed.
     Outcome next();
 
@@ -45,6 +47,9 @@ public:
     const HTTPRequest* awaitedHead() const { return accepted ? &accepted->request : nullptr; }
     // Makes room for the awaited body at once, so the buffer does not grow by doubling on the way.
     void reserveAwaitedBody();
+    // Sends the awaited body to `file` instead of memory: what arrived of it so far and every byte
+    // after. A write that fails refuses the request with 500 and the failure's text.
+    void awaitedBodyToFile(std::shared_ptr<ReceivedBody> file);
 
 private:
     // A head that was parsed and accepted, kept while its body arrives: the head is read and
@@ -53,7 +58,12 @@ private:
         HTTPRequest request; // its body still empty
         std::int64_t bodyLength = 0;
         std::size_t bodyStart = 0; // offset in the buffer, just after the blank line
+        std::shared_ptr<ReceivedBody> file;
+        std::optional<std::string> fileFailure;
     };
+
+    // Writes to the awaited body's file what belongs to it of `bytes`; returns the rest.
+    std::string_view toFile(std::string_view bytes);
 
     // The refusal, or that no whole head has arrived yet; none once a head was accepted.
     std::optional<Outcome> readHead();

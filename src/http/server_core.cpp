@@ -62,7 +62,9 @@ ServerCore::ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(runtime->delegateQueue), bodyCheckTimer(runtime->delegateQueue),
+      acceptTimer(runtime->delegateQueue),
+      budget(limits.maxBufferedBodyBytes, limits.maxFileBodyBytes),
+      bodyCheckTimer(runtime->delegateQueue),
       batchQueue(asio::make_strand(runtime->pool.get_executor())) {}
 
 std::uint16_t ServerCore::start() {

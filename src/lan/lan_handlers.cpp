@@ -73,6 +73,9 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
         [config = configOf(show), request = std::move(request), reply, weak = show]() mutable {
             try {
                 auto checked = checkDelivery(request, config);
+                // A body in a file holds the photo until the show has read it; one in memory
+                // goes now.
+                const auto bodyFile = std::move(request.bodyFile);
                 request = {};
                 if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
                     reply->respond(std::move(*refusal));
