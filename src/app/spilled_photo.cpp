@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <semaphore>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -9,9 +10,25 @@
 
 namespace ambertide {
 
+namespace {
+
+// Photos read at once. Intake touches every page of its photo while decoding it and again when
+// it keeps the original, and each touched page counts as the process's memory until the photo
+// goes: a crowd's photos wait unread on disk instead, a few more than intake decodes at once, so
+// that one photo is written while the next ones decode.
+constexpr std::ptrdiff_t READ_AT_ONCE = 4;
+
+std::counting_semaphore<READ_AT_ONCE>& readers() {
+    static std::counting_semaphore<READ_AT_ONCE> slots(READ_AT_ONCE);
+    return slots;
+}
+
+} // namespace
+
 SpilledPhoto::SpilledPhoto(std::string filePath, std::uint64_t offset,
                            std::optional<std::uint64_t> length)
     : path(std::move(filePath)) {
+    readers().acquire();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat info {};
     int failure = 0;
@@ -44,6 +61,7 @@ SpilledPhoto::SpilledPhoto(std::string filePath, std::uint64_t offset,
         ::close(fd);
     }
     if (failure != 0) {
+        readers().release();
         ::unlink(path.c_str());
         throw std::system_error(failure, std::generic_category(), "Couldn't read the photo");
     }
@@ -53,6 +71,7 @@ SpilledPhoto::~SpilledPhoto() {
     if (mapped != nullptr) {
         ::munmap(mapped, mappedSize);
     }
+    readers().release();
     ::unlink(path.c_str());
 }
 

@@ -172,9 +172,7 @@ BodyClaim ServerCore::claimFor(const std::shared_ptr<Connection>& connection, co
                                std::uint64_t bytes) const {
     const HTTPRequest* head = parser.awaitedHead();
     BodyPlan plan = head && limits.bodyPlan ? limits.bodyPlan(*head) : BodyPlan{};
-    const bool inFile =
-        plan.toFile && !limits.bodyFolder.empty() && bytes >= limits.bodyFileFromBytes;
-    return {connection->remote, std::move(plan.owner), bytes, inFile};
+    return {connection->remote, std::move(plan.owner), bytes, parser.awaitedBodyGoesToFile()};
 }
 
 bool ServerCore::holdBody(const std::shared_ptr<Connection>& connection, Parser& parser) {
@@ -259,8 +257,14 @@ void ServerCore::admitWaitingBodies() {
         if (!holdBody(next, *state->parser)) {
             return; // its refusal let in what fits
         }
-        armDeadline(next);
-        awaitReadable(next);
+        // Read on from the receive loop: what the parser holds may be a whole body already.
+        asio::post(runtime->delegateQueue, [weak = weak_from_this(), next] {
+            auto self = weak.lock();
+            const auto held = self ? self->connections.find(*next) : std::nullopt;
+            if (held) {
+                self->readOn(next, *held);
+            }
+        });
     }
 }
 

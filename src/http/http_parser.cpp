@@ -59,7 +59,8 @@ bool nameHasOuterSpace(std::string_view name) {
 
 } // namespace
 
-Parser::Parser(HeadRefusal refusal) : headRefusal(std::move(refusal)) {}
+Parser::Parser(HeadRefusal refusal, BodyToFile toFile)
+    : headRefusal(std::move(refusal)), bodyToFile(std::move(toFile)) {}
 
 Parser::Outcome Parser::refuseDroppingHead(std::size_t headEnd, HTTPResponse response) {
     buffer.erase(0, headEnd + HEAD_END.size());
@@ -103,6 +104,12 @@ void Parser::awaitedBodyToFile(std::shared_ptr<ReceivedBody> file) {
     std::string arrived = buffer.substr(accepted->bodyStart);
     buffer.resize(accepted->bodyStart);
     append(arrived);
+}
+
+bool Parser::awaitedFileBodyReady() const {
+    return accepted && accepted->file &&
+           (accepted->fileFailure ||
+            accepted->file->size() >= static_cast<std::uint64_t>(accepted->bodyLength));
 }
 
 void Parser::append(std::string_view bytes) {
@@ -223,8 +230,9 @@ std::optional<Parser::Outcome> Parser::readHead() {
         return refuseDroppingHead(headEnd, std::move(*refusal));
     }
 
-    accepted =
-        AcceptedHead{std::move(request), length, headEnd + HEAD_END.size(), nullptr, std::nullopt};
+    const bool toFile = length > 0 && bodyToFile && bodyToFile(request, length);
+    accepted = AcceptedHead{std::move(request), length, headEnd + HEAD_END.size(), toFile, nullptr,
+                            std::nullopt};
     return std::nullopt;
 }
 
@@ -240,8 +248,8 @@ Parser::Outcome Parser::takeRequest() {
         outcome.response = std::move(refusal);
         return outcome;
     }
-    if (accepted->file) {
-        if (accepted->file->size() < static_cast<std::uint64_t>(length)) {
+    if (accepted->goesToFile) {
+        if (!awaitedFileBodyReady()) {
             return {};
         }
         Outcome outcome;

@@ -53,6 +53,9 @@ private:
     void accept(asio::ip::tcp::socket socket);
     void awaitReadable(const std::shared_ptr<Connection>& connection);
     void receiveMore(const std::shared_ptr<Connection>& connection, asio::error_code error);
+    // Parses what the connection's parser holds, gives bodies their room, and reads on unless a
+    // body waits for room or the connection ends.
+    void readOn(const std::shared_ptr<Connection>& connection, const ConnectedState& state);
     bool drain(const std::shared_ptr<Connection>& connection, const ConnectedState& state);
     void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
@@ -138,6 +141,9 @@ private:
     // requests reach its queue in order; counted while one is on its way.
     HandlerQueue batchQueue;
     std::atomic<std::size_t> batchesInFlight{0};
+
+    // Handed to every connection's parser.
+    const BodyToFile bodyToFile;
 
     std::atomic<std::uint16_t> listeningPort{0};
     ConnectionRegistry connections;

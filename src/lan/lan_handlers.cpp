@@ -75,9 +75,10 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
                 auto checked = checkDelivery(request, config);
                 // A body in a file holds the photo until the show has read it; one in memory
                 // goes now.
-                const auto bodyFile = std::move(request.bodyFile);
+                auto bodyFile = std::move(request.bodyFile);
                 request = {};
                 if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                    bodyFile.reset();
                     reply->respond(std::move(*refusal));
                     return;
                 }
@@ -85,6 +86,7 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
                 auto& delivery = std::get<DeliveryRequest>(checked);
                 spillPhoto(delivery, config.uploadsDir);
                 const DeliveryResult result = operate(weak)->deliver(delivery);
+                bodyFile.reset(); // gone before the phone hears of the delivery
                 reply->respond(deliveryAccepted(result));
             } catch (...) {
                 reply->respond(deliveryFailed(std::current_exception()));
