@@ -16,7 +16,7 @@ namespace {
 // it keeps the original, and each touched page counts as the process's memory until the photo
 // goes: a crowd's photos wait unread on disk instead, a few more than intake decodes at once, so
 // that one photo is written while the next ones decode.
-constexpr std::ptrdiff_t READ_AT_ONCE = 4;
+constexpr std::ptrdiff_t READ_AT_ONCE = 6;
 
 std::counting_semaphore<READ_AT_ONCE>& readers() {
     static std::counting_semaphore<READ_AT_ONCE> slots(READ_AT_ONCE);
