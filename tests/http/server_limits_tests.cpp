@@ -458,6 +458,28 @@ TEST_F(LimitsFixture, ABodyInAFileHoldsItsRoomUntilItsRequestLetsGoOfIt) {
     EXPECT_TRUE(refused->starts_with("HTTP/1.1 413 Payload Too Large\r\n"));
 }
 
+// A sender that leaves in the middle of its body takes its file and its room with it: a body
+// that needs all the room is let in after it.
+TEST_F(LimitsFixture, ASenderLeavingMidBodyLeavesNoFileAndGivesItsRoomBack) {
+    ServerLimits limits;
+    limits.maxFileBodyBytes = 3000;
+    serve(withBodyFiles(limits));
+    {
+        LoopbackClient leaving(port, false, "127.0.0.2");
+        leaving.send(keepHead(3000) + std::string(1000, 'l'));
+        ASSERT_TRUE(waitBodyHeads(1));
+        settle();
+        EXPECT_EQ(bodyFiles().size(), 1u);
+    }
+    LoopbackClient next(port, false, "127.0.0.3");
+    next.send(keepHead(3000) + std::string(3000, 'n'));
+    const auto answer = next.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bodyOf(*answer), "/keep");
+    letGoOfKept();
+    EXPECT_TRUE(bodyFiles().empty());
+}
+
 // A body whose file cannot be made or cannot take its bytes (a full disk, here a file size
 // limit) is refused with the failure's text and no path; nothing of it is left behind.
 TEST_F(LimitsFixture, ABodyThatCannotBeStoredIsRefusedAndLeavesNothing) {
