@@ -68,8 +68,9 @@ struct LimitsFixture : ::testing::Test {
                 if (request.path() == "/hold") {
                     _held.push_back(std::move(reply));
                 } else if (request.path() == "/keep") {
-                    _kept.push_back(request);
-                    reply->respond(HTTPResponse{200, {}, request.path()});
+                    // Moved: the kept request is the only hold on its body's file.
+                    _kept.push_back(std::move(request));
+                    reply->respond(HTTPResponse{200, {}, "/keep"});
                 } else if (request.path() == "/events") {
                     _streams.push_back(reply->startStream("text/event-stream"));
                 } else {
