@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,7 +13,16 @@ namespace ambertide {
 std::unique_ptr<ReceivedBody> ReceivedBody::create(const std::string& folder,
                                                    std::function<void()> onGone) {
     std::string path = folder + "/" + std::string(NAME_PREFIX) + newUUID();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const auto openNew = [&path] {
+        return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    };
+    int fd = openNew();
+    if (fd < 0 && errno == ENOENT) {
+        // A folder removed while the show runs is made again, as intake would make it.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        fd = openNew();
+    }
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), "Couldn't store the upload");
     }

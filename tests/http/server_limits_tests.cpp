@@ -421,6 +421,15 @@ TEST_F(LimitsFixture, ALargeBodyArrivesInAFileThatGoesWithItsRequest) {
         }
         EXPECT_TRUE(bodyFiles().empty());
     }
+    // A folder removed while the server runs is made again.
+    std::filesystem::remove_all(folder.path());
+    LoopbackClient client(port);
+    client.send(keepHead(5000) + std::string(2500, 'r'));
+    ASSERT_TRUE(waitBodyHeads(std::size(cases) + 1));
+    client.send(std::string(2500, 'r'));
+    ASSERT_TRUE(client.readResponse());
+    ASSERT_EQ(keptNow().size(), 1u);
+    EXPECT_EQ(keptNow()[0].bodyFile->read(0, 5000), std::string(5000, 'r'));
 }
 
 // A finished body in a file still holds its room until its request lets go of the file: the next
@@ -484,21 +493,23 @@ TEST_F(LimitsFixture, ASenderLeavingMidBodyLeavesNoFileAndGivesItsRoomBack) {
 // A body whose file cannot be made or cannot take its bytes (a full disk, here a file size
 // limit) is refused with the failure's text and no path; nothing of it is left behind.
 TEST_F(LimitsFixture, ABodyThatCannotBeStoredIsRefusedAndLeavesNothing) {
+    const testing::TempDir elsewhere;
     struct Case {
         const char* name;
-        bool folderMissing;
+        bool noFolder;
         rlim_t fileSizeLimit;
         std::string error;
     };
     const Case cases[] = {
-        {"no folder", true, RLIM_INFINITY, "Couldn't store the upload: No such file or directory"},
+        {"no folder can be made", true, RLIM_INFINITY,
+         "Couldn't store the upload: Not a directory"},
         {"the disk takes no more", false, 1000, "Couldn't store the upload: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerLimits limits = withBodyFiles({});
-        if (c.folderMissing) {
-            limits.bodyFolder = folder.file("missing");
+        if (c.noFolder) {
+            limits.bodyFolder = elsewhere.write("plain") + "/uploads";
         }
         serve(limits);
         rlimit before{};
