@@ -2,10 +2,12 @@
 """Slow strangers against the built program: 1,024 connections from four loopback addresses,
 without a PIN, each send the head of a login declaring a body, then one byte every 25 s; meanwhile
 ten phones, each from an address of its own, log in and deliver a 1.2 MB photo at once, then again
-a little later. Prints what the strangers were answered and how long each delivery took.
+a little later. Prints what the strangers were answered and how long each delivery took. With
+--slow-token N, one staff token also sends N deliveries declaring 27 MiB from addresses of their
+own, 4 KiB a second each (above the minimum rate), for as long as the phones deliver.
 
   slow_strangers.py --binary build/release/src/ambertide/ambertide [--declare BYTES]
-                    [--strangers N] [--phones N] [--rounds N] [--photo FILE]
+                    [--strangers N] [--phones N] [--rounds N] [--photo FILE] [--slow-token N]
 
 Runs `--headless --demo` on a scratch data directory (tests/web/web_support.py's Show). The photo
 is made with ImageMagick's convert when it is there, else random bytes (answered 415, still
@@ -81,7 +83,7 @@ class Strangers:
     def __init__(self, port, count, declare):
         self.sockets = []
         self.outcomes = {}
-        head = (f"POST /api/v1/auth HTTP/1.1\r\nHost: show\r\nContent-Type: application/json\r\n"
+        head = (f"POST /api/v1/auth HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                 f"Content-Length: {declare}\r\n\r\n").encode()
         for i in range(count):
             s = socket.socket()
@@ -138,6 +140,44 @@ class Strangers:
         return ", ".join(parts)
 
 
+class SlowDeliveries:
+    """One token's large deliveries, each on a connection of its own, a little at a time."""
+
+    DECLARED = 27 * 1048576
+    PIECE = 4096
+
+    def __init__(self, port, token, count):
+        head = (f"POST /api/v1/deliveries HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                f"Authorization: Bearer {token}\r\n"
+                f"Content-Type: multipart/form-data; boundary=slow\r\n"
+                f"Content-Length: {self.DECLARED}\r\n\r\n").encode()
+        self.sockets = []
+        for i in range(count):
+            s = socket.socket()
+            s.bind((f"127.0.2.{i + 1}", 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(head + b"--slow\r\n")
+            s.setblocking(False)
+            self.sockets.append(s)
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.trickle)
+        self.thread.start()
+
+    def trickle(self):
+        while not self.stop.wait(1.0):
+            for s in self.sockets:
+                try:
+                    s.send(b"x" * self.PIECE)
+                except OSError:
+                    pass
+
+    def close(self):
+        self.stop.set()
+        self.thread.join()
+        for s in self.sockets:
+            s.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -147,6 +187,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--pause", type=float, default=12.0, help="seconds between rounds")
     parser.add_argument("--photo")
+    parser.add_argument("--slow-token", type=int, default=0)
     args = parser.parse_args()
 
     root = tempfile.mkdtemp(prefix="slow-strangers-")
@@ -158,7 +199,9 @@ def main():
         phones = [f"127.0.1.{n + 1}" for n in range(args.phones)]
         tokens = [login(show.port, phone, show.pin) for phone in phones]
         strangers = Strangers(show.port, args.strangers, args.declare)
-        print(f"{args.strangers} strangers declaring {args.declare} bytes; photo {len(photo)} B")
+        slow = SlowDeliveries(show.port, login(show.port, "127.0.2.1", show.pin), args.slow_token)
+        print(f"{args.strangers} strangers declaring {args.declare} bytes; {args.slow_token} slow "
+              f"deliveries of one token; photo {len(photo)} B")
         try:
             for round_ in range(args.rounds):
                 time.sleep(1.0 if round_ == 0 else args.pause)
@@ -179,6 +222,7 @@ def main():
                       f"max {times[-1]:.3f} s, median {times[len(times) // 2]:.3f} s")
             print("strangers:", strangers.summary())
         finally:
+            slow.close()
             strangers.close()
     finally:
         show.stop()

@@ -14,9 +14,9 @@ namespace {
 constexpr const char* AUTOPLAY_TIMER = "autoplay";
 
 // Oldest first whatever the list's order; failed and flagged items wait for a person.
-std::optional<QueueItem> nextToPlay(const ShowSnapshot& snapshot) {
+std::optional<QueueItem> nextToPlay(const std::vector<QueueItem>& items) {
     std::optional<QueueItem> next;
-    for (const QueueItem& item : snapshot.items) {
+    for (const QueueItem& item : items) {
         if (item.status != QueueItemStatus::Queued || !item.flaggedWords.empty()) {
             continue;
         }
@@ -63,27 +63,33 @@ void AppCoordinator::publishAutoplay() {
     showState->bus().publish({"autoplay:status", autoplayStatus()});
 }
 
-void AppCoordinator::autoplayCheck() {
+void AppCoordinator::autoplayCheck(const ShowEvent::FullState* published) {
     if (shuttingDown) {
         return;
     }
-    const ShowSnapshot snapshot = showState->snapshot();
-    const std::optional<QueueItem> next = nextToPlay(snapshot);
+    // A full state just published lists the queue already: a long one is not copied again.
+    std::optional<ShowSnapshot> taken;
+    if (!published) {
+        taken = showState->snapshot();
+    }
+    const AppConfig config = taken ? taken->config : showState->config();
+    const std::optional<std::string>& activeItemId =
+        taken ? taken->activeItemId : published->activeItemId;
+    const std::optional<QueueItem> next = nextToPlay(taken ? taken->items : published->items);
     bool changed = false;
     {
         std::lock_guard guard(autoplay.lock);
         if (autoplay.sending) {
             return;
         }
-        const bool due =
-            snapshot.config.autoplay && !autoplay.held && next && !snapshot.activeItemId;
+        const bool due = config.autoplay && !autoplay.held && next && !activeItemId;
         if (!due) {
             changed = autoplay.dueAt.has_value();
             autoplay.dueAt.reset();
             autoplay.nextItemId.reset();
             autoplayTimer.cancel(AUTOPLAY_TIMER);
         } else if (!autoplay.dueAt) {
-            const auto gap = std::chrono::milliseconds(snapshot.config.autoplayGapMs);
+            const auto gap = std::chrono::milliseconds(config.autoplayGapMs);
             autoplay.dueAt = std::chrono::steady_clock::now() + gap;
             autoplay.nextItemId = next->id;
             autoplayTimer.start(AUTOPLAY_TIMER,
@@ -116,7 +122,7 @@ void AppCoordinator::autoplayFire(std::uint64_t number) {
         return;
     }
     const ShowSnapshot snapshot = showState->snapshot();
-    const std::optional<QueueItem> next = nextToPlay(snapshot);
+    const std::optional<QueueItem> next = nextToPlay(snapshot.items);
     {
         std::lock_guard guard(autoplay.lock);
         autoplay.dueAt.reset();

@@ -69,7 +69,7 @@ void AppCoordinator::createState() {
             return;
         }
         if (event.name == "queue:full_state") {
-            coordinator->autoplayCheck();
+            coordinator->autoplayCheck(std::get_if<ShowEvent::FullState>(&event.payload));
         } else if (event.name == "config:updated") {
             coordinator->publishAutoplay();
         }

@@ -218,7 +218,9 @@ private:
     // Fails with "Approve this message first" for a held item.
     void refuseHeld(const std::string& id);
     // Arms, moves or drops the autoplay timer for the show as it is now.
-    void autoplayCheck();
+    // Looks at `published` when given (the full state that prompted the look), else at the
+    // state as it is now.
+    void autoplayCheck(const ShowEvent::FullState* published = nullptr);
     // The gap is over: sends the oldest queued item through the one send; a failure holds
     // autoplay with its text.
     void autoplayFire(std::uint64_t number);

@@ -23,7 +23,7 @@ DeliveryResult AppCoordinator::deliver(const DeliveryRequest& request) {
     std::optional<SpilledPhoto> spilled;
     if (request.photoFile) {
         try {
-            spilled.emplace(*request.photoFile);
+            spilled.emplace(*request.photoFile, request.photoFileOffset, request.photoFileLength);
         } catch (...) {
             rethrowNamingShortage();
         }

@@ -160,6 +160,9 @@ struct DeliveryRequest {
     // Instead of photoData while it waits for intake: the photo's bytes in this file of the data
     // directory, which the show removes once it has read them.
     std::optional<std::string> photoFile = std::nullopt;
+    // Where the photo lies in photoFile: from this byte, this many bytes (to its end when none).
+    std::uint64_t photoFileOffset = 0;
+    std::optional<std::uint64_t> photoFileLength = std::nullopt;
     // The sender's table label, trimmed, 1 to 40 UTF-16 code units; "LAN" when none was given.
     std::string tableNumber = "LAN";
 

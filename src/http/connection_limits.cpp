@@ -1,7 +1,9 @@
 // What one client may hold of the server: descriptors, time without a request, body memory.
+#include "core/errors.hpp"
 #include "http/server_core.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/resource.h>
 
 namespace ambertide::detail {
@@ -146,49 +148,65 @@ void ServerCore::onDeadline(const std::shared_ptr<Connection>& connection) {
 
 bool ServerCore::reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser) {
     const auto awaited = parser.awaitedBody();
-    if (!awaited || connection->reservedBody > 0 || connection->waitingForBody) {
+    if (!awaited || connection->holdsBody || connection->waitingForBody) {
         return !connection->waitingForBody;
     }
-    const auto needed = static_cast<std::uint64_t>(*awaited);
-    if (needed > limits.maxBufferedBodyBytes) {
+    connection->body = claimFor(connection, parser, static_cast<std::uint64_t>(*awaited));
+    if (connection->body.bytes > budget.limit(connection->body.inFile)) {
         refuse(connection, errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE));
         return false;
     }
-    if (mayHold(connection->remote, needed)) {
-        holdBody(connection, parser, needed);
-        return true;
+    if (budget.mayHold(connection->body)) {
+        return holdBody(connection, parser);
     }
     // Not read on until there is room: the client's bytes wait in the network.
     connection->waitingForBody = true;
     connection->bodySince = now();
-    ++bodyRoomByAddress[connection->remote].waiting;
+    budget.startWaiting(connection->body);
     bodiesWaiting.push_back(connection);
     scheduleBodyCheck();
     return false;
 }
 
-bool ServerCore::mayHold(const std::string& address, std::uint64_t needed) const {
-    if (bodyBytesReserved + needed > limits.maxBufferedBodyBytes) {
-        return false;
-    }
-    const auto found = bodyRoomByAddress.find(address);
-    if (found == bodyRoomByAddress.end() || found->second.held == 0) {
-        return true;
-    }
-    return found->second.held + needed <=
-           limits.maxBufferedBodyBytes / (bodyRoomByAddress.size() + 1);
+BodyClaim ServerCore::claimFor(const std::shared_ptr<Connection>& connection, const Parser& parser,
+                               std::uint64_t bytes) const {
+    const HTTPRequest* head = parser.awaitedHead();
+    BodyPlan plan = head && limits.bodyPlan ? limits.bodyPlan(*head) : BodyPlan{};
+    return {connection->remote, std::move(plan.owner), bytes, parser.awaitedBodyGoesToFile()};
 }
 
-void ServerCore::holdBody(const std::shared_ptr<Connection>& connection, Parser& parser,
-                          std::uint64_t needed) {
-    bodyBytesReserved += needed;
-    bodyRoomByAddress[connection->remote].held += needed;
-    connection->reservedBody = needed;
-    connection->bodySince = now();
+bool ServerCore::holdBody(const std::shared_ptr<Connection>& connection, Parser& parser) {
     // What this request brought so far counts: its head and the body read along with it.
     connection->bytesReadAtBodySince = connection->bytesRead - parser.buffered().size();
+    if (connection->body.inFile) {
+        std::unique_ptr<ReceivedBody> file;
+        try {
+            // The room goes back on the receive thread, whichever thread lets go of the file.
+            file = ReceivedBody::create(limits.bodyFolder,
+                                        [weak = weak_from_this(), claim = connection->body] {
+                                            if (auto self = weak.lock()) {
+                                                self->runtime->post([weak, claim] {
+                                                    if (auto core = weak.lock()) {
+                                                        core->fileBodyGone(claim);
+                                                    }
+                                                });
+                                            }
+                                        });
+        } catch (const std::system_error& error) {
+            const int code = error.code().value();
+            refuse(connection, code == EMFILE || code == ENFILE
+                                   ? errorAnswer(503, FileHandleShortage().what())
+                                   : errorAnswer(500, error.what()));
+            return false;
+        }
+        parser.awaitedBodyToFile(std::move(file));
+    } else {
+        parser.reserveAwaitedBody();
+    }
+    budget.hold(connection->body);
+    connection->holdsBody = true;
+    connection->bodySince = now();
     bodiesReading.push_back(connection);
-    parser.reserveAwaitedBody();
     scheduleBodyCheck();
     const HTTPRequest* head = parser.awaitedHead();
     if (head && head->expectsContinue()) {
@@ -196,24 +214,27 @@ void ServerCore::holdBody(const std::shared_ptr<Connection>& connection, Parser&
             connection->nextPlace,
             OutgoingMessage{"HTTP/1.1 100 Continue\r\n\r\n", {}, nullptr, nullptr}, [] {}, true);
     }
+    return true;
 }
 
 void ServerCore::releaseBody(const std::shared_ptr<Connection>& connection) {
-    const auto room = bodyRoomByAddress.find(connection->remote);
     if (connection->waitingForBody) {
         connection->waitingForBody = false;
         std::erase(bodiesWaiting, connection);
-        --room->second.waiting;
+        budget.stopWaiting(connection->body);
     }
-    if (connection->reservedBody > 0) {
-        bodyBytesReserved -= connection->reservedBody;
-        room->second.held -= connection->reservedBody;
-        connection->reservedBody = 0;
+    if (connection->holdsBody) {
+        connection->holdsBody = false;
+        if (!connection->body.inFile) {
+            budget.release(connection->body);
+        }
         std::erase(bodiesReading, connection);
     }
-    if (room != bodyRoomByAddress.end() && room->second.held == 0 && room->second.waiting == 0) {
-        bodyRoomByAddress.erase(room);
-    }
+    admitWaitingBodies();
+}
+
+void ServerCore::fileBodyGone(const BodyClaim& claim) {
+    budget.release(claim);
     admitWaitingBodies();
 }
 
@@ -222,24 +243,28 @@ void ServerCore::admitWaitingBodies() {
     for (std::size_t i = 0; i < bodiesWaiting.size();) {
         const std::shared_ptr<Connection> next = bodiesWaiting[i];
         const auto state = connections.find(*next);
-        const std::shared_ptr<Parser> parser = state ? state->parser : nullptr;
-        const auto needed = parser && parser->awaitedBody()
-                                ? static_cast<std::uint64_t>(*parser->awaitedBody())
-                                : 0;
-        if (parser && !mayHold(next->remote, needed)) {
-            ++i;
-            continue;
-        }
-        if (!parser) {
+        if (!state) {
             releaseBody(next);
             return; // that call let in what fits
         }
+        if (!budget.mayHold(next->body)) {
+            ++i;
+            continue;
+        }
         bodiesWaiting.erase(bodiesWaiting.begin() + static_cast<std::ptrdiff_t>(i));
         next->waitingForBody = false;
-        --bodyRoomByAddress[next->remote].waiting;
-        holdBody(next, *parser, needed);
-        armDeadline(next);
-        awaitReadable(next);
+        budget.stopWaiting(next->body);
+        if (!holdBody(next, *state->parser)) {
+            return; // its refusal let in what fits
+        }
+        // Read on from the receive loop: what the parser holds may be a whole body already.
+        asio::post(runtime->delegateQueue, [weak = weak_from_this(), next] {
+            auto self = weak.lock();
+            const auto held = self ? self->connections.find(*next) : std::nullopt;
+            if (held) {
+                self->readOn(next, *held);
+            }
+        });
     }
 }
 

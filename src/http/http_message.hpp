@@ -3,6 +3,7 @@
 #pragma once
 
 #include "http/body_file.hpp"
+#include "http/received_body.hpp"
 
 #include <cstdint>
 #include <map>
@@ -25,6 +26,9 @@ struct HTTPRequest {
     std::map<std::string, std::string> headers; // lower-cased name -> value, last one wins
     std::string body;
     std::string remoteAddressDescription;
+    // When set, the body is this file's bytes instead of `body` (which stays empty): a large
+    // upload that its route takes from a file.
+    std::shared_ptr<const ReceivedBody> bodyFile = nullptr;
 
     // The target up to the first "?"; no percent-decoding.
     std::string path() const;

@@ -2,6 +2,7 @@
 
 #include "http/text_rules.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace ambertide {
@@ -58,7 +59,8 @@ bool nameHasOuterSpace(std::string_view name) {
 
 } // namespace
 
-Parser::Parser(HeadRefusal refusal) : headRefusal(std::move(refusal)) {}
+Parser::Parser(HeadRefusal refusal, BodyToFile toFile)
+    : headRefusal(std::move(refusal)), bodyToFile(std::move(toFile)) {}
 
 Parser::Outcome Parser::refuseDroppingHead(std::size_t headEnd, HTTPResponse response) {
     buffer.erase(0, headEnd + HEAD_END.size());
@@ -89,9 +91,50 @@ std::optional<std::int64_t> Parser::awaitedBody() const {
 }
 
 void Parser::reserveAwaitedBody() {
-    if (accepted) {
+    if (accepted && !accepted->file) {
         buffer.reserve(accepted->bodyStart + static_cast<std::size_t>(accepted->bodyLength));
     }
+}
+
+void Parser::awaitedBodyToFile(std::shared_ptr<ReceivedBody> file) {
+    if (!accepted || accepted->file) {
+        return;
+    }
+    accepted->file = std::move(file);
+    std::string arrived = buffer.substr(accepted->bodyStart);
+    buffer.resize(accepted->bodyStart);
+    append(arrived);
+}
+
+bool Parser::awaitedFileBodyReady() const {
+    return accepted && accepted->file &&
+           (accepted->fileFailure ||
+            accepted->file->size() >= static_cast<std::uint64_t>(accepted->bodyLength));
+}
+
+void Parser::append(std::string_view bytes) {
+    buffer.append(toFile(bytes));
+}
+
+std::string_view Parser::toFile(std::string_view bytes) {
+    if (!accepted || !accepted->file) {
+        return bytes;
+    }
+    const auto missing = static_cast<std::uint64_t>(accepted->bodyLength) - accepted->file->size();
+    const std::size_t taken =
+        static_cast<std::size_t>(std::min<std::uint64_t>(missing, bytes.size()));
+    if (!accepted->fileFailure && taken > 0) {
+        try {
+            accepted->file->append(bytes.substr(0, taken));
+        } catch (const std::exception& error) {
+            accepted->fileFailure = error.what();
+        }
+    }
+    if (accepted->fileFailure) {
+        // Nothing more is kept of a body that cannot be stored; the request is refused.
+        return {};
+    }
+    return bytes.substr(taken);
 }
 
 Parser::Outcome Parser::next() {
@@ -187,13 +230,36 @@ std::optional<Parser::Outcome> Parser::readHead() {
         return refuseDroppingHead(headEnd, std::move(*refusal));
     }
 
-    accepted = AcceptedHead{std::move(request), length, headEnd + HEAD_END.size()};
+    const bool toFile = length > 0 && bodyToFile && bodyToFile(request, length);
+    accepted = AcceptedHead{std::move(request), length, headEnd + HEAD_END.size(), toFile, nullptr,
+                            std::nullopt};
     return std::nullopt;
 }
 
 Parser::Outcome Parser::takeRequest() {
     const std::size_t bodyStart = accepted->bodyStart;
     const std::int64_t length = accepted->bodyLength;
+    if (accepted->fileFailure) {
+        HTTPResponse refusal = errorAnswer(500, *accepted->fileFailure);
+        accepted.reset();
+        buffer.clear();
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::refused;
+        outcome.response = std::move(refusal);
+        return outcome;
+    }
+    if (accepted->goesToFile) {
+        if (!awaitedFileBodyReady()) {
+            return {};
+        }
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::request;
+        outcome.request = std::move(accepted->request);
+        outcome.request.bodyFile = std::move(accepted->file);
+        accepted.reset();
+        buffer.erase(0, bodyStart);
+        return outcome;
+    }
     if (static_cast<std::uint64_t>(buffer.size() - bodyStart) <
         static_cast<std::uint64_t>(length)) {
         return {};

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace ambertide {
 // is complete and valid, before any body byte is taken; a response refuses the request with it.
 using HeadRefusal = std::function<std::optional<HTTPResponse>(const HTTPRequest& head,
                                                               std::int64_t declaredLength)>;
+// Whether an accepted head's body is to be written to a file: the parser then takes none of it
+// until it is given the file (`awaitedBodyToFile`), however much of it has arrived.
+using BodyToFile = std::function<bool(const HTTPRequest& head, std::int64_t declaredLength)>;
 
 class Parser {
 public:
@@ -31,9 +35,10 @@ public:
         HTTPResponse response; // for `refused`; the connection is to be closed after it
     };
 
-    explicit Parser(HeadRefusal refusal = {});
+    explicit Parser(HeadRefusal refusal = {}, BodyToFile toFile = {});
 
-    void append(std::string_view bytes) { buffer.append(bytes); }
+    // Bytes of an awaited body that goes to a file are written there, the rest kept.
+    void append(std::string_view bytes);
     // Takes the next request (or refusal) off the buffer, or reports that more bytes are needed.
     Outcome next();
 
@@ -45,6 +50,12 @@ public:
     const HTTPRequest* awaitedHead() const { return accepted ? &accepted->request : nullptr; }
     // Makes room for the awaited body at once, so the buffer does not grow by doubling on the way.
     void reserveAwaitedBody();
+    // Sends the awaited body to `file` instead of memory: what arrived of it so far and every byte
+    // after. A write that fails refuses the request with 500 and the failure's text.
+    void awaitedBodyToFile(std::shared_ptr<ReceivedBody> file);
+    bool awaitedBodyGoesToFile() const { return accepted && accepted->goesToFile; }
+    // Whether the awaited body in its file is complete, or its file failed: `next` has its outcome.
+    bool awaitedFileBodyReady() const;
 
 private:
     // A head that was parsed and accepted, kept while its body arrives: the head is read and
@@ -53,7 +64,13 @@ private:
         HTTPRequest request; // its body still empty
         std::int64_t bodyLength = 0;
         std::size_t bodyStart = 0; // offset in the buffer, just after the blank line
+        bool goesToFile = false;
+        std::shared_ptr<ReceivedBody> file;
+        std::optional<std::string> fileFailure;
     };
+
+    // Writes to the awaited body's file what belongs to it of `bytes`; returns the rest.
+    std::string_view toFile(std::string_view bytes);
 
     // The refusal, or that no whole head has arrived yet; none once a head was accepted.
     std::optional<Outcome> readHead();
@@ -64,6 +81,7 @@ private:
 
     std::string buffer;
     HeadRefusal headRefusal;
+    BodyToFile bodyToFile;
     std::optional<AcceptedHead> accepted;
     // Pieces of the head being parsed, kept so that parsing a request allocates nothing for them.
     std::vector<std::string_view> lines;

@@ -26,6 +26,13 @@ class ServerCore;
 class ServerRuntime;
 } // namespace detail
 
+// How a request's body is held, decided from its head: whose share besides its address's it
+// counts against (a token), and whether a large one is written to a file as it arrives.
+struct BodyPlan {
+    std::string owner;
+    bool toFile = false;
+};
+
 // What one server lets its clients hold. The defaults suit the venue LAN; tests shorten the times.
 struct ServerLimits {
     // A connection that has not completed a request head this long after connecting or after its
@@ -40,6 +47,13 @@ struct ServerLimits {
     // addresses holding or wanting room, or one body when it holds none, so one address never
     // shuts the others out.
     std::uint64_t maxBufferedBodyBytes = std::uint64_t{256} << 20;
+    // Bodies that their plan sends to a file, from this size on, are written to a file of
+    // `bodyFolder` (none when empty) and cost memory no more; they hold room of their own budget,
+    // shared the same way, until their request lets go of the file.
+    std::function<BodyPlan(const HTTPRequest& head)> bodyPlan;
+    std::string bodyFolder;
+    std::uint64_t bodyFileFromBytes = std::uint64_t{1} << 20;
+    std::uint64_t maxFileBodyBytes = std::uint64_t{4} << 30;
     // A body that brings fewer bytes than this a second, averaged over each window, has its
     // connection closed; 0 lets a body take its time.
     std::uint64_t minBodyBytesPerSecond = 1024;

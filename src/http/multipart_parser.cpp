@@ -1,5 +1,6 @@
 #include "http/multipart_parser.hpp"
 
+#include "http/received_body.hpp"
 #include "http/text_rules.hpp"
 
 #include <algorithm>
@@ -58,59 +59,86 @@ bool MultipartParser::starts(std::string_view body, std::string_view prefix,
     return body.substr(static_cast<std::size_t>(position)).starts_with(prefix);
 }
 
-std::vector<MultipartPart>
-MultipartParser::parse(const std::optional<std::string>& contentTypeHeader, std::string_view body) {
-    if (!contentTypeHeader ||
-        !detail::asciiLower(*contentTypeHeader).starts_with("multipart/form-data")) {
-        throw MultipartError(MultipartError::Kind::notMultipart);
-    }
-    const std::string boundary = boundaryFrom(*contentTypeHeader);
-    const std::string opening = "--" + boundary;
-    const std::string delimiter = "\r\n--" + boundary;
+namespace {
 
-    const std::size_t openingAt = body.find(opening);
-    if (openingAt == std::string_view::npos) {
-        throw MultipartError(MultipartError::Kind::malformed);
-    }
-    // Photos are megabytes long: search them in place with a skip table.
-    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
+// A part head longer than this is no head a form sends: such a part is skipped.
+constexpr std::size_t MAX_PART_HEAD_BYTES = 65536;
+constexpr std::size_t FILE_PIECE_BYTES = 262144;
 
-    std::vector<MultipartPart> parts;
-    auto position = static_cast<std::ptrdiff_t>(openingAt + opening.size());
-    while (true) {
-        if (starts(body, "--", position)) {
-            return parts;
-        }
-        std::ptrdiff_t begin = position;
-        if (starts(body, "\r\n", position)) {
-            begin = position + 2;
-        } else if (starts(body, "\n", position)) {
-            begin = position + 1;
-        }
-        const auto from = body.begin() + std::min<std::ptrdiff_t>(begin, body.size());
-        const auto found = std::search(from, body.end(), searcher);
-        if (found == body.end()) {
-            throw MultipartError(MultipartError::Kind::malformed);
-        }
-        if (auto part = parsePart(body.substr(static_cast<std::size_t>(from - body.begin()),
-                                              static_cast<std::size_t>(found - from)))) {
-            parts.push_back(std::move(*part));
-        }
-        position = (found - body.begin()) + static_cast<std::ptrdiff_t>(delimiter.size());
-    }
-}
+// The bytes a body is searched in.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::uint64_t size() const = 0;
+    // Where `needle` first starts at or after `from`; none when it does not.
+    virtual std::optional<std::uint64_t> find(std::string_view needle,
+                                              std::uint64_t from) const = 0;
+    // Up to `length` bytes from `offset`.
+    virtual std::string read(std::uint64_t offset, std::size_t length) const = 0;
 
-std::optional<MultipartPart> MultipartParser::parsePart(std::string_view bytes) {
-    const std::size_t headEnd = bytes.find("\r\n\r\n");
-    if (headEnd == std::string_view::npos) {
+    bool startsAt(std::string_view prefix, std::uint64_t position) const {
+        return position <= size() && read(position, prefix.size()) == prefix;
+    }
+};
+
+std::optional<std::uint64_t> findIn(std::string_view bytes, std::string_view needle) {
+    // Photos are megabytes long: searched with a skip table.
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    const auto found = std::search(bytes.begin(), bytes.end(), searcher);
+    if (found == bytes.end()) {
         return std::nullopt;
     }
-    const std::string_view head = bytes.substr(0, headEnd);
+    return static_cast<std::uint64_t>(found - bytes.begin());
+}
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(std::string_view body) : bytes(body) {}
+    std::uint64_t size() const override { return bytes.size(); }
+    std::optional<std::uint64_t> find(std::string_view needle, std::uint64_t from) const override {
+        const auto found = findIn(bytes.substr(static_cast<std::size_t>(from)), needle);
+        return found ? std::optional(*found + from) : std::nullopt;
+    }
+    std::string read(std::uint64_t offset, std::size_t length) const override {
+        return std::string(bytes.substr(static_cast<std::size_t>(offset), length));
+    }
+
+private:
+    std::string_view bytes;
+};
+
+class FileSource final : public Source {
+public:
+    explicit FileSource(const ReceivedBody& body) : file(body) {}
+    std::uint64_t size() const override { return file.size(); }
+    // Piece by piece; consecutive pieces overlap by the needle's length less one.
+    std::optional<std::uint64_t> find(std::string_view needle, std::uint64_t from) const override {
+        const std::size_t piece = std::max(FILE_PIECE_BYTES, needle.size() * 2);
+        for (std::uint64_t at = from; at < file.size(); at += piece - needle.size() + 1) {
+            const std::string bytes = file.read(at, piece);
+            if (const auto found = findIn(bytes, needle)) {
+                return at + *found;
+            }
+            if (bytes.size() < piece) {
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+    std::string read(std::uint64_t offset, std::size_t length) const override {
+        return file.read(offset, length);
+    }
+
+private:
+    const ReceivedBody& file;
+};
+
+// The head fields of a part; none when the head is not UTF-8.
+std::optional<MultipartPlace> placeFromHead(std::string_view head) {
     if (!detail::isValidUTF8(head)) {
         return std::nullopt;
     }
-    MultipartPart part;
-    part.body = std::string(bytes.substr(headEnd + 4));
+    MultipartPlace place;
     std::size_t start = 0;
     while (start <= head.size()) {
         const std::size_t end = std::min(head.find("\r\n", start), head.size());
@@ -124,13 +152,96 @@ std::optional<MultipartPart> MultipartParser::parsePart(std::string_view bytes) 
             detail::asciiLower(detail::trimHorizontalSpace(line.substr(0, colon)));
         const std::string_view value = detail::trimHorizontalSpace(line.substr(colon + 1));
         if (name == "content-type") {
-            part.contentType = std::string(value);
+            place.contentType = std::string(value);
         } else if (name == "content-disposition") {
-            part.name = dispositionParameter(value, "name");
-            part.filename = dispositionParameter(value, "filename");
+            place.name = MultipartParser::dispositionParameter(value, "name");
+            place.filename = MultipartParser::dispositionParameter(value, "filename");
         }
     }
-    return part;
+    return place;
+}
+
+std::vector<MultipartPlace> locateIn(const std::optional<std::string>& contentTypeHeader,
+                                     const Source& body) {
+    if (!contentTypeHeader ||
+        !detail::asciiLower(*contentTypeHeader).starts_with("multipart/form-data")) {
+        throw MultipartError(MultipartError::Kind::notMultipart);
+    }
+    const std::string boundary = boundaryFrom(*contentTypeHeader);
+    const std::string opening = "--" + boundary;
+    const std::string delimiter = "\r\n--" + boundary;
+
+    const auto openingAt = body.find(opening, 0);
+    if (!openingAt) {
+        throw MultipartError(MultipartError::Kind::malformed);
+    }
+    std::vector<MultipartPlace> places;
+    std::uint64_t position = *openingAt + opening.size();
+    while (true) {
+        if (body.startsAt("--", position)) {
+            return places;
+        }
+        std::uint64_t begin = position;
+        if (body.startsAt("\r\n", position)) {
+            begin = position + 2;
+        } else if (body.startsAt("\n", position)) {
+            begin = position + 1;
+        }
+        const std::uint64_t from = std::min(begin, body.size());
+        const auto found = body.find(delimiter, from);
+        if (!found) {
+            throw MultipartError(MultipartError::Kind::malformed);
+        }
+        const auto headEnd = body.find("\r\n\r\n", from);
+        if (headEnd && *headEnd + 4 <= *found && *headEnd - from <= MAX_PART_HEAD_BYTES) {
+            if (auto place =
+                    placeFromHead(body.read(from, static_cast<std::size_t>(*headEnd - from)))) {
+                place->offset = *headEnd + 4;
+                place->length = *found - place->offset;
+                places.push_back(std::move(*place));
+            }
+        }
+        position = *found + delimiter.size();
+    }
+}
+
+} // namespace
+
+std::vector<MultipartPlace>
+MultipartParser::locate(const std::optional<std::string>& contentTypeHeader,
+                        std::string_view body) {
+    return locateIn(contentTypeHeader, MemorySource(body));
+}
+
+std::vector<MultipartPlace>
+MultipartParser::locate(const std::optional<std::string>& contentTypeHeader,
+                        const ReceivedBody& body) {
+    return locateIn(contentTypeHeader, FileSource(body));
+}
+
+std::vector<MultipartPart>
+MultipartParser::parse(const std::optional<std::string>& contentTypeHeader, std::string_view body) {
+    std::vector<MultipartPart> parts;
+    for (MultipartPlace& place : locate(contentTypeHeader, body)) {
+        parts.push_back({std::move(place.name), std::move(place.filename),
+                         std::move(place.contentType),
+                         std::string(body.substr(static_cast<std::size_t>(place.offset),
+                                                 static_cast<std::size_t>(place.length)))});
+    }
+    return parts;
+}
+
+std::optional<MultipartPart> MultipartParser::parsePart(std::string_view bytes) {
+    const std::size_t headEnd = bytes.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto place = placeFromHead(bytes.substr(0, headEnd));
+    if (!place) {
+        return std::nullopt;
+    }
+    return MultipartPart{std::move(place->name), std::move(place->filename),
+                         std::move(place->contentType), std::string(bytes.substr(headEnd + 4))};
 }
 
 std::optional<std::string> MultipartParser::dispositionParameter(std::string_view value,

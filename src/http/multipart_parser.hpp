@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,17 @@ struct MultipartPart {
     bool operator==(const MultipartPart&) const = default;
 };
 
+class ReceivedBody;
+
+// Where one part's body lies in the whole body, with the part's head.
+struct MultipartPlace {
+    std::optional<std::string> name;
+    std::optional<std::string> filename;
+    std::optional<std::string> contentType; // as sent, trimmed
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 class MultipartError : public std::runtime_error {
 public:
     enum class Kind { notMultipart, malformed };
@@ -34,6 +46,12 @@ struct MultipartParser {
     // The parts in body order; throws MultipartError.
     static std::vector<MultipartPart> parse(const std::optional<std::string>& contentTypeHeader,
                                             std::string_view body);
+    // Where the parts lie, in body order, without copying a part's body; throws MultipartError.
+    // A body in a file is searched a piece at a time, so a large upload is never read in whole.
+    static std::vector<MultipartPlace> locate(const std::optional<std::string>& contentTypeHeader,
+                                              std::string_view body);
+    static std::vector<MultipartPlace> locate(const std::optional<std::string>& contentTypeHeader,
+                                              const ReceivedBody& body);
     // None when the part has no blank line after its head or its head is not UTF-8.
     static std::optional<MultipartPart> parsePart(std::string_view bytes);
     // The quoted `key="..."` parameter found anywhere in a Content-Disposition value.

@@ -8,6 +8,7 @@
 #ifndef ASIO_STANDALONE
 #define ASIO_STANDALONE
 #endif
+#include "http/body_budget.hpp"
 #include "http/serial_sender.hpp"
 #include "http/write_queue.hpp"
 
@@ -58,11 +59,12 @@ public:
     asio::ip::tcp::socket socket;               // receive thread only
     std::string remote;                         // set once at accept
     std::unique_ptr<asio::steady_timer> linger; // receive thread only
-    // Receive thread only: the idle or stalled-body deadline, the share of the body budget the
-    // request being read holds, whether it waits for one, and whether the socket is counted
-    // against the connection limits.
+    // Receive thread only: the idle or stalled-body deadline, the room of the body budget the
+    // request being read claims, whether it holds it or waits for it, and whether the socket is
+    // counted against the connection limits.
     std::unique_ptr<asio::steady_timer> deadline;
-    std::uint64_t reservedBody = 0;
+    BodyClaim body;
+    bool holdsBody = false;
     bool waitingForBody = false;
     // Receive thread only: the place in line of the answer to the request being read.
     std::uint64_t nextPlace = 0;

@@ -62,8 +62,16 @@ ServerCore::ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16
       handler(std::make_shared<const NWHTTPServer::Handler>(std::move(requestHandler))),
       headRefusal(std::move(refusal)), serviceType(std::move(type)), serviceName(std::move(name)),
       txtRecord(std::move(txt)), limits(serverLimits), readBuffer(READ_SIZE),
-      acceptTimer(runtime->delegateQueue), bodyCheckTimer(runtime->delegateQueue),
-      batchQueue(asio::make_strand(runtime->pool.get_executor())) {}
+      acceptTimer(runtime->delegateQueue),
+      budget(limits.maxBufferedBodyBytes, limits.maxFileBodyBytes),
+      bodyCheckTimer(runtime->delegateQueue),
+      batchQueue(asio::make_strand(runtime->pool.get_executor())),
+      bodyToFile(
+          [plan = limits.bodyPlan, fromBytes = limits.bodyFileFromBytes,
+           folder = !limits.bodyFolder.empty()](const HTTPRequest& head, std::int64_t length) {
+              return folder && plan && static_cast<std::uint64_t>(length) >= fromBytes &&
+                     plan(head).toFile;
+          }) {}
 
 std::uint16_t ServerCore::start() {
     if (!runOnReceiveThread([this] { listen(); })) {
@@ -151,7 +159,7 @@ void ServerCore::accept(asio::ip::tcp::socket socket) {
     }
     connections.add(
         {connection,
-         std::make_shared<Parser>(headRefusal),
+         std::make_shared<Parser>(headRefusal, bodyToFile),
          std::make_shared<HandlerQueue>(asio::make_strand(runtime->pool.get_executor())),
          {}});
     armDeadline(connection);
@@ -189,14 +197,19 @@ void ServerCore::receiveMore(const std::shared_ptr<Connection>& connection,
         return;
     }
     connection->bytesRead += received;
-    Parser& parser = *state->parser;
-    parser.append(std::string_view(readBuffer.data(), received));
-    if (!drain(connection, *state)) {
-        return;
-    }
-    if (!reserveBody(connection, parser)) {
-        return;
-    }
+    state->parser->append(std::string_view(readBuffer.data(), received));
+    readOn(connection, *state);
+}
+
+void ServerCore::readOn(const std::shared_ptr<Connection>& connection,
+                        const ConnectedState& state) {
+    Parser& parser = *state.parser;
+    do {
+        if (!drain(connection, state) || !reserveBody(connection, parser)) {
+            return;
+        }
+        // A body just given its file may be in it whole already.
+    } while (parser.awaitedFileBodyReady());
     // A body in progress may take its time as long as it keeps coming; a head may not.
     if (parser.awaitedBody()) {
         armDeadline(connection);

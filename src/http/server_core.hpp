@@ -28,12 +28,6 @@ struct PendingCall {
     std::uint64_t place = 0;
 };
 
-// What one client address holds of the body budget, or waits for.
-struct BodyRoom {
-    std::uint64_t held = 0;
-    std::size_t waiting = 0;
-};
-
 class ServerCore : public std::enable_shared_from_this<ServerCore> {
 public:
     ServerCore(std::shared_ptr<ServerRuntime> serverRuntime, std::uint16_t port,
@@ -59,6 +53,9 @@ private:
     void accept(asio::ip::tcp::socket socket);
     void awaitReadable(const std::shared_ptr<Connection>& connection);
     void receiveMore(const std::shared_ptr<Connection>& connection, asio::error_code error);
+    // Parses what the connection's parser holds, gives bodies their room, and reads on unless a
+    // body waits for room or the connection ends.
+    void readOn(const std::shared_ptr<Connection>& connection, const ConnectedState& state);
     bool drain(const std::shared_ptr<Connection>& connection, const ConnectedState& state);
     void refuse(const std::shared_ptr<Connection>& connection, HTTPResponse response);
     void dispatch(const std::shared_ptr<Connection>& connection, HTTPRequest request,
@@ -96,13 +93,15 @@ private:
     void onDeadline(const std::shared_ptr<Connection>& connection);
     // Whether the connection may read on: false while its body waits for room in the budget.
     bool reserveBody(const std::shared_ptr<Connection>& connection, Parser& parser);
-    // Whether the address may take `needed` more bytes of the budget now.
-    bool mayHold(const std::string& address, std::uint64_t needed) const;
-    // Gives the body its room, starts measuring its rate and, when the client waits for it, says
-    // "100 Continue".
-    void holdBody(const std::shared_ptr<Connection>& connection, Parser& parser,
-                  std::uint64_t needed);
+    BodyClaim claimFor(const std::shared_ptr<Connection>& connection, const Parser& parser,
+                       std::uint64_t bytes) const;
+    // Gives the body its room (and its file), starts measuring its rate and, when the client waits
+    // for it, says "100 Continue". False when its file cannot be made: the request is refused.
+    bool holdBody(const std::shared_ptr<Connection>& connection, Parser& parser);
+    // The room a connection's body holds or waits for, except a file's: that is given back once
+    // the file is gone (`fileBodyGone`).
     void releaseBody(const std::shared_ptr<Connection>& connection);
+    void fileBodyGone(const BodyClaim& claim);
     void admitWaitingBodies();
     // Closes bodies that come too slowly and refuses those that waited too long for room, on a
     // timer that runs while there are any.
@@ -132,8 +131,7 @@ private:
     std::unordered_map<std::string, std::size_t> socketsByAddress;
     bool acceptPaused = false;
     asio::steady_timer acceptTimer;
-    std::uint64_t bodyBytesReserved = 0;
-    std::unordered_map<std::string, BodyRoom> bodyRoomByAddress;
+    BodyBudget budget;
     std::vector<std::shared_ptr<Connection>> bodiesReading;
     std::deque<std::shared_ptr<Connection>> bodiesWaiting;
     asio::steady_timer bodyCheckTimer;
@@ -143,6 +141,9 @@ private:
     // requests reach its queue in order; counted while one is on its way.
     HandlerQueue batchQueue;
     std::atomic<std::size_t> batchesInFlight{0};
+
+    // Handed to every connection's parser.
+    const BodyToFile bodyToFile;
 
     std::atomic<std::uint16_t> listeningPort{0};
     ConnectionRegistry connections;

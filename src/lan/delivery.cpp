@@ -22,76 +22,126 @@ namespace {
 
 constexpr std::size_t MAX_MESSAGE_UNITS = 1000;
 constexpr std::size_t MAX_TABLE_UNITS = 40;
+// Far above what a valid text field can take, so a longer one is refused without being read.
+constexpr std::uint64_t MAX_FIELD_BYTES = 65536;
 
-MultipartPart* firstNamed(std::vector<MultipartPart>& parts, std::string_view name) {
-    for (MultipartPart& part : parts) {
-        if (part.name && *part.name == name) {
-            return &part;
+bool tooLong(const MultipartPlace* place) {
+    return place && place->length > MAX_FIELD_BYTES;
+}
+
+const MultipartPlace* firstNamed(const std::vector<MultipartPlace>& places, std::string_view name) {
+    for (const MultipartPlace& place : places) {
+        if (place.name && *place.name == name) {
+            return &place;
         }
     }
     return nullptr;
 }
+
+// The body's parts, read from memory or from the file the server wrote it to.
+class DeliveryBody {
+public:
+    explicit DeliveryBody(const HTTPRequest& request) : http(request) {}
+
+    std::uint64_t size() const { return http.bodyFile ? http.bodyFile->size() : http.body.size(); }
+    std::vector<MultipartPlace> locate() const {
+        const auto type = http.header("content-type");
+        return http.bodyFile ? MultipartParser::locate(type, *http.bodyFile)
+                             : MultipartParser::locate(type, http.body);
+    }
+    // A text field's bytes; none when it is missing, not UTF-8 or too long to be valid.
+    std::optional<std::string> text(const MultipartPlace* place) const {
+        if (!place || tooLong(place)) {
+            return std::nullopt;
+        }
+        std::string bytes = read(*place);
+        return isValidUTF8(bytes) ? std::optional(std::move(bytes)) : std::nullopt;
+    }
+    // The photo stays where it lies when the body is in a file: intake reads it there.
+    void takePhoto(const MultipartPlace& place, DeliveryRequest& delivery) const {
+        if (http.bodyFile) {
+            delivery.photoFile = http.bodyFile->path();
+            delivery.photoFileOffset = place.offset;
+            delivery.photoFileLength = place.length;
+        } else {
+            delivery.photoData = read(place);
+        }
+    }
+
+private:
+    std::string read(const MultipartPlace& place) const {
+        const auto length = static_cast<std::size_t>(place.length);
+        return http.bodyFile ? http.bodyFile->read(place.offset, length)
+                             : http.body.substr(static_cast<std::size_t>(place.offset), length);
+    }
+
+    const HTTPRequest& http;
+};
 
 } // namespace
 
 std::variant<DeliveryRequest, HTTPResponse> checkDelivery(const HTTPRequest& request,
                                                           const AppConfig& config) {
     const std::int64_t photoLimit = config.maxUploadSizeBytes;
-    if (static_cast<std::uint64_t>(request.body.size()) >
-        static_cast<std::uint64_t>(photoLimit + DELIVERY_OVERHEAD_BYTES)) {
+    const DeliveryBody body(request);
+    if (body.size() > static_cast<std::uint64_t>(photoLimit + DELIVERY_OVERHEAD_BYTES)) {
         return errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE);
     }
-    std::vector<MultipartPart> parts;
+    std::vector<MultipartPlace> parts;
     try {
-        parts = MultipartParser::parse(request.header("content-type"), request.body);
+        parts = body.locate();
     } catch (const MultipartError& error) {
         return errorAnswer(400, error.what());
     } catch (const std::exception&) {
         return errorAnswer(400, "Malformed multipart body");
     }
-    const MultipartPart* message = firstNamed(parts, "message");
-    const MultipartPart* layoutPart = firstNamed(parts, "layout");
-    const MultipartPart* tablePart = firstNamed(parts, "table");
-    MultipartPart* photo = firstNamed(parts, "photo");
+    const MultipartPlace* messagePart = firstNamed(parts, "message");
+    const MultipartPlace* layoutPart = firstNamed(parts, "layout");
+    const MultipartPlace* tablePart = firstNamed(parts, "table");
+    const MultipartPlace* photo = firstNamed(parts, "photo");
 
-    if (!message || !isValidUTF8(message->body)) {
-        return errorAnswer(400, "message is required");
+    const std::optional<std::string> message = body.text(messagePart);
+    if (!message) {
+        // A message too long to be valid is refused as one.
+        return tooLong(messagePart)
+                   ? errorAnswer(400, "message must be 1-1000 characters after trim")
+                   : errorAnswer(400, "message is required");
     }
     CardLayout layout = CardLayout::Auto;
-    if (layoutPart && isValidUTF8(layoutPart->body)) {
-        const auto named = enumFromText<CardLayout>(trimWhitespace(layoutPart->body));
-        if (!named) {
+    if (const auto named = body.text(layoutPart); named || tooLong(layoutPart)) {
+        const auto chosen = named ? enumFromText<CardLayout>(trimWhitespace(*named)) : std::nullopt;
+        if (!chosen) {
             return errorAnswer(400, "layout must be one of auto, side, stacked");
         }
-        layout = *named;
+        layout = *chosen;
     }
     // Optional: a phone that names no table (or not as text) sends as "LAN".
-    std::string table =
-        tablePart && isValidUTF8(tablePart->body) ? trimWhitespace(tablePart->body) : std::string();
-    if (utf16Length(table) > MAX_TABLE_UNITS) {
+    const std::optional<std::string> tableText = body.text(tablePart);
+    std::string table = tableText ? trimWhitespace(*tableText) : std::string();
+    if (utf16Length(table) > MAX_TABLE_UNITS || tooLong(tablePart)) {
         return errorAnswer(400, "table must be at most 40 characters");
     }
-    std::string text = trimWhitespace(message->body);
+    std::string text = trimWhitespace(*message);
     const std::size_t units = utf16Length(text);
     // A message of invisible characters alone would make a blank card.
     if (units < 1 || units > MAX_MESSAGE_UNITS || !hasVisibleCharacter(text)) {
         return errorAnswer(400, "message must be 1-1000 characters after trim");
     }
-    if (!photo || !photo->contentType || photo->body.empty()) {
+    if (!photo || !photo->contentType || photo->length == 0) {
         return errorAnswer(400, "Missing file");
     }
     // Parameters such as a charset say nothing about the image.
     if (!allowedMimes.contains(mediaTypeOf(*photo->contentType))) {
         return errorAnswer(415, "Use a JPG, PNG or WebP photo.");
     }
-    if (static_cast<std::uint64_t>(photo->body.size()) > static_cast<std::uint64_t>(photoLimit)) {
+    if (photo->length > static_cast<std::uint64_t>(photoLimit)) {
         const auto megabytes = std::llround(static_cast<double>(photoLimit) / 1048576.0);
         return errorAnswer(413, "Photo is too large. The limit is " + std::to_string(megabytes) +
                                     " MB.");
     }
     DeliveryRequest delivery{std::move(text), layout, photo->filename,
-                             std::string(withoutParameters(*photo->contentType)),
-                             std::move(photo->body)};
+                             std::string(withoutParameters(*photo->contentType)), std::nullopt};
+    body.takePhoto(*photo, delivery);
     if (!table.empty()) {
         delivery.tableNumber = std::move(table);
     }

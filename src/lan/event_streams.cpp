@@ -54,6 +54,11 @@ std::size_t EventStreams::size() const {
 }
 
 void EventStreams::forward(const ShowEvent& event) {
+    // With no stream open nothing is held or written (a long queue's full state is not copied):
+    // a stream that opens later is primed with the state as it is by then.
+    if (size() == 0) {
+        return;
+    }
     std::lock_guard order(orderLock);
     const double at = now();
     const bool fullState = event.name == FULL_STATE;

@@ -74,8 +74,12 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
         [config = configOf(show), request = std::move(request), reply, weak = show]() mutable {
             try {
                 auto checked = checkDelivery(request, config);
+                // A body in a file holds the photo until the show has read it; one in memory
+                // goes now.
+                auto bodyFile = std::move(request.bodyFile);
                 request = {};
                 if (auto* refusal = std::get_if<HTTPResponse>(&checked)) {
+                    bodyFile.reset();
                     reply->respond(std::move(*refusal));
                     return;
                 }
@@ -83,6 +87,7 @@ void LANServer::handleDelivery(HTTPRequest request, const std::shared_ptr<HTTPRe
                 auto& delivery = std::get<DeliveryRequest>(checked);
                 spillPhoto(delivery, config.uploadsDir);
                 const DeliveryResult result = operate(weak)->deliver(delivery);
+                bodyFile.reset(); // gone before the phone hears of the delivery
                 reply->respond(deliveryAccepted(result));
             } catch (...) {
                 reply->respond(deliveryFailed(std::current_exception()));

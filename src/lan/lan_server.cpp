@@ -241,7 +241,8 @@ std::uint16_t LANServer::start(std::uint16_t port) {
                 return self->checkHead(head, declaredLength);
             }
             return std::nullopt;
-        });
+        },
+        bodyLimits(configOf(show).uploadsDir));
     {
         std::lock_guard hold(httpLock);
         _http = http;
@@ -370,6 +371,18 @@ std::optional<HTTPResponse> LANServer::refuseHead(const std::string& method,
         return errorAnswer(413, REQUEST_TOO_LARGE_MESSAGE);
     }
     return std::nullopt;
+}
+
+ServerLimits LANServer::bodyLimits(const std::string& uploadsDir) {
+    ServerLimits limits;
+    // A photo is written to the uploads folder as it arrives, where intake reads it; each token
+    // holds at most its share of the room, however many addresses it sends from.
+    limits.bodyFolder = uploadsDir;
+    limits.bodyPlan = [](const HTTPRequest& head) {
+        return BodyPlan{bearerToken(head).value_or(""),
+                        head.method == "POST" && head.path() == "/api/v1/deliveries"};
+    };
+    return limits;
 }
 
 std::optional<std::string> LANServer::bearerToken(const HTTPRequest& request) {

@@ -85,6 +85,8 @@ public:
 
     // The bearer token of the Authorization header, if any.
     static std::optional<std::string> bearerToken(const HTTPRequest& request);
+    // The server's room for bodies: deliveries' photos in files of `uploadsDir`, shared by token.
+    static ServerLimits bodyLimits(const std::string& uploadsDir);
 
 private:
     struct Passkey {};

@@ -1,4 +1,6 @@
 #include "http/multipart_parser.hpp"
+#include "http/received_body.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,8 @@ struct Case {
 
 const std::string TYPE = "multipart/form-data; boundary=XyZ";
 
-TEST(MultipartParserTest, TableOfBodies) {
-    const std::vector<Case> cases = {
+std::vector<Case> bodyCases() {
+    return {
         {"message and photo",
          TYPE,
          "--XyZ\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\nHello wall\r\n"
@@ -114,7 +116,10 @@ TEST(MultipartParserTest, TableOfBodies) {
          {part("ok", std::nullopt, std::nullopt, "")}},
         {"closing delimiter alone", TYPE, "--XyZ--", std::nullopt, {}},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(MultipartParserTest, TableOfBodies) {
+    for (const auto& c : bodyCases()) {
         SCOPED_TRACE(c.name);
         if (c.error) {
             try {
@@ -160,6 +165,56 @@ TEST(MultipartParserTest, LargeBinaryBodyIsReturnedByteForByte) {
     const auto parts = MultipartParser::parse(TYPE, body);
     ASSERT_EQ(parts.size(), 1U);
     EXPECT_TRUE(parts[0].body == photo);
+}
+
+// The parts of a body, read from the places `locate` finds in its file.
+std::vector<MultipartPart> partsInFile(const Case& c, const testing::TempDir& folder) {
+    const auto file = ReceivedBody::create(folder.path().string(), {});
+    file->append(c.body);
+    std::vector<MultipartPart> parts;
+    for (auto& place : MultipartParser::locate(c.contentType, *file)) {
+        parts.push_back(part(place.name, place.filename, place.contentType,
+                             file->read(place.offset, static_cast<std::size_t>(place.length))));
+    }
+    return parts;
+}
+
+// A body in a file is searched a piece at a time: its parts are the same as in memory, also where
+// the opening or a delimiter crosses from one piece into the next.
+TEST(MultipartParserTest, ABodyInAFileHasTheSamePartsAsInMemory) {
+    const testing::TempDir folder;
+    std::vector<Case> cases = bodyCases();
+    constexpr std::size_t PIECE = 262144;
+    const std::string head = "--XyZ\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\n";
+    // Searches start after the opening's line break; the delimiter (7 bytes) and the opening (5)
+    // begin `shift` bytes before the end of a piece.
+    const std::size_t from = std::string("--XyZ\r\n").size();
+    for (const std::size_t shift : {1, 3, 6, 7}) {
+        const std::string photo(PIECE - shift - (head.size() - from), 'p');
+        cases.push_back({"delimiter across pieces",
+                         TYPE,
+                         head + photo + "\r\n--XyZ--",
+                         std::nullopt,
+                         {part("photo", std::nullopt, std::nullopt, photo)}});
+        cases.push_back({"opening across pieces",
+                         TYPE,
+                         std::string(PIECE - shift, 'a') + head + "x\r\n--XyZ--",
+                         std::nullopt,
+                         {part("photo", std::nullopt, std::nullopt, "x")}});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error) {
+            try {
+                partsInFile(c, folder);
+                ADD_FAILURE() << "parsed without error";
+            } catch (const MultipartError& error) {
+                EXPECT_EQ(error.kind(), *c.error);
+            }
+        } else {
+            EXPECT_TRUE(partsInFile(c, folder) == c.parts);
+        }
+    }
 }
 
 } // namespace

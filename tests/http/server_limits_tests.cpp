@@ -6,9 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace ambertide {
@@ -26,7 +30,7 @@ std::string bodyOf(const std::string& response) {
 }
 
 // Serves each request by path: "/hold" and "/events" keep their reply or stream for the test,
-// everything else is answered with its path at once.
+// everything else is answered with its path at once; "/keep" is answered and its request kept.
 struct LimitsFixture : ::testing::Test {
     std::mutex lock;
     std::condition_variable changed;
@@ -35,6 +39,9 @@ struct LimitsFixture : ::testing::Test {
     std::size_t _bodyHeadsParsed = 0;
     std::vector<std::shared_ptr<HTTPReply>> _held;
     std::vector<std::shared_ptr<SSEConnection>> _streams;
+    // Where bodies in files are written; before the kept requests, whose files go with them.
+    const testing::TempDir folder;
+    std::vector<HTTPRequest> _kept;
     // The time of the body checks, moved on by the test alone.
     const std::shared_ptr<std::atomic<std::int64_t>> clockMs =
         std::make_shared<std::atomic<std::int64_t>>(0);
@@ -60,6 +67,10 @@ struct LimitsFixture : ::testing::Test {
                 _seen.push_back(request.path());
                 if (request.path() == "/hold") {
                     _held.push_back(std::move(reply));
+                } else if (request.path() == "/keep") {
+                    // Moved: the kept request is the only hold on its body's file.
+                    _kept.push_back(std::move(request));
+                    reply->respond(HTTPResponse{200, {}, "/keep"});
                 } else if (request.path() == "/events") {
                     _streams.push_back(reply->startStream("text/event-stream"));
                 } else {
@@ -101,6 +112,32 @@ struct LimitsFixture : ::testing::Test {
     std::vector<std::string> seenNow() {
         std::lock_guard hold(lock);
         return _seen;
+    }
+    std::vector<HTTPRequest> keptNow() {
+        std::lock_guard hold(lock);
+        return _kept;
+    }
+    void letGoOfKept() {
+        std::lock_guard hold(lock);
+        _kept.clear();
+    }
+    // The names of the files bodies are being written to, with their sizes.
+    std::map<std::string, std::uintmax_t> bodyFiles() const {
+        std::map<std::string, std::uintmax_t> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            files[entry.path().filename().string()] = entry.file_size();
+        }
+        return files;
+    }
+    // Bodies of POST /keep from 100 bytes go to a file of the folder; each body counts for the
+    // token of its X-Token header too.
+    ServerLimits withBodyFiles(ServerLimits limits) const {
+        limits.bodyFolder = folder.path().string();
+        limits.bodyFileFromBytes = 100;
+        limits.bodyPlan = [](const HTTPRequest& head) {
+            return BodyPlan{head.header("x-token").value_or(""), head.path() == "/keep"};
+        };
+        return limits;
     }
 };
 
@@ -320,6 +357,224 @@ TEST_F(LimitsFixture, OneAddressHoldsAtMostItsShareAndAnotherIsLetInPastItsWaiti
         ASSERT_TRUE(client->readResponse());
     }
     EXPECT_EQ(seenNow().size(), 4u);
+}
+
+std::string keepHead(std::size_t length, const std::string& token = "") {
+    return "POST /keep HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n" +
+           (token.empty() ? "" : "X-Token: " + token + "\r\n") + "\r\n";
+}
+
+// A large body of a route that takes it from a file is written there while it arrives, and not
+// held in memory; the request after it on the connection is read as usual. The file goes with
+// the last hold on its request. Small bodies and those of other routes stay in memory.
+TEST_F(LimitsFixture, ALargeBodyArrivesInAFileThatGoesWithItsRequest) {
+    serve(withBodyFiles({}));
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t length;
+        bool inFile;
+    };
+    const Case cases[] = {
+        {"large, to a file", "/keep", 5000, true},
+        {"below the size for a file", "/keep", 99, false},
+        {"a route that takes its body in memory", "/other", 5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body(c.length, 'x');
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            body[i] = static_cast<char>('a' + i % 26);
+        }
+        const std::size_t half = body.size() / 2;
+        LoopbackClient client(port);
+        client.send("POST " + c.path + " HTTP/1.1\r\nContent-Length: " + std::to_string(c.length) +
+                    "\r\n\r\n" + body.substr(0, half));
+        ASSERT_TRUE(waitBodyHeads(static_cast<std::size_t>(&c - cases) + 1));
+        settle();
+        const auto files = bodyFiles();
+        if (c.inFile) {
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_TRUE(files.begin()->first.starts_with(".incoming-"));
+            EXPECT_EQ(files.begin()->second, half) << "written as it arrives";
+        } else {
+            EXPECT_TRUE(files.empty());
+        }
+        client.send(body.substr(half) + get("/after"));
+        ASSERT_TRUE(client.readResponse());
+        const auto after = client.readResponse();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(bodyOf(*after), "/after");
+        if (c.path == "/keep") {
+            const auto kept = keptNow();
+            ASSERT_EQ(kept.size(), 1u);
+            if (c.inFile) {
+                ASSERT_TRUE(kept[0].bodyFile);
+                EXPECT_TRUE(kept[0].body.empty());
+                EXPECT_EQ(kept[0].bodyFile->read(0, body.size() + 1), body);
+                EXPECT_EQ(kept[0].bodyFile->read(26, 3), "abc");
+            } else {
+                EXPECT_FALSE(kept[0].bodyFile);
+                EXPECT_EQ(kept[0].body, body);
+            }
+            letGoOfKept();
+        }
+        EXPECT_TRUE(bodyFiles().empty());
+    }
+    // A folder removed while the server runs is made again.
+    std::filesystem::remove_all(folder.path());
+    LoopbackClient client(port);
+    client.send(keepHead(5000) + std::string(2500, 'r'));
+    ASSERT_TRUE(waitBodyHeads(std::size(cases) + 1));
+    client.send(std::string(2500, 'r'));
+    ASSERT_TRUE(client.readResponse());
+    ASSERT_EQ(keptNow().size(), 1u);
+    EXPECT_EQ(keptNow()[0].bodyFile->read(0, 5000), std::string(5000, 'r'));
+}
+
+// A finished body in a file still holds its room until its request lets go of the file: the next
+// large body waits, unread, while bodies in memory go on, and follows once the file is gone.
+TEST_F(LimitsFixture, ABodyInAFileHoldsItsRoomUntilItsRequestLetsGoOfIt) {
+    ServerLimits limits;
+    limits.maxFileBodyBytes = 3000;
+    serve(withBodyFiles(limits));
+    LoopbackClient first(port, false, "127.0.0.2");
+    first.send(keepHead(2000) + std::string(2000, 'f'));
+    ASSERT_TRUE(first.readResponse());
+    LoopbackClient second(port, false, "127.0.0.3");
+    second.send(keepHead(2000) + std::string(2000, 's'));
+    ASSERT_TRUE(waitBodyHeads(2));
+    LoopbackClient inMemory(port, false, "127.0.0.4");
+    inMemory.send("POST /other HTTP/1.1\r\nContent-Length: 2000\r\n\r\n" + std::string(2000, 'm'));
+    const auto other = inMemory.readResponse();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(bodyOf(*other), "/other");
+    EXPECT_EQ(keptNow().size(), 1u) << "the second body waits";
+    EXPECT_EQ(bodyFiles().size(), 1u);
+
+    letGoOfKept();
+    const auto answer = second.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bodyOf(*answer), "/keep");
+    const auto kept = keptNow();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].bodyFile->read(0, 3000), std::string(2000, 's'));
+
+    // Larger than all the room bodies in files have: refused at its head.
+    LoopbackClient tooLarge(port);
+    tooLarge.send(keepHead(3001));
+    const auto refused = tooLarge.readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->starts_with("HTTP/1.1 413 Payload Too Large\r\n"));
+}
+
+// A sender that leaves in the middle of its body takes its file and its room with it: a body
+// that needs all the room is let in after it.
+TEST_F(LimitsFixture, ASenderLeavingMidBodyLeavesNoFileAndGivesItsRoomBack) {
+    ServerLimits limits;
+    limits.maxFileBodyBytes = 3000;
+    serve(withBodyFiles(limits));
+    {
+        LoopbackClient leaving(port, false, "127.0.0.2");
+        leaving.send(keepHead(3000) + std::string(1000, 'l'));
+        ASSERT_TRUE(waitBodyHeads(1));
+        settle();
+        EXPECT_EQ(bodyFiles().size(), 1u);
+    }
+    LoopbackClient next(port, false, "127.0.0.3");
+    next.send(keepHead(3000) + std::string(3000, 'n'));
+    const auto answer = next.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bodyOf(*answer), "/keep");
+    letGoOfKept();
+    EXPECT_TRUE(bodyFiles().empty());
+}
+
+// A body whose file cannot be made or cannot take its bytes (a full disk, here a file size
+// limit) is refused with the failure's text and no path; nothing of it is left behind.
+TEST_F(LimitsFixture, ABodyThatCannotBeStoredIsRefusedAndLeavesNothing) {
+    const testing::TempDir elsewhere;
+    struct Case {
+        const char* name;
+        bool noFolder;
+        rlim_t fileSizeLimit;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no folder can be made", true, RLIM_INFINITY,
+         "Couldn't store the upload: Not a directory"},
+        {"the disk takes no more", false, 1000, "Couldn't store the upload: File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerLimits limits = withBodyFiles({});
+        if (c.noFolder) {
+            limits.bodyFolder = elsewhere.write("plain") + "/uploads";
+        }
+        serve(limits);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = before;
+        lowered.rlim_cur = std::min(c.fileSizeLimit, before.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        LoopbackClient client(port);
+        client.send(keepHead(5000) + std::string(5000, 'x'));
+        const auto refused = client.readResponse();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signalBefore);
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->starts_with("HTTP/1.1 500 "));
+        EXPECT_EQ(nlohmann::json::parse(bodyOf(*refused)).value("error", ""), c.error);
+        EXPECT_TRUE(keptNow().empty());
+        server.reset();
+        EXPECT_TRUE(bodyFiles().empty());
+    }
+}
+
+// One token's bodies may hold its share of the room (here 1200 / 2 while it is alone), from
+// however many addresses they come: its second body waits while another token's is let in past
+// it. Both kinds of room are shared so.
+TEST_F(LimitsFixture, OneTokenHoldsAtMostItsShareFromAnyNumberOfAddresses) {
+    for (const bool inFile : {false, true}) {
+        SCOPED_TRACE(inFile ? "bodies in files" : "bodies in memory");
+        ServerLimits limits;
+        limits.maxBufferedBodyBytes = 1200;
+        limits.maxFileBodyBytes = 1200;
+        limits = onTestClock(withBodyFiles(limits));
+        if (!inFile) {
+            limits.bodyFileFromBytes = 100000;
+        }
+        {
+            std::lock_guard hold(lock);
+            _seen.clear();
+            _bodyHeadsParsed = 0;
+        }
+        serve(limits);
+        std::vector<std::unique_ptr<LoopbackClient>> greedy;
+        for (int i = 0; i < 3; ++i) {
+            const std::string from = "127.0.0." + std::to_string(2 + i);
+            greedy.push_back(std::make_unique<LoopbackClient>(port, false, from.c_str()));
+            greedy.back()->send(keepHead(400, "greedy") + "g");
+            ASSERT_TRUE(waitBodyHeads(static_cast<std::size_t>(i) + 1));
+        }
+        LoopbackClient other(port, false, "127.0.0.9");
+        other.send(keepHead(400, "other") + std::string(400, 'o'));
+        const auto answer = other.readResponse();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(bodyOf(*answer), "/keep");
+        EXPECT_EQ(seenNow(), (std::vector<std::string>{"/keep"}));
+        letGoOfKept();
+        for (const auto& client : greedy) {
+            client->send(std::string(399, 'g'));
+        }
+        for (const auto& client : greedy) {
+            ASSERT_TRUE(client->readResponse());
+            letGoOfKept();
+        }
+        EXPECT_EQ(seenNow().size(), 4u);
+        server.reset();
+    }
 }
 
 } // namespace

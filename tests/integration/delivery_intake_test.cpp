@@ -7,6 +7,8 @@
 #include "fixtures.hpp"
 #include "lan/delivery.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace ambertide {
@@ -55,6 +57,46 @@ TEST_F(DeliveryIntake, APhotoThatWaitedOnDiskIsReadInPlaceAndItsFileGoes) {
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->width, 2400);
     EXPECT_EQ(asset->sizeBytes, static_cast<std::int64_t>(photo.size()));
+}
+
+// A delivery's whole body may wait on disk: the photo is read where it lies in it, from any byte,
+// and a photo said to reach past the file's end is refused; the file goes either way.
+TEST_F(DeliveryIntake, APhotoIsReadFromItsPlaceInTheFileItArrivedIn) {
+    startShow();
+    const std::string photo = fixtures::jpegWithOrientation(fixtures::photoLike(640, 480), 0);
+    const std::string before = "--form head--\r\n\r\n";
+    const std::string after = "\r\n--form end--\r\n";
+    struct Case {
+        const char* name;
+        std::uint64_t lengthAdded;
+        bool taken;
+    };
+    const Case cases[] = {{"in place", 0, true}, {"past the end", after.size() + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (std::filesystem::path(coordinator->storage().uploads) /
+                                  (std::string(".incoming-") + c.name))
+                                     .string();
+        std::ofstream(path, std::ios::binary) << before << photo << after;
+        DeliveryRequest request{"FROM THE BODY", CardLayout::Auto, "a.jpg", "image/jpeg",
+                                std::nullopt};
+        request.photoFile = path;
+        request.photoFileOffset = before.size();
+        request.photoFileLength = photo.size() + c.lengthAdded;
+        if (c.taken) {
+            const DeliveryResult delivered = coordinator->deliver(request);
+            const auto item = inside(coordinator).store().getQueueItem(delivered.id);
+            ASSERT_TRUE(item && item->photoAssetId);
+            const auto asset = inside(coordinator).store().getPhotoAsset(*item->photoAssetId);
+            ASSERT_TRUE(asset);
+            EXPECT_EQ(asset->sizeBytes, static_cast<std::int64_t>(photo.size()));
+            std::ifstream original(asset->localOriginalPath, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(original), {}) == photo);
+        } else {
+            EXPECT_ANY_THROW(coordinator->deliver(request));
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 } // namespace

@@ -337,3 +337,75 @@ TEST_F(LanServerTest, AnOptionalTableFieldNamesTheSendersTable) {
 
 } // namespace
 } // namespace ambertide
+
+namespace ambertide {
+namespace {
+
+// A delivery with a large photo arrives in a file of the uploads folder; the show is told where
+// its photo lies in it and reads it there, and the file is gone by the time the phone is answered,
+// whether the delivery was taken or refused.
+TEST_F(LanServerTest, ALargeDeliveryIsReadWhereItArrivedAndItsFileGoesBeforeTheAnswer) {
+    store->setPathOverride("uploadsDir", storage.uploads);
+    state->updateConfig({}); // the folder as the show imposes it
+    server->stop();
+    server = LANServer::create(
+        show, storage, [this] { return clock.load(); }, store);
+    port = server->start(0);
+    std::string photo(3 * SPILLED_FROM_BYTES, '\0');
+    for (std::size_t i = 0; i < photo.size(); ++i) {
+        photo[i] = static_cast<char>(i * 7919 % 251);
+    }
+    std::mutex seenLock;
+    std::string seenPhoto;
+    onDelivery([&](const DeliveryRequest& request) {
+        EXPECT_FALSE(request.photoData);
+        EXPECT_TRUE(request.photoFile && request.photoFileLength);
+        if (!request.photoFile || !request.photoFileLength) {
+            return DeliveryResult{"item"};
+        }
+        EXPECT_EQ(std::filesystem::path(*request.photoFile).parent_path(), storage.uploads);
+        std::ifstream in(*request.photoFile, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(request.photoFileOffset));
+        std::string bytes(static_cast<std::size_t>(*request.photoFileLength), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::lock_guard hold(seenLock);
+        seenPhoto = bytes;
+        return DeliveryResult{"item"};
+    });
+    const auto incoming = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(storage.uploads)) {
+            count += entry.path().filename().string().starts_with(".incoming-") ? 1 : 0;
+        }
+        return count;
+    };
+    const std::string token = login();
+    struct Case {
+        const char* name;
+        std::vector<FormPart> parts;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"taken", {message("big one"), {"photo", "image/png", photo, "big.png"}}, 202, ""},
+        {"no message", {{"photo", "image/png", photo, "big.png"}}, 400, "message is required"},
+        {"a message far too long to read",
+         {message(std::string(70000, 'm')), {"photo", "image/png", photo, "big.png"}},
+         400,
+         "message must be 1-1000 characters after trim"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = deliver(token, c.parts);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        if (!c.error.empty()) {
+            EXPECT_EQ(answer.error(), c.error);
+        }
+        EXPECT_EQ(incoming(), 0u);
+    }
+    std::lock_guard hold(seenLock);
+    EXPECT_TRUE(seenPhoto == photo) << "the photo read in place";
+}
+
+} // namespace
+} // namespace ambertide
