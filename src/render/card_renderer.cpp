@@ -24,14 +24,21 @@ namespace {
 constexpr int KEY_VERSION = 3;
 constexpr std::size_t KEY_LENGTH = 16;
 
+// Read in one piece at its size: a stream buffer would copy a photo of megabytes as it grows.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return {};
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 std::optional<QImage> loadPhotoOf(const CardRenderInput& input) {
