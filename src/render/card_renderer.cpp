@@ -104,30 +104,53 @@ RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
         result.wallLetterHeight = wallLetterHeight(input);
         return result;
     }
-    auto job = queue.submit([cardsDir, input, result]() mutable {
-        // Another job for the same key may have finished while this one waited.
-        if (cardFilesExist(result.files)) {
-            result.wallLetterHeight = wallLetterHeight(input);
-            return result;
+    {
+        std::unique_lock hold(lock);
+        changed.wait(
+            hold, [&] { return drawing < RENDERS_AT_ONCE && !keysDrawing.contains(result.key); });
+        ++drawing;
+        keysDrawing.insert(result.key);
+    }
+    const auto release = [this, key = result.key] {
+        {
+            const std::lock_guard hold(lock);
+            --drawing;
+            keysDrawing.erase(key);
         }
-        std::filesystem::create_directories(cardsDir);
-        const auto photo = loadPhotoOf(input);
-        const QImage* photoImage = photo ? &*photo : nullptr;
-        // The two cards are independent: the wall is drawn and encoded beside the screen.
-        // Thumbnails are scaled from the drawn cards, which hold what the files hold.
-        auto wall = std::async(std::launch::async, [&] {
-            return encodedCard(detail::drawWallCard(input, photoImage));
-        });
-        const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photoImage));
-        const EncodedCard wallCard = wall.get();
-        writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
-        writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
-        writeAtomic(result.files.wallThumb, wallCard.thumbnail);
-        writeAtomic(result.files.screenThumb, screen.thumbnail);
-        result.wallLetterHeight = wallCard.letterHeight;
+        changed.notify_all();
+    };
+    try {
+        result = drawSet(cardsDir, input, std::move(result));
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    return result;
+}
+
+RenderedCards CardRenderer::drawSet(const std::filesystem::path& cardsDir,
+                                    const CardRenderInput& input, RenderedCards result) {
+    // The same set may have been finished by a caller this one waited for.
+    if (cardFilesExist(result.files)) {
+        result.wallLetterHeight = wallLetterHeight(input);
         return result;
-    });
-    return job.get();
+    }
+    std::filesystem::create_directories(cardsDir);
+    const auto photo = loadPhotoOf(input);
+    const QImage* photoImage = photo ? &*photo : nullptr;
+    // The two cards are independent: the wall is drawn and encoded beside the screen.
+    // Thumbnails are scaled from the drawn cards, which hold what the files hold.
+    auto wall = std::async(std::launch::async,
+                           [&] { return encodedCard(detail::drawWallCard(input, photoImage)); });
+    const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photoImage));
+    const EncodedCard wallCard = wall.get();
+    writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
+    writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
+    writeAtomic(result.files.wallThumb, wallCard.thumbnail);
+    writeAtomic(result.files.screenThumb, screen.thumbnail);
+    result.wallLetterHeight = wallCard.letterHeight;
+    return result;
 }
 
 int CardRenderer::wallLetterHeight(const CardRenderInput& input) {
