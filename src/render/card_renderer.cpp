@@ -137,13 +137,18 @@ RenderedCards CardRenderer::drawSet(const std::filesystem::path& cardsDir,
         return result;
     }
     std::filesystem::create_directories(cardsDir);
-    const auto photo = loadPhotoOf(input);
-    const QImage* photoImage = photo ? &*photo : nullptr;
+    // The photo is decoded beside the laying out of both cards' text, which does not need it.
+    std::shared_future<std::optional<QImage>> decoded =
+        std::async(std::launch::async, [&input] { return loadPhotoOf(input); }).share();
+    const detail::PhotoSource photo = [&decoded]() -> const QImage* {
+        const auto& image = decoded.get();
+        return image ? &*image : nullptr;
+    };
     // The two cards are independent: the wall is drawn and encoded beside the screen.
     // Thumbnails are scaled from the drawn cards, which hold what the files hold.
     auto wall = std::async(std::launch::async,
-                           [&] { return encodedCard(detail::drawWallCard(input, photoImage)); });
-    const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photoImage));
+                           [&] { return encodedCard(detail::drawWallCard(input, photo)); });
+    const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photo));
     const EncodedCard wallCard = wall.get();
     writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
     writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
@@ -161,12 +166,12 @@ int CardRenderer::wallLetterHeight(const CardRenderInput& input) {
 
 QImage CardRenderer::renderWallCard(const CardRenderInput& input) {
     const auto photo = loadPhotoOf(input);
-    return detail::drawWallCard(input, photo ? &*photo : nullptr).image;
+    return detail::drawWallCard(input, [&photo] { return photo ? &*photo : nullptr; }).image;
 }
 
 QImage CardRenderer::renderScreenCard(const CardRenderInput& input) {
     const auto photo = loadPhotoOf(input);
-    return detail::drawScreenCard(input, photo ? &*photo : nullptr).image;
+    return detail::drawScreenCard(input, [&photo] { return photo ? &*photo : nullptr; }).image;
 }
 
 std::optional<TextLayer> CardRenderer::clipToCanvas(const TextLayer& layer, int canvasWidth,
