@@ -50,15 +50,16 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 # The peers run as Debian ships them, whatever else is earlier on this PATH.
 PEER_PATH=/usr/bin:/bin
-# ImageMagick near our PNG work: deflate level 6 with the default strategy, and each row under the
+# ImageMagick near our PNG work: deflate level 4 with the default strategy, and each row under the
 # filter with the smallest sum of absolute differences ("adaptive", as ours). We compress cards
-# at libdeflate's level 3 (level 8 on photo rows of thumbnails), which for libdeflate is about
-# zlib's level 6 in size, so this peer's work is close to ours.
-EQUAL_WORK="deflate level 6 for ImageMagick (zlib); ours: libdeflate level 3, level 8 on photo rows of thumbnails; default strategy, adaptive filter per row"
+# at libdeflate's level 2; zlib's level 4 is the one whose files come out nearest ours in size
+# (the 12 MP landscape set: 6.0 MB at level 4, 5.5 MB at level 5, ours 5.8 MB), so this peer's
+# work is close to ours.
+EQUAL_WORK="deflate level 4 for ImageMagick (zlib); ours: libdeflate level 2; default strategy, adaptive filter per row"
 mkdir "$work/equal-png"
 cat >"$work/equal-png/convert" <<'WRAP'
 #!/bin/sh
-exec /usr/bin/convert -define png:compression-level=6 -define png:compression-filter=5 \
+exec /usr/bin/convert -define png:compression-level=4 -define png:compression-filter=5 \
     -define png:compression-strategy=0 "$@"
 WRAP
 chmod +x "$work/equal-png/convert"

@@ -90,13 +90,14 @@ void drawPhotoShadow(QImage& canvas, const Box& photo) {
 
 } // namespace
 
-DrawnCard drawWallCard(const CardRenderInput& input, const QImage* photo) {
+DrawnCard drawWallCard(const CardRenderInput& input, const PhotoSource& photoSource) {
     const int width = static_cast<int>(input.wallWidth);
     const int height = static_cast<int>(input.wallHeight);
     const Box textBox = wallTextBox(width, height, input.photo.has_value());
     const auto text = textLayers(input.message, textBox, input.style);
     const int letterHeight = text ? text->letterHeight : 0;
-    if (!input.photo || photo == nullptr) {
+    const QImage* photo = input.photo ? photoSource() : nullptr;
+    if (photo == nullptr) {
         return {textOnlyCard(text, width, height), letterHeight};
     }
     QImage canvas = transparentCanvas(width, height);
@@ -126,21 +127,26 @@ DrawnCard drawWallCard(const CardRenderInput& input, const QImage* photo) {
     return {canvas, letterHeight};
 }
 
-DrawnCard drawScreenCard(const CardRenderInput& input, const QImage* photo) {
-    const bool withPhoto = input.photo && photo != nullptr;
-    ScreenPlacement placement;
-    placement.text = screenTextBoxWithoutPhoto();
-    if (withPhoto) {
-        placement = screenPlacement(input.photo->width, input.photo->height, input.layout);
+DrawnCard drawScreenCard(const CardRenderInput& input, const PhotoSource& photoSource) {
+    const auto textOnly = [&input] {
+        const auto text = textLayers(input.message, screenTextBoxWithoutPhoto(), input.style);
+        return DrawnCard{textOnlyCard(text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT),
+                         text ? text->letterHeight : 0};
+    };
+    if (!input.photo) {
+        return textOnly();
     }
+    const ScreenPlacement placement =
+        screenPlacement(input.photo->width, input.photo->height, input.layout);
     const auto text = textLayers(input.message, placement.text, input.style);
     const int letterHeight = text ? text->letterHeight : 0;
-    if (!withPhoto) {
-        return {textOnlyCard(text, SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT), letterHeight};
-    }
     QImage canvas = transparentCanvas(SCREEN_CARD_WIDTH, SCREEN_CARD_HEIGHT);
     const Box& rect = placement.photo;
     drawPhotoShadow(canvas, rect);
+    const QImage* photo = photoSource();
+    if (photo == nullptr) {
+        return textOnly();
+    }
     QPainter painter(&canvas);
     painter.drawImage(rect.x, rect.y, scaledSmooth(*photo, rect.width, rect.height));
     painter.end();

@@ -4,6 +4,7 @@
 #include "core/records.hpp"
 
 #include <QImage>
+#include <functional>
 
 namespace ambertide::detail {
 
@@ -13,8 +14,12 @@ struct DrawnCard {
     int letterHeight = 0;
 };
 
-DrawnCard drawWallCard(const CardRenderInput& input, const QImage* photo);
-DrawnCard drawScreenCard(const CardRenderInput& input, const QImage* photo);
+// The decoded photo of an input with one, asked for only once the card's text is laid out, so that
+// the photo can be decoded beside that work; null draws the card without it.
+using PhotoSource = std::function<const QImage*()>;
+
+DrawnCard drawWallCard(const CardRenderInput& input, const PhotoSource& photo);
+DrawnCard drawScreenCard(const CardRenderInput& input, const PhotoSource& photo);
 QImage thumbnailOf(const QImage& card, int width);
 
 } // namespace ambertide::detail

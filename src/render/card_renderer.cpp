@@ -24,14 +24,21 @@ namespace {
 constexpr int KEY_VERSION = 3;
 constexpr std::size_t KEY_LENGTH = 16;
 
+// Read in one piece at its size: a stream buffer would copy a photo of megabytes as it grows.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return {};
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 std::optional<QImage> loadPhotoOf(const CardRenderInput& input) {
@@ -97,30 +104,58 @@ RenderedCards CardRenderer::renderCards(const std::filesystem::path& cardsDir,
         result.wallLetterHeight = wallLetterHeight(input);
         return result;
     }
-    auto job = queue.submit([cardsDir, input, result]() mutable {
-        // Another job for the same key may have finished while this one waited.
-        if (cardFilesExist(result.files)) {
-            result.wallLetterHeight = wallLetterHeight(input);
-            return result;
+    {
+        std::unique_lock hold(lock);
+        changed.wait(
+            hold, [&] { return drawing < RENDERS_AT_ONCE && !keysDrawing.contains(result.key); });
+        ++drawing;
+        keysDrawing.insert(result.key);
+    }
+    const auto release = [this, key = result.key] {
+        {
+            const std::lock_guard hold(lock);
+            --drawing;
+            keysDrawing.erase(key);
         }
-        std::filesystem::create_directories(cardsDir);
-        const auto photo = loadPhotoOf(input);
-        const QImage* photoImage = photo ? &*photo : nullptr;
-        // The two cards are independent: the wall is drawn and encoded beside the screen.
-        // Thumbnails are scaled from the drawn cards, which hold what the files hold.
-        auto wall = std::async(std::launch::async, [&] {
-            return encodedCard(detail::drawWallCard(input, photoImage));
-        });
-        const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photoImage));
-        const EncodedCard wallCard = wall.get();
-        writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
-        writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
-        writeAtomic(result.files.wallThumb, wallCard.thumbnail);
-        writeAtomic(result.files.screenThumb, screen.thumbnail);
-        result.wallLetterHeight = wallCard.letterHeight;
+        changed.notify_all();
+    };
+    try {
+        result = drawSet(cardsDir, input, std::move(result));
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    return result;
+}
+
+RenderedCards CardRenderer::drawSet(const std::filesystem::path& cardsDir,
+                                    const CardRenderInput& input, RenderedCards result) {
+    // The same set may have been finished by a caller this one waited for.
+    if (cardFilesExist(result.files)) {
+        result.wallLetterHeight = wallLetterHeight(input);
         return result;
-    });
-    return job.get();
+    }
+    std::filesystem::create_directories(cardsDir);
+    // The photo is decoded beside the laying out of both cards' text, which does not need it.
+    std::shared_future<std::optional<QImage>> decoded =
+        std::async(std::launch::async, [&input] { return loadPhotoOf(input); }).share();
+    const detail::PhotoSource photo = [&decoded]() -> const QImage* {
+        const auto& image = decoded.get();
+        return image ? &*image : nullptr;
+    };
+    // The two cards are independent: the wall is drawn and encoded beside the screen.
+    // Thumbnails are scaled from the drawn cards, which hold what the files hold.
+    auto wall = std::async(std::launch::async,
+                           [&] { return encodedCard(detail::drawWallCard(input, photo)); });
+    const EncodedCard screen = encodedCard(detail::drawScreenCard(input, photo));
+    const EncodedCard wallCard = wall.get();
+    writeAtomic(result.files.files.at(SurfaceId::Wall), wallCard.png);
+    writeAtomic(result.files.files.at(SurfaceId::Screen), screen.png);
+    writeAtomic(result.files.wallThumb, wallCard.thumbnail);
+    writeAtomic(result.files.screenThumb, screen.thumbnail);
+    result.wallLetterHeight = wallCard.letterHeight;
+    return result;
 }
 
 int CardRenderer::wallLetterHeight(const CardRenderInput& input) {
@@ -131,12 +166,12 @@ int CardRenderer::wallLetterHeight(const CardRenderInput& input) {
 
 QImage CardRenderer::renderWallCard(const CardRenderInput& input) {
     const auto photo = loadPhotoOf(input);
-    return detail::drawWallCard(input, photo ? &*photo : nullptr).image;
+    return detail::drawWallCard(input, [&photo] { return photo ? &*photo : nullptr; }).image;
 }
 
 QImage CardRenderer::renderScreenCard(const CardRenderInput& input) {
     const auto photo = loadPhotoOf(input);
-    return detail::drawScreenCard(input, photo ? &*photo : nullptr).image;
+    return detail::drawScreenCard(input, [&photo] { return photo ? &*photo : nullptr; }).image;
 }
 
 std::optional<TextLayer> CardRenderer::clipToCanvas(const TextLayer& layer, int canvasWidth,

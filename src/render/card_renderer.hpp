@@ -1,17 +1,20 @@
 #pragma once
-// Draws a message's wall and screen cards and writes them with their thumbnails. One renderer
-// owns one serial render queue: renders run there one at a time; `renderCards` may be called
-// from any thread and blocks its caller until the set exists. The static drawing functions keep
-// no state and may run on any thread. A QGuiApplication must exist (for fonts).
+// Draws a message's wall and screen cards and writes them with their thumbnails. `renderCards` may
+// be called from any thread and draws on it, blocking the caller until the set exists; one
+// renderer draws at most RENDERS_AT_ONCE sets at a time, and one set only once at a time. The
+// static drawing functions keep no state and may run on any thread. A QGuiApplication must
+// exist (for fonts).
 
 #include "core/records.hpp"
 #include "render/card_files.hpp"
-#include "render/serial_queue.hpp"
 #include "render/text_layout.hpp"
 
 #include <QImage>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -33,6 +36,10 @@ struct RenderedCards {
 
 class CardRenderer {
 public:
+    // One set leaves most cores idle while its text is laid out and its files are written; a
+    // second one fills them. More would only add to the memory a long queue holds.
+    static constexpr int RENDERS_AT_ONCE = 2;
+
     CardRenderer();
 
     // Renders and writes the set unless all four files already exist, drawn by this fitter (a
@@ -57,7 +64,13 @@ public:
     static std::string thumbnailData(const std::string& fromFile, int width);
 
 private:
-    SerialQueue queue;
+    RenderedCards drawSet(const std::filesystem::path& cardsDir, const CardRenderInput& input,
+                          RenderedCards result);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int drawing = 0;
+    std::set<std::string> keysDrawing;
 };
 
 } // namespace ambertide

@@ -2,10 +2,12 @@
 
 #include "render/image_io_utils.hpp"
 #include "render/jpeg_support.hpp"
+#include "render/large_image.hpp"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace ambertide::detail {
@@ -118,9 +120,10 @@ JpegDecode decodeJpegUpright(std::string_view data, int minEdge, int orientation
     return decodeInto(data, minEdge, orientation,
                       [&](int width, int height, unsigned char** pixels, std::ptrdiff_t* stride,
                           unsigned char** stripRows) {
-                          image = quarter ? QImage(height, width, QImage::Format_RGB32)
-                                          : QImage(width, height, QImage::Format_RGB32);
-                          if (image.isNull()) {
+                          try {
+                              image = quarter ? largeImage(height, width, QImage::Format_RGB32)
+                                              : largeImage(width, height, QImage::Format_RGB32);
+                          } catch (const std::runtime_error&) {
                               return false;
                           }
                           strip.resize(static_cast<std::size_t>(width) * STRIP_ROWS);

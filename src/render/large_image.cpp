@@ -8,7 +8,7 @@
 
 namespace ambertide {
 
-QImage largeImage(int width, int height) {
+QImage largeImage(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) {
         throw std::runtime_error("Could not create an image");
     }
@@ -20,8 +20,8 @@ QImage largeImage(int width, int height) {
         throw std::runtime_error("Could not create an image");
     }
     QImage image(
-        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine),
-        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, memory);
+        static_cast<uchar*>(memory), width, height, static_cast<qsizetype>(bytesPerLine), format,
+        [](void* p) { std::free(p); }, memory);
     if (image.isNull()) {
         std::free(memory);
         throw std::runtime_error("Could not create an image");

@@ -26,11 +26,13 @@ namespace ambertide {
 
 namespace {
 
-constexpr int CARD_LEVEL = 3;
-constexpr int SMALL_PHOTO_LEVEL = 8;
-constexpr std::int64_t SMALL_PICTURE = 1'000'000; // pixels
-constexpr double SPARSE_SHARE = 0.9;              // of zero bytes in filtered rows
+// On one core the compressor is most of a photo card's time. Level 2 takes about a third less
+// than level 6 for files 10-15 % larger, still near the sizes other tools write. Thumbnails take
+// it too: level 8 on their photo rows cost a photo card set a fifth of its time for files a
+// tenth smaller.
+constexpr int CARD_LEVEL = 2;
 constexpr std::size_t IDAT_CHUNK = 1 << 20;
+constexpr std::size_t FILE_FRAME_BYTES = 512;
 // Bands of at least this much pixel data: thumbnails too are split, and no band is so small
 // that its fresh start costs much compression.
 constexpr std::int64_t BYTES_PER_BAND = 256 * 1024;
@@ -147,9 +149,9 @@ void filterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restric
 
 // Appends the row's filter type byte and the row under the filter whose bytes, read as signed,
 // have the smallest sum of absolute values (libpng's adaptive heuristic, over all five), with
-// Average and Paeth counted a quarter higher: they are the slow ones to undo when the card is
-// read, and at the level cards are compressed with they win only on rows they shrink clearly.
-// The files come out as large and decode faster.
+// Average and Paeth counted twice: they are the slow ones to undo when the card is read, and at
+// the level cards are compressed with they win only on rows they shrink clearly. The files come
+// out as large and decode faster.
 class RowFilters {
 public:
     explicit RowFilters(std::size_t rowBytes)
@@ -167,7 +169,7 @@ public:
         for (const auto& [filter, bytes] : candidates) {
             std::uint32_t candidate = absoluteSum(bytes->data(), n);
             if (filter == AVERAGE || filter == PAETH) {
-                candidate += candidate / 4;
+                candidate *= 2;
             }
             if (candidate < score) {
                 score = candidate;
@@ -200,34 +202,6 @@ struct CompressorDeleter {
     }
 };
 
-// Cards take level 3: on one core the compressor is most of a photo card's time, and level 3
-// saves about a quarter of it against level 6 for files 6-10 % larger, still near the sizes
-// other tools write (levels 1 and 2 cost photo rows another 5-13 %). Photo thumbnails take level 8,
-// which small pictures can afford. Rows that are mostly transparent (text) gain next to nothing
-// from level 8, so only pieces with few zero bytes get it.
-class Compressors {
-public:
-    explicit Compressors(const PremultipliedPixels& pixels)
-        : small(std::int64_t{pixels.width} * pixels.height <= SMALL_PICTURE) {}
-
-    // The compressor for these filtered rows; null when it cannot be made.
-    libdeflate_compressor* forPiece(const std::vector<std::uint8_t>& piece) {
-        const bool strong =
-            small && static_cast<double>(std::count(piece.begin(), piece.end(), 0)) <
-                         SPARSE_SHARE * static_cast<double>(piece.size());
-        auto& slot = strong ? smallPhoto : card;
-        if (!slot) {
-            slot.reset(libdeflate_alloc_compressor(strong ? SMALL_PHOTO_LEVEL : CARD_LEVEL));
-        }
-        return slot.get();
-    }
-
-private:
-    bool small;
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> card;
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> smallPhoto;
-};
-
 // One band of rows as raw deflate data ending on a byte boundary, so that the bands joined in
 // order form one stream. Runs of drawn rows are compressed in pieces, each referring to nothing
 // before it; empty rows go to appendZeroRun.
@@ -240,7 +214,8 @@ struct Band {
 
 Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
     Band band;
-    Compressors compressors(pixels);
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(CARD_LEVEL));
     const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * 4;
     std::vector<std::uint8_t> above(rowBytes, 0);
     std::vector<std::uint8_t> row(rowBytes);
@@ -249,6 +224,10 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
     drawn.reserve(std::min(static_cast<std::size_t>(y1 - y0), PIECE_BYTES / (rowBytes + 1) + 1) *
                   (rowBytes + 1));
     std::vector<std::uint8_t> compressed;
+    // Room for the worst case up front: pages never written are never faulted in, and the band
+    // is not copied as it grows.
+    band.deflated.reserve(libdeflate_deflate_compress_bound(
+        nullptr, static_cast<std::size_t>(y1 - y0) * (rowBytes + 1)));
     std::size_t zeros = 0;
     const auto endZeros = [&] {
         if (zeros > 0) {
@@ -263,13 +242,12 @@ Band compressBand(const PremultipliedPixels& pixels, int y0, int y1) {
         if (drawn.empty()) {
             return true;
         }
-        libdeflate_compressor* compressor = compressors.forPiece(drawn);
-        if (compressor == nullptr) {
+        if (!compressor) {
             return false;
         }
-        compressed.resize(libdeflate_deflate_compress_bound(compressor, drawn.size()));
-        const std::size_t size = libdeflate_deflate_compress(compressor, drawn.data(), drawn.size(),
-                                                             compressed.data(), compressed.size());
+        compressed.resize(libdeflate_deflate_compress_bound(compressor.get(), drawn.size()));
+        const std::size_t size = libdeflate_deflate_compress(
+            compressor.get(), drawn.data(), drawn.size(), compressed.data(), compressed.size());
         band.adler = libdeflate_adler32(band.adler, drawn.data(), drawn.size());
         band.length += drawn.size();
         drawn.clear();
@@ -315,7 +293,13 @@ std::optional<std::string> imageData(const PremultipliedPixels& pixels) {
     });
     std::sort(parts.begin(), parts.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string stream("\x78\x9C", 2); // deflate, 32 KiB window, default level
+    std::size_t total = 2 + 2 + 4;
+    for (const auto& part : parts) {
+        total += part.second.deflated.size();
+    }
+    std::string stream;
+    stream.reserve(total);
+    stream.assign("\x78\x9C", 2); // deflate, 32 KiB window, default level
     uLong adler = adler32(0, nullptr, 0);
     for (const auto& [firstRow, part] : parts) {
         if (!part.ok) {
@@ -338,6 +322,8 @@ bool writeFile(png_structp png, png_infop info, const PremultipliedPixels& pixel
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
+    // The file in one allocation, with room for the text chunks a caller adds after the header.
+    out->reserve(data->size() + (data->size() / IDAT_CHUNK + 1) * 12 + FILE_FRAME_BYTES);
     png_set_write_fn(png, out, appendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width),
                  static_cast<png_uint_32>(pixels.height), 8, PNG_COLOR_TYPE_RGBA,

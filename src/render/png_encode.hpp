@@ -20,8 +20,8 @@ struct PremultipliedPixels {
 
 // An 8-bit RGBA PNG (straight alpha, as the format stores it). Tuned for cards, which are
 // mostly transparent: empty rows cost next to nothing, drawn rows get the best of the five
-// filters by libpng's heuristic and libdeflate at level 3 (8 for photo rows of pictures up to a
-// megapixel, such as thumbnails), and tall images are compressed in bands on several threads.
+// filters by libpng's heuristic and libdeflate at level 2, and tall images are compressed in
+// bands on several threads.
 // Fails with ShowError internalError.
 std::string encodePng(const PremultipliedPixels& pixels);
 

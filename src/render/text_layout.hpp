@@ -1,7 +1,7 @@
 #pragma once
 // Fitting a message into a rectangle of a card as large as it goes, with its outline or shadow.
 // Pure functions of their inputs and the shared card face: any thread may call them; the card
-// renderer calls them on its serial render queue.
+// renderer calls them from the threads it draws on, two card sets at a time.
 
 #include "core/enums.hpp"
 #include "core/records.hpp"

@@ -5,7 +5,9 @@
 #include "render/image_io_utils.hpp"
 #include "render_test_support.hpp"
 
+#include <future>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace ambertide {
@@ -224,6 +226,31 @@ TEST_F(CardSets, OtherWallSizeAndConcurrentCallers) {
     }
     EXPECT_EQ(load(first.files.files.at(SurfaceId::Wall)).size(), QSize(1920, 1080));
     EXPECT_EQ(load(first.files.wallThumb).size(), QSize(960, 540));
+}
+
+// More callers than sets drawn at once, two of them asking for the same set: every caller gets
+// its own set, whole, and the shared one is the same for both.
+TEST_F(CardSets, DifferentSetsAskedAtOnceAreAllDrawn) {
+    const std::vector<std::string> messages = {"One", "Two", "Three", "Two", "Five"};
+    std::vector<std::future<RenderedCards>> callers;
+    for (const auto& message : messages) {
+        callers.push_back(std::async(std::launch::async, [this, input = plain(message)] {
+            return renderer.renderCards(workDir, input);
+        }));
+    }
+    std::vector<RenderedCards> sets;
+    for (auto& caller : callers) {
+        sets.push_back(caller.get());
+    }
+    EXPECT_EQ(sets[1], sets[3]);
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        keys.insert(sets[i].key);
+        EXPECT_EQ(sets[i].key, cardKey(plain(messages[i])));
+        EXPECT_TRUE(cardFilesExist(sets[i].files)) << messages[i];
+        EXPECT_EQ(load(sets[i].files.files.at(SurfaceId::Screen)).size(), QSize(3840, 2160));
+    }
+    EXPECT_EQ(keys.size(), 4u);
 }
 
 TEST_F(CardSets, UnreadablePhotoWritesNothing) {
