@@ -8,6 +8,16 @@
 
 namespace ambertide {
 
+namespace {
+
+template <typename Number> void appendDecimal(std::string& out, Number value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
+
 std::string HTTPRequest::path() const {
     return target.substr(0, target.find('?'));
 }
@@ -95,9 +105,21 @@ std::string serialize(const HTTPResponse& response, bool keepAlive) {
     return message;
 }
 
+// Built in one allocation: the head is made for every answer.
 std::string serializeHead(const HTTPResponse& response, bool keepAlive) {
-    std::string head =
-        "HTTP/1.1 " + std::to_string(response.status) + " " + statusText(response.status) + "\r\n";
+    const std::string reason = statusText(response.status);
+    // The fixed parts, a 20-digit length and the fallback Content-Type included.
+    std::size_t size = 112 + reason.size();
+    for (const auto& [name, value] : response.headers) {
+        size += name.size() + value.size() + 4;
+    }
+    std::string head;
+    head.reserve(size);
+    head += "HTTP/1.1 ";
+    appendDecimal(head, response.status);
+    head += ' ';
+    head += reason;
+    head += "\r\n";
     bool hasContentType = false;
     for (const auto& [name, value] : response.headers) {
         head += name;
@@ -109,8 +131,9 @@ std::string serializeHead(const HTTPResponse& response, bool keepAlive) {
     if (!hasContentType) {
         head += "Content-Type: text/plain\r\n";
     }
-    head += "Content-Length: " + std::to_string(response.bodySize()) + "\r\n";
-    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    head += "Content-Length: ";
+    appendDecimal(head, response.bodySize());
+    head += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     return head;
 }
 
