@@ -340,6 +340,8 @@ TEST(CoordinatorLanProgram, AMovedDataDirectorySendsAndServesItsPhotos) {
                              {"AMBERTIDE_LAN_PORT=" + std::to_string(port)});
     ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
     ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
+    // A send waits for nothing: the show must have found its Resolume first.
+    ASSERT_TRUE(program.waitForOutput("[RESOLUME] Connected to")) << program.text();
     const std::string vj = login(port, config.vjPin, "/api/v1/operator/auth");
     const Answer sent = ask(
         port, "POST /api/v1/operator/items/" + id +
