@@ -8,6 +8,7 @@
 #include "program.hpp"
 #include "render/image_checks.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -253,7 +254,16 @@ TEST_F(CoordinatorLan, ShutdownClosesTheListenerAndItsStreamsAndTurnsDeliveriesA
     stream.pending.clear();
 
     coordinator->shutdownSync();
-    EXPECT_TRUE(stream.closedByServer());
+    // Events already on their way (a status the show had just reached, say) may still come
+    // whole; then the stream ends.
+    bool ended = false;
+    try {
+        ended = !stream.readUntil("\n\nno such event", 1);
+    } catch (const std::runtime_error&) {
+        ended = errno == ECONNRESET;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(stream.pending.empty() || stream.pending.ends_with("\n\n")) << stream.pending;
     EXPECT_FALSE(coordinator->listeningLanPort());
     EXPECT_THROW(LoopbackClient{lanPort}, std::runtime_error);
     expectShowError(
