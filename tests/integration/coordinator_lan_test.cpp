@@ -8,6 +8,7 @@
 #include "program.hpp"
 #include "render/image_checks.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -253,7 +254,16 @@ TEST_F(CoordinatorLan, ShutdownClosesTheListenerAndItsStreamsAndTurnsDeliveriesA
     stream.pending.clear();
 
     coordinator->shutdownSync();
-    EXPECT_TRUE(stream.closedByServer());
+    // Events already on their way (a status the show had just reached, say) may still come
+    // whole; then the stream ends.
+    bool ended = false;
+    try {
+        ended = !stream.readUntil("\n\nno such event", 1);
+    } catch (const std::runtime_error&) {
+        ended = errno == ECONNRESET;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(stream.pending.empty() || stream.pending.ends_with("\n\n")) << stream.pending;
     EXPECT_FALSE(coordinator->listeningLanPort());
     EXPECT_THROW(LoopbackClient{lanPort}, std::runtime_error);
     expectShowError(
@@ -340,6 +350,8 @@ TEST(CoordinatorLanProgram, AMovedDataDirectorySendsAndServesItsPhotos) {
                              {"AMBERTIDE_LAN_PORT=" + std::to_string(port)});
     ASSERT_TRUE(program.waitForOutput("Press Ctrl+C to stop.")) << program.text();
     ASSERT_TRUE(eventually([&] { return testing::acceptsConnections(port); })) << program.text();
+    // A send waits for nothing: the show must have found its Resolume first.
+    ASSERT_TRUE(program.waitForOutput("[RESOLUME] Connected to")) << program.text();
     const std::string vj = login(port, config.vjPin, "/api/v1/operator/auth");
     const Answer sent = ask(
         port, "POST /api/v1/operator/items/" + id +

@@ -3,6 +3,7 @@
 
 #include "coordinator_fixture.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,16 +16,17 @@ using testing::eventually;
 
 constexpr int QUEUED = 3000;
 
-// The threads of this process, as the kernel counts them.
+// The threads of this process, as the kernel counts them, but for Qt's shared pool: image
+// scaling starts up to one of those per core and keeps it a while, however long the queue.
 int threadsNow() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:")) {
-            return std::stoi(line.substr(8));
-        }
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "Thread (pooled)" ? 0 : 1;
     }
-    return -1;
+    return count;
 }
 
 class LongQueue : public testing::CoordinatorFixture {

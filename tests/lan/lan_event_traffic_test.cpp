@@ -5,6 +5,7 @@
 #include "lan/event_streams.hpp"
 #include "lan_test_support.hpp"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 #include <netinet/in.h>
@@ -191,10 +192,11 @@ public:
         }
         return true;
     }
+    std::size_t receivedSoFar() const { return received; }
 
 private:
     int fd = -1;
-    std::size_t received = 0;
+    std::atomic<std::size_t> received{0};
 };
 
 TEST_F(LanServerTest, APhoneThatStopsReadingIsCutOffWhileOneThatReadsGetsEverything) {
@@ -207,6 +209,12 @@ TEST_F(LanServerTest, APhoneThatStopsReadingIsCutOffWhileOneThatReadsGetsEveryth
     std::thread reader([&] { EXPECT_TRUE(reading.readAtLeast(EVENTS * big.size())); });
     for (std::size_t n = 0; n < EVENTS; ++n) {
         state->bus().publish({"test:big", ShowEvent::ItemId{big}});
+        // The reading phone keeps up as a phone on the Wi-Fi would, however slowly this busy
+        // machine runs its thread; the stalled one falls further behind with every event.
+        if (!testing::waitFor([&] { return reading.receivedSoFar() >= (n + 1) * big.size(); })) {
+            ADD_FAILURE() << "the reading phone stopped getting events after " << n;
+            break;
+        }
     }
     reader.join();
     // Ten megabytes went to the reading phone; the stalled one was closed on the way, holding at

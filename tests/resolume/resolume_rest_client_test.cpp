@@ -23,6 +23,10 @@ using ::testing::HasSubstr;
 using testing::TempDir;
 using testing::waitFor;
 
+// How long a read may wait for the stand-in: well over what it takes on a loaded machine under
+// the sanitizers, since only the timeout test is about timing.
+constexpr int ANSWER_MS = 20000;
+
 class ResolumeRestClientTest : public ::testing::Test {
 protected:
     ResolumeRestClientTest()
@@ -58,7 +62,7 @@ TEST(ResolumeRestClientUrl, JoinsHostPortAndPath) {
 }
 
 TEST_F(ResolumeRestClientTest, ReadsTheProduct) {
-    EXPECT_EQ(client.getProduct(1000), (ResolumeProduct{"Arena", 7, 23, 2, 51094}));
+    EXPECT_EQ(client.getProduct(ANSWER_MS), (ResolumeProduct{"Arena", 7, 23, 2, 51094}));
     auto log = sim.requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].method, "GET");
@@ -76,7 +80,7 @@ TEST_F(ResolumeRestClientTest, ReadsLayersAndClips) {
     sim.patchLayerNow(
         2, {{"name", {{"value", "Wide Wall"}}}, {"transition", {{"duration", {{"value", 1.5}}}}}});
 
-    auto layer = client.getLayer(2, 5000);
+    auto layer = client.getLayer(2, ANSWER_MS);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->name, "Wide Wall");
     EXPECT_EQ(layer->opacity, 1.0);
@@ -91,7 +95,7 @@ TEST_F(ResolumeRestClientTest, ReadsLayersAndClips) {
     EXPECT_TRUE(layer->clips[0].position);
     EXPECT_EQ(layer->clips[1], (ClipInfo{sim.clipId(2, 2), "", "Empty", {}, {}}));
 
-    auto clip = client.getClip(2, 1, 1500);
+    auto clip = client.getClip(2, 1, ANSWER_MS);
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->id, sim.clipId(2, 1));
     EXPECT_EQ(clip->filePath, path);
@@ -102,8 +106,8 @@ TEST_F(ResolumeRestClientTest, ReadsLayersAndClips) {
 }
 
 TEST_F(ResolumeRestClientTest, NotFoundIsEmptyForReads) {
-    EXPECT_FALSE(client.getLayer(10, 1000));
-    EXPECT_FALSE(client.getClip(1, 9, 1000));
+    EXPECT_FALSE(client.getLayer(10, ANSWER_MS));
+    EXPECT_FALSE(client.getClip(1, 9, ANSWER_MS));
     EXPECT_FALSE(client.getActiveClip(1));
     // The thumbnail and the writes pass a 404 on.
     auto error = failure<ResolumeHttpError>([&] { client.getClipThumbnail(42); });
@@ -156,7 +160,7 @@ TEST_F(ResolumeRestClientTest, ErrorStatusCarriesATrimmedExcerpt) {
     };
     for (const auto& c : cases) {
         sim.setRouteStatus("layer", 500, c.body);
-        auto error = failure<ResolumeHttpError>([&] { client.getLayer(10, 1000); });
+        auto error = failure<ResolumeHttpError>([&] { client.getLayer(10, ANSWER_MS); });
         EXPECT_EQ(error.status(), 500);
         EXPECT_EQ(std::string(error.what()), c.message);
     }
@@ -164,11 +168,11 @@ TEST_F(ResolumeRestClientTest, ErrorStatusCarriesATrimmedExcerpt) {
 
 TEST_F(ResolumeRestClientTest, WrongJsonFailsTheRead) {
     sim.setRouteStatus("layer", 200, R"({"id":1,"bypassed":{"value":"yes"}})", "application/json");
-    EXPECT_THROW(client.getLayer(1, 1000), ResolumeDecodeError);
+    EXPECT_THROW(client.getLayer(1, ANSWER_MS), ResolumeDecodeError);
     sim.setRouteStatus("clip", 200, "<html>", "text/html");
-    EXPECT_THROW(client.getClip(1, 1, 1000), ResolumeDecodeError);
+    EXPECT_THROW(client.getClip(1, 1, ANSWER_MS), ResolumeDecodeError);
     sim.setRouteStatus("product", 200, R"({"name":"Arena"})", "application/json");
-    EXPECT_THROW(client.getProduct(1000), ResolumeDecodeError);
+    EXPECT_THROW(client.getProduct(ANSWER_MS), ResolumeDecodeError);
 }
 
 TEST_F(ResolumeRestClientTest, TimeoutAndRefusalAreUnreachable) {
@@ -186,13 +190,13 @@ TEST_F(ResolumeRestClientTest, TimeoutAndRefusalAreUnreachable) {
     }
 
     sim.refuseConnections();
-    auto refused = failure<ResolumeUnreachableError>([&] { client.getLayer(1, 1000); });
+    auto refused = failure<ResolumeUnreachableError>([&] { client.getLayer(1, ANSWER_MS); });
     EXPECT_EQ(refused.kind(), ResolumeUnreachableError::Kind::Unreachable);
     EXPECT_EQ(std::string(refused.what()),
               "Resolume webserver refused or unreachable (" + base() + ")");
 
     sim.acceptConnections();
-    EXPECT_TRUE(client.getLayer(1, 1000));
+    EXPECT_TRUE(client.getLayer(1, ANSWER_MS));
 
     // Arena going away while a request waits drops it unanswered.
     sim.setRouteLatency("layer", std::chrono::seconds(30));
@@ -217,7 +221,7 @@ TEST(ResolumeRestClientTarget, UnparsableUrlFailsBeforeSending) {
         ResolumeRestClient client([&] { return target; });
         auto url = "http://" + target.host + ":" + std::to_string(target.port) + "/api/v1/product";
         try {
-            client.getProduct(1000);
+            client.getProduct(ANSWER_MS);
             ADD_FAILURE() << url;
         } catch (const ResolumeHttpError& error) {
             EXPECT_EQ(error.status(), 0);
@@ -231,14 +235,14 @@ TEST_F(ResolumeRestClientTest, AsksTheTargetBeforeEveryRequest) {
     other.start();
     std::atomic<int> port{sim.port()};
     ResolumeRestClient moving([&] { return ResolumeTarget{"127.0.0.1", port.load()}; });
-    moving.getProduct(1000);
+    moving.getProduct(ANSWER_MS);
     port = other.port();
-    moving.getProduct(1000);
+    moving.getProduct(ANSWER_MS);
     EXPECT_EQ(sim.requests().size(), 1u);
     EXPECT_EQ(other.requests().size(), 1u);
 
-    client.getProduct(1000);
-    client.getLayer(1, 1000);
+    client.getProduct(ANSWER_MS);
+    client.getLayer(1, ANSWER_MS);
     EXPECT_EQ(targetCalls.load(), 2);
 }
 
@@ -251,7 +255,7 @@ TEST_F(ResolumeRestClientTest, OpenFileSendsTheFileUrlAsPlainText) {
     EXPECT_EQ(open[0].contentType, "text/plain");
     EXPECT_EQ(open[0].body, toFileUrl(path));
     EXPECT_THAT(open[0].body, HasSubstr("My%20Cards%20%C3%A9.png"));
-    ASSERT_TRUE(waitFor([&] { return client.getClip(1, 2, 1500)->filePath == path; }));
+    ASSERT_TRUE(waitFor([&] { return client.getClip(1, 2, ANSWER_MS)->filePath == path; }));
 
     auto missing = failure<ResolumeHttpError>(
         [&] { client.openFile(1, 2, (dir.path() / "missing.png").string()); });
@@ -270,7 +274,7 @@ TEST_F(ResolumeRestClientTest, ConnectClipPostsNoBody) {
     EXPECT_EQ(connect[0].path, "/api/v1/composition/layers/3/clips/2/connect");
     EXPECT_EQ(connect[0].body, "");
     EXPECT_FALSE(connect[0].contentType);
-    EXPECT_TRUE(waitFor([&] { return client.getClip(3, 2, 1500)->connected == "Connected"; }));
+    EXPECT_TRUE(waitFor([&] { return client.getClip(3, 2, ANSWER_MS)->connected == "Connected"; }));
 }
 
 TEST_F(ResolumeRestClientTest, SetLayerPutsCompactJson) {
@@ -285,7 +289,7 @@ TEST_F(ResolumeRestClientTest, SetLayerPutsCompactJson) {
     EXPECT_EQ(put[0].contentType, "application/json");
     EXPECT_EQ(put[0].body, patch.dump());
     EXPECT_EQ(std::count(put[0].body.begin(), put[0].body.end(), ' '), 1); // in "Wide Wall"
-    EXPECT_EQ(client.getLayer(1, 1000)->name, "Wide Wall");
+    EXPECT_EQ(client.getLayer(1, ANSWER_MS)->name, "Wide Wall");
 }
 
 TEST_F(ResolumeRestClientTest, SetLayerRefusesPatchesJsonCannotCarry) {
@@ -323,7 +327,7 @@ TEST_F(ResolumeRestClientTest, FetchesClipThumbnails) {
 
 TEST_F(ResolumeRestClientTest, ReusesConnectionsAcrossRequests) {
     for (int i = 0; i < 5; ++i) {
-        client.getProduct(1000);
+        client.getProduct(ANSWER_MS);
     }
     std::set<int> ports;
     for (const auto& request : sim.requests()) {
@@ -342,7 +346,7 @@ TEST_F(ResolumeRestClientTest, ServesManyThreadsAtOnce) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < EACH; ++i) {
                 try {
-                    auto layer = client.getLayer(1 + (t + i) % 4, 5000);
+                    auto layer = client.getLayer(1 + (t + i) % 4, ANSWER_MS);
                     good += layer && layer->clips.size() == 3 ? 1 : 0;
                 } catch (const std::exception&) {
                 }

@@ -148,7 +148,10 @@ const std::vector<FaultRun> RUNS{
          f.connect();
          auto item = f.createItem();
          f.sendNow(item.id);
-         f.sim.restart(std::chrono::milliseconds(300));
+         // The default composition answers for one poll, then the real one again.
+         f.sim.restart(std::chrono::minutes(5));
+         f.controller->pollOnce();
+         f.sim.finishRestart();
          EXPECT_TRUE(waitFor([&] {
              f.controller->pollOnce();
              // Validated again: the clear clips blank both surfaces.

@@ -3,6 +3,10 @@
 #include "show_test_support.hpp"
 
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ambertide {
 namespace {
@@ -10,6 +14,32 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using testing::ShowFixture;
+
+// A UDP port on loopback that takes datagrams and never acts on them, as an OSC input that is
+// off. The test holds it for its whole run: a port merely closed could meanwhile be taken by a
+// stand-in of another test running at the same time, which would then act on this test's bundle.
+class DeafUdpPort {
+public:
+    DeafUdpPort() : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("no UDP port on loopback");
+        }
+        bound = ntohs(address.sin_port);
+    }
+    ~DeafUdpPort() { ::close(fd); }
+    DeafUdpPort(const DeafUdpPort&) = delete;
+    DeafUdpPort& operator=(const DeafUdpPort&) = delete;
+    int port() const { return bound; }
+
+private:
+    int fd;
+    int bound = 0;
+};
 
 class ShowOscSend : public ShowFixture {
 protected:
@@ -63,8 +93,10 @@ TEST_F(ShowOscSend, BothConnectsGoInOneBundleAndRestConfirmsThem) {
 }
 
 TEST_F(ShowOscSend, AClosedOscPortFallsBackToRest) {
+    DeafUdpPort off;
+    int port = off.port();
+    changeConfig([&](AppConfig& c) { c.oscPort = port; });
     connect();
-    int port = sim.oscPort();
     sim.closeOscInput();
     auto item = createItem();
     sim.clearRequests();

@@ -130,10 +130,12 @@ TEST_F(ShowPolling, ARestartIsRecognisedByTheDefaultCompositionAndTheSurfacesCle
     ASSERT_TRUE(waitFor([&] { return slotFile(1, 4) == clear && slotFile(2, 4) == clear; }));
     controller->clearSurfaces();
 
-    sim.restart(std::chrono::milliseconds(300));
+    // The default composition answers until the test lets the real one back.
+    sim.restart(std::chrono::minutes(5));
     controller->pollOnce();
     EXPECT_EQ(logged("Composition changed or Resolume restarted; re-validating slot mapping"), 1);
     EXPECT_EQ(slotState(1, 4), "Disconnected");
+    sim.finishRestart();
     // Once the real composition answers again its clear clips are connected.
     EXPECT_TRUE(waitFor([&] {
         controller->pollOnce();

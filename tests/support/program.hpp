@@ -4,6 +4,7 @@
 // status read back. Define AMBERTIDE_BINARY as the program's path before including it.
 
 #include "silent_spawn.hpp"
+#include "test_support.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -106,11 +107,16 @@ public:
         return true;
     }
 
-    // The exit status once the program has ended, with all its output read.
+    // The exit status once the program has ended, with all its output read. A program that has
+    // not ended within the generous limit fails the test with what it wrote, and is killed.
     int exitStatus() {
         waitForOutput(std::string(1, '\0'));
         int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, STARTUP)) {
+            ADD_FAILURE() << "the program has not ended; it wrote:\n" << captured;
+            kill(pid, SIGKILL);
+            EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        }
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }

@@ -347,6 +347,12 @@ void ResolumeSim::restart(std::chrono::milliseconds wrongFor) {
     _wrongUntil = SimClock::now() + wrongFor;
 }
 
+void ResolumeSim::finishRestart() {
+    std::lock_guard lock(stateMutex);
+    _wrongComposition.reset();
+    _wrongUntil = {};
+}
+
 void ResolumeSim::loadNewComposition() {
     std::lock_guard lock(stateMutex);
     _composition->renew();

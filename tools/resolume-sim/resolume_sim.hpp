@@ -99,6 +99,8 @@ public:
     // composition instead (no name, three layers "Layer #", empty slots with other ids) and
     // writes to it are lost.
     void restart(std::chrono::milliseconds wrongFor = std::chrono::milliseconds(0));
+    // The real composition answers again from now on, however long the default one was to last.
+    void finishRestart();
     // Another composition was opened: nothing plays, every slot is empty with a new clip id,
     // parameter ids are fresh and layers are back to their defaults.
     void loadNewComposition();

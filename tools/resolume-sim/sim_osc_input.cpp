@@ -1,7 +1,9 @@
 #include "resolume-sim/sim_osc_input.hpp"
 
 #include <lo/lo.h>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace ambertide::detail {
 
@@ -45,6 +47,18 @@ int onBundleEnd(void* input) {
     return 0;
 }
 
+// The port the kernel gave the socket.
+int localPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return 0;
+    }
+    return address.ss_family == AF_INET6
+               ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+               : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+}
+
 } // namespace
 
 SimOscInput::SimOscInput(OnPacket packetHandler) : onPacket(std::move(packetHandler)) {}
@@ -55,16 +69,18 @@ SimOscInput::~SimOscInput() {
 
 void SimOscInput::start(int port) {
     stop();
-    std::string service = port == 0 ? std::string() : std::to_string(port);
-    lo_server server =
-        lo_server_new_with_proto(port == 0 ? nullptr : service.c_str(), LO_UDP, ignoreError);
+    // A free port is left to the kernel: liblo's own pick follows the clock's second, so
+    // stand-ins started in the same second would all try one port, and one of them could take
+    // a port another had just closed and act on datagrams meant for nobody.
+    const std::string service = std::to_string(port);
+    lo_server server = lo_server_new_with_proto(service.c_str(), LO_UDP, ignoreError);
     if (server == nullptr) {
         throw std::runtime_error("Resolume stand-in could not take OSC on UDP port " +
                                  std::to_string(port));
     }
     lo_server_add_method(server, nullptr, nullptr, onMessage, this);
     lo_server_add_bundle_handlers(server, onBundleStart, onBundleEnd, this);
-    boundPort = lo_server_get_port(server);
+    boundPort = port == 0 ? localPort(lo_server_get_socket_fd(server)) : lo_server_get_port(server);
     stopping = false;
     _thread = std::thread([this, server] { receive(server); });
 }
