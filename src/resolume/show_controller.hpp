@@ -37,6 +37,10 @@ namespace ambertide {
 inline constexpr const char* TEST_CARD_WHILE_LIVE =
     "A message is on the wall. Clear it before testing the wall.";
 
+// Whether two fingerprints name the same composition; a clear-clip position that held no clip
+// before may hold one after.
+bool sameComposition(const std::string& before, const std::string& after);
+
 struct ShowControllerOptions {
     std::shared_ptr<ShowDatabase> db;
     std::function<std::string()> getCardsDir;

@@ -150,6 +150,12 @@ void ShowController::poll() {
             return;
         }
         std::string fresh = readFingerprint(config);
+        // A composition that gave way to another while it was being validated (Arena's default
+        // one after a restart, say) leaves the new one unchecked: the next poll validates it.
+        if (!sameComposition(fingerprint, fresh)) {
+            log("Composition changed or Resolume restarted; re-validating slot mapping");
+            return;
+        }
         {
             std::lock_guard guard(stateLock);
             _fingerprint = fresh;

@@ -53,6 +53,31 @@ std::string ShowController::readFingerprint(const AppConfig& config) {
     return fingerprint;
 }
 
+bool sameComposition(const std::string& before, const std::string& after) {
+    const auto parts = [](const std::string& fingerprint) {
+        std::vector<std::string> clips;
+        std::size_t start = 0;
+        for (std::size_t end; (end = fingerprint.find(':', start)) != std::string::npos;
+             start = end + 1) {
+            clips.push_back(fingerprint.substr(start, end - start));
+        }
+        clips.push_back(fingerprint.substr(start));
+        return clips;
+    };
+    const auto was = parts(before);
+    const auto is = parts(after);
+    if (was.size() != is.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        // Validation may have filled a position that held no clip.
+        if (was[i] != "missing" && was[i] != is[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> ShowController::validate(const AppConfig& config) {
     std::int64_t count = rotatingSlotCount(config);
     std::string cardsDir = options.getCardsDir();

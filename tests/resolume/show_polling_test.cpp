@@ -146,6 +146,39 @@ TEST_F(ShowPolling, ARestartIsRecognisedByTheDefaultCompositionAndTheSurfacesCle
     EXPECT_EQ(sim.layerJson(1)["name"]["value"], "AMBERTIDE WALL");
 }
 
+// The default composition gives way to the real one while it is being validated: the real one
+// is validated by a later poll, never taken as checked.
+TEST_F(ShowPolling, ACompositionThatChangesDuringItsValidationIsValidatedAgain) {
+    connect();
+    controller->clearSurfaces();
+    sim.restart(std::chrono::minutes(5));
+    sim.setRouteLatency("layer", std::chrono::milliseconds(200));
+    std::thread poll([this] { controller->pollOnce(); });
+    ASSERT_TRUE(waitFor([&] { return sim.requestsInFlight("layer") > 0; }));
+    sim.finishRestart();
+    poll.join();
+    sim.clearRouteFaults();
+    EXPECT_EQ(logged("Composition changed or Resolume restarted; re-validating slot mapping"), 2);
+    EXPECT_TRUE(waitFor([&] {
+        controller->pollOnce();
+        return slotState(1, 4) == "Connected" && slotState(2, 4) == "Connected";
+    }));
+    EXPECT_EQ(sim.layerJson(1)["name"]["value"], "AMBERTIDE WALL");
+}
+
+TEST(ShowFingerprints, TheSameCompositionMayHaveGainedAClearClip) {
+    struct Case {
+        const char* before;
+        const char* after;
+        bool same;
+    };
+    for (const Case& c : {Case{"12:34", "12:34", true}, Case{"missing:34", "56:34", true},
+                          Case{"12:34", "12:99", false}, Case{"12:34", "missing:34", false},
+                          Case{"12", "12:34", false}}) {
+        EXPECT_EQ(sameComposition(c.before, c.after), c.same) << c.before << " -> " << c.after;
+    }
+}
+
 TEST_F(ShowPolling, IssuesLeaveTheStatusInvalidWithTheLiveViewRefreshed) {
     changeConfig([](AppConfig& c) { c.screenLayer = 7; });
     sim.loadNow(1, 5, dir.write("loop.mov"));
