@@ -30,6 +30,8 @@ class ResolumeStatusBar;
 class ShowOperations;
 
 class OperatorWindow : public QMainWindow {
+    Q_OBJECT
+
 public:
     explicit OperatorWindow(std::shared_ptr<ShowOperations> showOperations,
                             QWidget* parent = nullptr);

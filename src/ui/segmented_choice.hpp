@@ -15,6 +15,8 @@ class QPushButton;
 namespace ambertide {
 
 class SegmentedChoice : public QWidget {
+    Q_OBJECT
+
 public:
     SegmentedChoice(const QStringList& options, int width, QWidget* parent = nullptr);
 

@@ -14,6 +14,8 @@ class Dot;
 
 // Wordmark, tag line and the Resolume line with its coloured dot.
 class OperatorHeader : public QWidget {
+    Q_OBJECT
+
 public:
     explicit OperatorHeader(QWidget* parent = nullptr);
     void showStatus(const ServerStatus& status);
@@ -25,6 +27,8 @@ private:
 
 // Resolume's state and version, and what each surface shows.
 class ResolumeStatusBar : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ResolumeStatusBar(QWidget* parent = nullptr);
     void showStatus(const ServerStatus& status);
@@ -41,6 +45,8 @@ private:
 };
 
 class EmptyStateView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit EmptyStateView(QWidget* parent = nullptr);
 };
