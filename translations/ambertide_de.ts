@@ -5,635 +5,635 @@
     <name>ambertide::AutoplayControls</name>
     <message>
         <source>Hold</source>
-        <translation type="unfinished"></translation>
+        <translation>Anhalten</translation>
     </message>
     <message>
         <source>Hold autoplay without turning it off</source>
-        <translation type="unfinished"></translation>
+        <translation>Autoplay anhalten, ohne es auszuschalten</translation>
     </message>
     <message>
         <source>Release</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortsetzen</translation>
     </message>
 </context>
 <context>
     <name>ambertide::BrandSheet</name>
     <message>
         <source>Working</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird ausgeführt</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
 </context>
 <context>
     <name>ambertide::CardPreviewSlot</name>
     <message>
         <source>%1 card preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Kartenvorschau %1</translation>
     </message>
     <message>
         <source>Card renders when the message is sent or previewed</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Karte wird beim Senden oder in der Vorschau gezeichnet</translation>
     </message>
 </context>
 <context>
     <name>ambertide::EmptyStateView</name>
     <message>
         <source>Queue is empty. Use New Message, with the Ctrl+N keyboard shortcut, to add the first message.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Warteschlange ist leer. Mit „Neue Nachricht“ oder der Tastenkombination Strg+N fügen Sie die erste Nachricht hinzu.</translation>
     </message>
     <message>
         <source>Select a message, or use New Message (Ctrl+N)</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie eine Nachricht oder legen Sie eine neue an (Strg+N)</translation>
     </message>
     <message>
         <source>This computer renders the wall and 4K cards and puts them into Resolume.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Computer zeichnet die Karten für Wand und 4K und lädt sie in Resolume.</translation>
     </message>
 </context>
 <context>
     <name>ambertide::FailurePanel</name>
     <message>
         <source>Ambertide could not start</source>
-        <translation type="unfinished"></translation>
+        <translation>Ambertide konnte nicht starten</translation>
     </message>
     <message>
         <source>Unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Fehler</translation>
     </message>
 </context>
 <context>
     <name>ambertide::ImportListSheet</name>
     <message>
         <source>Import a list</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste importieren</translation>
     </message>
     <message>
         <source>%1 holds no message the desk would take.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 enthält keine Nachricht, die das Pult annehmen würde.</translation>
     </message>
     <message numerus="yes">
         <source>%n message(s) from %1 will be queued, in this order:</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Nachricht aus %1 wird in die Warteschlange gestellt:</numerusform>
+            <numerusform>%n Nachrichten aus %1 werden in dieser Reihenfolge in die Warteschlange gestellt:</numerusform>
         </translation>
     </message>
     <message>
         <source>Messages to import</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu importierende Nachrichten</translation>
     </message>
     <message>
         <source>… and %1 more</source>
-        <translation type="unfinished"></translation>
+        <translation>… und %1 weitere</translation>
     </message>
     <message numerus="yes">
         <source>%n line(s) will not be imported:</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Zeile wird nicht importiert:</numerusform>
+            <numerusform>%n Zeilen werden nicht importiert:</numerusform>
         </translation>
     </message>
     <message>
         <source>Lines refused</source>
-        <translation type="unfinished"></translation>
+        <translation>Abgelehnte Zeilen</translation>
     </message>
     <message>
         <source>Line %1: %2 — %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeile %1: %2 — %3</translation>
     </message>
     <message numerus="yes">
         <source>%n empty line(s) skipped.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n leere Zeile übersprungen.</numerusform>
+            <numerusform>%n leere Zeilen übersprungen.</numerusform>
         </translation>
     </message>
     <message>
         <source>Import %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 importieren</translation>
     </message>
     <message>
         <source>Import a list of messages</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Liste von Nachrichten importieren</translation>
     </message>
     <message>
         <source>Message lists (*.csv *.txt);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachrichtenlisten (*.csv *.txt);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Could not read the selected file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die gewählte Datei konnte nicht gelesen werden.</translation>
     </message>
 </context>
 <context>
     <name>ambertide::ItemDetailView</name>
     <message>
         <source>Wide Wall</source>
-        <translation type="unfinished"></translation>
+        <translation>Wide Wall</translation>
     </message>
     <message>
         <source>3500 × 909 (config)</source>
-        <translation type="unfinished"></translation>
+        <translation>3500 × 909 (Einstellung)</translation>
     </message>
     <message>
         <source>4K</source>
-        <translation type="unfinished"></translation>
+        <translation>4K</translation>
     </message>
     <message>
         <source>3840 × 2160</source>
-        <translation type="unfinished"></translation>
+        <translation>3840 × 2160</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden</translation>
     </message>
     <message>
         <source>Wall only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur Wand</translation>
     </message>
     <message>
         <source>Send to the Wide Wall only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur an die Wide Wall senden</translation>
     </message>
     <message>
         <source>4K only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur 4K</translation>
     </message>
     <message>
         <source>Send to the 4K only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur an den 4K-Bildschirm senden</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>Bearbeiten</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Approve</source>
-        <translation type="unfinished"></translation>
+        <translation>Freigeben</translation>
     </message>
     <message>
         <source>Reject</source>
-        <translation type="unfinished"></translation>
+        <translation>Ablehnen</translation>
     </message>
     <message>
         <source>Rejected</source>
-        <translation type="unfinished"></translation>
+        <translation>Abgelehnt</translation>
     </message>
     <message>
         <source>Canceled</source>
-        <translation type="unfinished"></translation>
+        <translation>Abgebrochen</translation>
     </message>
     <message>
         <source>Deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>Gelöscht</translation>
     </message>
     <message>
         <source>Table %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tisch %1</translation>
     </message>
     <message>
         <source>Sent %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesendet %1</translation>
     </message>
     <message>
         <source>Replace on air</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Sendung ersetzen</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>Erneut versuchen</translation>
     </message>
 </context>
 <context>
     <name>ambertide::MessageEditor</name>
     <message>
         <source>Auto</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatisch</translation>
     </message>
     <message>
         <source>Side by side</source>
-        <translation type="unfinished"></translation>
+        <translation>Nebeneinander</translation>
     </message>
     <message>
         <source>Stacked</source>
-        <translation type="unfinished"></translation>
+        <translation>Übereinander</translation>
     </message>
     <message>
         <source>Photo is too large. The limit is %1 MB.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Foto ist zu groß. Erlaubt sind höchstens %1 MB.</translation>
     </message>
     <message>
         <source>New Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Nachricht</translation>
     </message>
     <message>
         <source>Table / label</source>
-        <translation type="unfinished"></translation>
+        <translation>Tisch / Bezeichnung</translation>
     </message>
     <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachricht</translation>
     </message>
     <message>
         <source>Layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Layout</translation>
     </message>
     <message>
         <source>Attached photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Angehängtes Foto</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>Choose photo…</source>
-        <translation type="unfinished"></translation>
+        <translation>Foto wählen…</translation>
     </message>
     <message>
         <source>Edit Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachricht bearbeiten</translation>
     </message>
     <message>
         <source>Characters: %1 / 1000</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeichen: %1 / 1000</translation>
     </message>
     <message>
         <source>Replace photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Foto ersetzen</translation>
     </message>
     <message>
         <source>Choose photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Foto wählen</translation>
     </message>
     <message>
         <source>Photos (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG *.WEBP *.HEIC *.HEIF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fotos (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG *.WEBP *.HEIC *.HEIF)</translation>
     </message>
     <message>
         <source>Could not read the selected file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die gewählte Datei konnte nicht gelesen werden.</translation>
     </message>
     <message>
         <source>Use a JPG, PNG or WebP photo.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte ein Foto im Format JPG, PNG oder WebP verwenden.</translation>
     </message>
 </context>
 <context>
     <name>ambertide::NightExporter</name>
     <message>
         <source>Export the night</source>
-        <translation type="unfinished"></translation>
+        <translation>Abend exportieren</translation>
     </message>
     <message>
         <source>ZIP archives (*.zip)</source>
-        <translation type="unfinished"></translation>
+        <translation>ZIP-Archive (*.zip)</translation>
     </message>
     <message>
         <source>Writing the night&apos;s messages, cards and photos…</source>
-        <translation type="unfinished"></translation>
+        <translation>Nachrichten, Karten und Fotos des Abends werden geschrieben…</translation>
     </message>
     <message>
         <source>Export progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschritt des Exports</translation>
     </message>
     <message>
         <source>The night is exported to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Abend wurde nach %1 exportiert.</translation>
     </message>
 </context>
 <context>
     <name>ambertide::OperatorHeader</name>
     <message>
         <source>Queue → Send to LED</source>
-        <translation type="unfinished"></translation>
+        <translation>Warteschlange → an die LED senden</translation>
     </message>
 </context>
 <context>
     <name>ambertide::OperatorWindow</name>
     <message>
         <source>No messages yet. Use Ctrl+N or the + button to add one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch keine Nachrichten. Mit Strg+N oder der Schaltfläche + fügen Sie eine hinzu.</translation>
     </message>
     <message>
         <source>Queue</source>
-        <translation type="unfinished"></translation>
+        <translation>Warteschlange</translation>
     </message>
     <message>
         <source>Toolbar</source>
-        <translation type="unfinished"></translation>
+        <translation>Werkzeugleiste</translation>
     </message>
     <message>
         <source>New message</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Nachricht</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Clear both surfaces</source>
-        <translation type="unfinished"></translation>
+        <translation>Beide Flächen leeren</translation>
     </message>
     <message>
         <source>Clear both surfaces (connects the transparent clips)</source>
-        <translation type="unfinished"></translation>
+        <translation>Beide Flächen leeren (verbindet die transparenten Clips)</translation>
     </message>
     <message>
         <source>Phones</source>
-        <translation type="unfinished"></translation>
+        <translation>Handys</translation>
     </message>
     <message>
         <source>Phones: the join code and the PINs</source>
-        <translation type="unfinished"></translation>
+        <translation>Handys: der Zugangscode und die PINs</translation>
     </message>
     <message>
         <source>Import a list</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste importieren</translation>
     </message>
     <message>
         <source>Import a list of messages (CSV or one a line)</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Liste von Nachrichten importieren (CSV oder eine pro Zeile)</translation>
     </message>
     <message>
         <source>Export the night</source>
-        <translation type="unfinished"></translation>
+        <translation>Abend exportieren</translation>
     </message>
     <message>
         <source>Export the night: every message, the cards and photos that aired, a contact sheet</source>
-        <translation type="unfinished"></translation>
+        <translation>Abend exportieren: alle Nachrichten, die gezeigten Karten und Fotos und ein Kontaktbogen</translation>
     </message>
     <message>
         <source>Test the wall</source>
-        <translation type="unfinished"></translation>
+        <translation>Wand testen</translation>
     </message>
     <message>
         <source>Test the wall: the test card on both surfaces for 10 s, queue untouched</source>
-        <translation type="unfinished"></translation>
+        <translation>Wand testen: 10 s lang das Testbild auf beiden Flächen, die Warteschlange bleibt unberührt</translation>
     </message>
     <message>
         <source>Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Full screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Vollbild</translation>
     </message>
     <message>
         <source>Nothing waiting. Shown tonight is below; Ctrl+N adds a new message.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nichts wartet. Darunter steht, was heute gezeigt wurde; Strg+N fügt eine neue Nachricht hinzu.</translation>
     </message>
     <message>
         <source>Needs approval</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet auf Freigabe</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cleared</source>
-        <translation type="unfinished"></translation>
+        <translation>Geleert</translation>
     </message>
     <message>
         <source>Canceled</source>
-        <translation type="unfinished"></translation>
+        <translation>Abgebrochen</translation>
     </message>
     <message>
         <source>A message is on the wall.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf der Wand ist eine Nachricht zu sehen.</translation>
     </message>
     <message>
         <source>Left on air, it stays on the wall until Ambertide starts again and its time is up.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bleibt sie auf Sendung, steht sie auf der Wand, bis Ambertide wieder startet und ihre Zeit abgelaufen ist.</translation>
     </message>
     <message>
         <source>Clear the wall and quit</source>
-        <translation type="unfinished"></translation>
+        <translation>Wand leeren und beenden</translation>
     </message>
     <message>
         <source>Quit and leave it on air</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden und auf Sendung lassen</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Couldn&apos;t clear the wall, so Ambertide is still running. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Wand konnte nicht geleert werden, darum läuft Ambertide weiter. %1</translation>
     </message>
     <message>
         <source>Ambertide – Clearing the wall…</source>
-        <translation type="unfinished"></translation>
+        <translation>Ambertide – Die Wand wird geleert…</translation>
     </message>
 </context>
 <context>
     <name>ambertide::PhonesPanel</name>
     <message>
         <source>Phones</source>
-        <translation type="unfinished"></translation>
+        <translation>Handys</translation>
     </message>
     <message>
         <source>Phones on the venue network join by scanning the code or opening the address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Handys im Netzwerk der Location verbinden sich, indem sie den Code scannen oder die Adresse öffnen.</translation>
     </message>
     <message>
         <source>QR code of the join address</source>
-        <translation type="unfinished"></translation>
+        <translation>QR-Code der Zugangsadresse</translation>
     </message>
     <message>
         <source>Join address</source>
-        <translation type="unfinished"></translation>
+        <translation>Zugangsadresse</translation>
     </message>
     <message>
         <source>Network</source>
-        <translation type="unfinished"></translation>
+        <translation>Netzwerk</translation>
     </message>
     <message>
         <source>Staff PIN</source>
-        <translation type="unfinished"></translation>
+        <translation>Personal-PIN</translation>
     </message>
     <message>
         <source>VJ PIN</source>
-        <translation type="unfinished"></translation>
+        <translation>VJ-PIN</translation>
     </message>
     <message>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigen</translation>
     </message>
     <message>
         <source>Show the VJ PIN</source>
-        <translation type="unfinished"></translation>
+        <translation>VJ-PIN zeigen</translation>
     </message>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>Fertig</translation>
     </message>
     <message>
         <source>Phones cannot join yet: the LAN server is not listening.</source>
-        <translation type="unfinished"></translation>
+        <translation>Handys können sich noch nicht verbinden: Der LAN-Server wartet nicht auf Verbindungen.</translation>
     </message>
     <message>
         <source>No network found: connect this computer to the venue network.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Netzwerk gefunden: Verbinden Sie diesen Computer mit dem Netzwerk der Location.</translation>
     </message>
     <message>
         <source>VJ PIN, hidden</source>
-        <translation type="unfinished"></translation>
+        <translation>VJ-PIN, verborgen</translation>
     </message>
     <message>
         <source>Hide</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbergen</translation>
     </message>
     <message>
         <source>Hide the VJ PIN</source>
-        <translation type="unfinished"></translation>
+        <translation>VJ-PIN verbergen</translation>
     </message>
 </context>
 <context>
     <name>ambertide::Preflight</name>
     <message>
         <source>Checked once the composition is validated</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird geprüft, sobald die Komposition bestätigt ist</translation>
     </message>
     <message>
         <source>Composition validated</source>
-        <translation type="unfinished"></translation>
+        <translation>Komposition bestätigt</translation>
     </message>
     <message>
         <source>Wall layer %1 and 4K layer %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Wand-Layer %1 und 4K-Layer %2</translation>
     </message>
     <message>
         <source>Clear clips loaded (wall clip %1, 4K clip %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Leer-Clips geladen (Wand-Clip %1, 4K-Clip %2)</translation>
     </message>
     <message>
         <source>LAN listening</source>
-        <translation type="unfinished"></translation>
+        <translation>LAN bereit</translation>
     </message>
     <message>
         <source>Phones cannot join: the LAN server is not listening</source>
-        <translation type="unfinished"></translation>
+        <translation>Handys können sich nicht verbinden: Der LAN-Server wartet nicht auf Verbindungen</translation>
     </message>
     <message>
         <source>Phones signed in</source>
-        <translation type="unfinished"></translation>
+        <translation>Angemeldete Handys</translation>
     </message>
     <message>
         <source>None yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch keine</translation>
     </message>
     <message>
         <source>1 phone</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Handy</translation>
     </message>
     <message>
         <source>%1 phones</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Handys</translation>
     </message>
 </context>
 <context>
     <name>ambertide::ResolumeStatusBar</name>
     <message>
         <source>Wall: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wand: %1</translation>
     </message>
     <message>
         <source>4K: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>4K: %1</translation>
     </message>
 </context>
 <context>
     <name>ambertide::ShownTonightView</name>
     <message>
         <source>Shown tonight (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Heute gezeigt (%1)</translation>
     </message>
     <message>
         <source>Show again</source>
-        <translation type="unfinished"></translation>
+        <translation>Erneut zeigen</translation>
     </message>
     <message>
         <source>Show again: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Erneut zeigen: %1</translation>
     </message>
 </context>
 <context>
     <name>ambertide::SurfaceControls</name>
     <message>
         <source>On the Wide Wall and 4K</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf der Wide Wall und dem 4K</translation>
     </message>
     <message>
         <source>On the Wide Wall only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur auf der Wide Wall</translation>
     </message>
     <message>
         <source>On the 4K only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur auf dem 4K</translation>
     </message>
     <message>
         <source>Clear one surface</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Fläche leeren</translation>
     </message>
     <message>
         <source>Clear wall</source>
-        <translation type="unfinished"></translation>
+        <translation>Wand leeren</translation>
     </message>
     <message>
         <source>Clear the Wide Wall only; the 4K keeps what it shows</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur die Wide Wall leeren; der 4K zeigt weiter, was er zeigt</translation>
     </message>
     <message>
         <source>Clear 4K</source>
-        <translation type="unfinished"></translation>
+        <translation>4K leeren</translation>
     </message>
     <message>
         <source>Clear the 4K only; the Wide Wall keeps what it shows</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur den 4K leeren; die Wide Wall zeigt weiter, was sie zeigt</translation>
     </message>
 </context>
 <context>
     <name>ambertide::TemplateChoice</name>
     <message>
         <source>Start from a template</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit einer Vorlage beginnen</translation>
     </message>
     <message>
         <source>Start from a template…</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit einer Vorlage beginnen…</translation>
     </message>
 </context>
 <context>
     <name>ambertide::UndoBar</name>
     <message>
         <source>Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückgängig</translation>
     </message>
     <message>
         <source>Undo: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückgängig: %1</translation>
     </message>
 </context>
 </TS>
