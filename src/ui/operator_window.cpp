@@ -459,6 +459,8 @@ void OperatorWindow::openEditor(const std::optional<std::string>& id) {
     editor->setOnSaved([window](const std::string& saved) {
         if (window) {
             window->select(saved);
+            // Its row takes the focus, so that a screen reader reads what was just saved.
+            window->queueList->setFocus(Qt::OtherFocusReason);
         }
     });
     editor->open();
