@@ -218,6 +218,18 @@
         <source>Retry</source>
         <translation>Erneut versuchen</translation>
     </message>
+    <message>
+        <source>AUTO</source>
+        <translation>AUTOMATISCH</translation>
+    </message>
+    <message>
+        <source>SIDE</source>
+        <translation>NEBENEINANDER</translation>
+    </message>
+    <message>
+        <source>STACKED</source>
+        <translation>ÜBEREINANDER</translation>
+    </message>
 </context>
 <context>
     <name>ambertide::MessageEditor</name>

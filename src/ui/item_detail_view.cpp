@@ -44,6 +44,19 @@ std::optional<QImage> loadCard(const std::string& path) {
     return image;
 }
 
+// The layout as the detail names it, in capitals.
+QString layoutName(CardLayout layout) {
+    switch (layout) {
+    case CardLayout::Auto:
+        return ItemDetailView::tr("AUTO");
+    case CardLayout::Side:
+        return ItemDetailView::tr("SIDE");
+    case CardLayout::Stacked:
+        return ItemDetailView::tr("STACKED");
+    }
+    return {};
+}
+
 // A warning-triangle line in the warning colour; its text goes into `text`.
 QWidget* warningRow(const QString& name, QLabel*& text, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -263,7 +276,7 @@ void ItemDetailView::setItem(const QueueItem& item) {
     message->setText(qt(item.message));
     table->setText(qt(item.tableNumber));
     table->setAccessibleName(tr("Table %1").arg(qt(item.tableNumber)));
-    layout->setText(qt(std::string(toText(item.layout))).toUpper());
+    layout->setText(layoutName(item.layout));
     sent->setVisible(item.sentAt.has_value());
     sent->setText(item.sentAt ? tr("Sent %1").arg(
                                     qt(timeOfDay(*item.sentAt, QTimeZone::systemTimeZone(), false)))

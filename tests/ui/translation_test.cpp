@@ -59,6 +59,7 @@ TEST_F(GermanWindow, TheWindowReadsInGerman) {
     EXPECT_EQ(find<QAction>("newMessageAction")->text(), QStringLiteral("Neue Nachricht"));
     EXPECT_EQ(find<QAction>("settingsAction")->text(), QStringLiteral("Einstellungen"));
     EXPECT_EQ(find<QPushButton>("sendButton")->text(), QStringLiteral("Senden"));
+    EXPECT_EQ(find<QLabel>("detailLayout")->text(), QStringLiteral("AUTOMATISCH"));
     EXPECT_EQ(find<QPushButton>("sendWallButton")->accessibleName(),
               QStringLiteral("Nur an die Wide Wall senden"));
 
