@@ -72,9 +72,15 @@ SegmentedChoice::SegmentedChoice(const QStringList& options, int width, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     group->setExclusive(true);
+    // Tab enters the choice at its chosen segment and leaves it for the next control, as it does
+    // a radio group; the arrow keys move within it.
+    connect(group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        group->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
     for (int index = 0; index < options.size(); ++index) {
         auto* button = new QPushButton(options[index], this);
         button->setCheckable(true);
+        button->setFocusPolicy(Qt::ClickFocus);
         // Return in a sheet saves it, also while a segment has the focus.
         button->setAutoDefault(false);
         button->setMinimumHeight(30);

@@ -6,8 +6,10 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -76,6 +78,36 @@ TEST(SegmentedChoiceAccess, ReadsAsARadioGroupThatTheArrowKeysMoveThrough) {
     EXPECT_EQ(choice.currentIndex(), 2);
     EXPECT_EQ(checkedSegments(choice, 3), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(picked.back(), 2);
+}
+
+// A segment that cannot be chosen is passed over by the arrow keys, and Tab goes in at the chosen
+// segment and out to the next control, as with any radio group.
+TEST(SegmentedChoiceAccess, TabStopsOnceAtTheChosenSegmentAndArrowsPassOverOnesThatAreOff) {
+    QWidget sheet;
+    auto* column = new QVBoxLayout(&sheet);
+    auto* before = new QLineEdit(&sheet);
+    auto* choice = new SegmentedChoice(
+        {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}, 300, &sheet);
+    auto* after = new QLineEdit(&sheet);
+    for (QWidget* field : std::initializer_list<QWidget*>{before, choice, after}) {
+        column->addWidget(field);
+    }
+    choice->button(1)->setEnabled(false);
+    choice->setCurrentIndex(2);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), choice->button(2));
+    QTest::keyClick(choice->button(2), Qt::Key_Left);
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), choice->button(0));
+    QTest::keyClick(choice->button(0), Qt::Key_Right);
+    EXPECT_EQ(choice->currentIndex(), 2);
+    QTest::keyClick(choice->button(2), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), choice->button(2));
 }
 
 class PreviewAccess : public testing::WindowFixture {};
