@@ -49,11 +49,11 @@ qsizetype utf16Length(const std::string& text) {
 QString layoutLabel(CardLayout layout) {
     switch (layout) {
     case CardLayout::Auto:
-        return QCoreApplication::translate("ambertide::MessageEditor", "Auto");
+        return MessageEditor::tr("Auto");
     case CardLayout::Side:
-        return QCoreApplication::translate("ambertide::MessageEditor", "Side by side");
+        return MessageEditor::tr("Side by side");
     case CardLayout::Stacked:
-        return QCoreApplication::translate("ambertide::MessageEditor", "Stacked");
+        return MessageEditor::tr("Stacked");
     }
     return {};
 }
@@ -76,6 +76,7 @@ std::string mimeTypeForFile(const std::string& fileName) {
 
 std::string photoTooLargeText(std::int64_t maxUploadSizeBytes) {
     const auto megabytes = std::llround(double(maxUploadSizeBytes) / 1048576.0);
+    // Named in full: lupdate does not resolve the class from this free function.
     return QCoreApplication::translate("ambertide::MessageEditor",
                                        "Photo is too large. The limit is %1 MB.")
         .arg(megabytes)

@@ -5,7 +5,6 @@
 #include "state/show_operations.hpp"
 #include "ui/brand.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -101,19 +100,14 @@ void ImportListSheet::startSave() {
 void chooseListToImport(QWidget* parent, ShowOperations& operations,
                         const std::function<void(const std::string&)>& alert) {
     const QString path = QFileDialog::getOpenFileName(
-        parent,
-        QCoreApplication::translate("ambertide::ImportListSheet", "Import a list of messages"),
-        QDir::homePath(),
-        QCoreApplication::translate("ambertide::ImportListSheet",
-                                    "Message lists (*.csv *.txt);;All files (*)"));
+        parent, ImportListSheet::tr("Import a list of messages"), QDir::homePath(),
+        ImportListSheet::tr("Message lists (*.csv *.txt);;All files (*)"));
     if (path.isEmpty()) {
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        alert(QCoreApplication::translate("ambertide::ImportListSheet",
-                                          "Could not read the selected file.")
-                  .toStdString());
+        alert(ImportListSheet::tr("Could not read the selected file.").toStdString());
         return;
     }
     const QByteArray bytes = file.readAll();

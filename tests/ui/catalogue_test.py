@@ -2,7 +2,9 @@
 """Every text of the window has a finished translation in each catalogue: runs lupdate over the
 window's sources into a copy of the catalogue, then fails on any text the sources have and the
 catalogue lacks, any entry the sources no longer have, any translation left unfinished or empty,
-and any translation whose placeholders (%1, %n...) differ from its source's.
+any translation whose placeholders (%1, %n...) differ from its source's, and any warning of
+lupdate about a source: a class it could not resolve files texts under a context the program
+never asks for.
 
   catalogue_test.py --lupdate /usr/lib/qt6/bin/lupdate --catalogue translations/ambertide_de.ts \
       -- -no-obsolete -locations none -I src src/ui
@@ -18,6 +20,8 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 PLACEHOLDER = re.compile(r"%(?:n|L?\d{1,2})")
+# "src/ui/x.cpp:78: Qualifying with unknown namespace/class ::std"
+SOURCE_WARNING = re.compile(r"^\S+:\d+: ", re.M)
 
 
 def entries(path):
@@ -76,6 +80,9 @@ def main():
             if run.returncode != 0:
                 failures.append("lupdate failed on %s:\n%s%s" % (catalogue, run.stdout, run.stderr))
                 continue
+            failures += ["lupdate warned: " + line.strip()
+                         for line in (run.stdout + run.stderr).splitlines()
+                         if SOURCE_WARNING.match(line)]
             failures += ["%s: %s" % (catalogue, line)
                          for line in problems(entries(catalogue), entries(copy))]
     for line in failures:
