@@ -458,6 +458,10 @@
         <source>Ambertide – Clearing the wall…</source>
         <translation>Ambertide – Die Wand wird geleert…</translation>
     </message>
+    <message>
+        <source>Selected message</source>
+        <translation>Ausgewählte Nachricht</translation>
+    </message>
 </context>
 <context>
     <name>ambertide::PhonesPanel</name>

@@ -171,6 +171,7 @@ QWidget* OperatorWindow::buildDetail() {
     column->addWidget(onAir);
 
     auto* scroll = new QScrollArea(detail);
+    scroll->setAccessibleName(tr("Selected message"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "

@@ -1,5 +1,8 @@
 #include "fake_show.hpp"
 #include "ui/item_detail_view.hpp"
+#include "ui/message_editor.hpp"
+#include "ui/night_actions.hpp"
+#include "ui/phones_panel.hpp"
 #include "ui/segmented_choice.hpp"
 #include "ui_test_support.hpp"
 #include "window_fixture.hpp"
@@ -110,10 +113,10 @@ TEST(SegmentedChoiceAccess, TabStopsOnceAtTheChosenSegmentAndArrowsPassOverOnesT
     EXPECT_EQ(QApplication::focusWidget(), choice->button(2));
 }
 
-class PreviewAccess : public testing::WindowFixture {};
+class WindowAccess : public testing::WindowFixture {};
 
 // Each card preview is named for its surface, with the card's size as its description.
-TEST_F(PreviewAccess, EachCardPreviewIsNamedForItsSurface) {
+TEST_F(WindowAccess, EachCardPreviewIsNamedForItsSurface) {
     window->select(show->add("4", "Cards").id);
     struct Case {
         const char* slot;
@@ -130,6 +133,37 @@ TEST_F(PreviewAccess, EachCardPreviewIsNamedForItsSurface) {
         QAccessibleInterface* preview = accessible(area);
         EXPECT_EQ(preview->text(QAccessible::Name), c.name) << c.slot;
         EXPECT_EQ(preview->text(QAccessible::Description), c.description) << c.slot;
+    }
+}
+
+// The controls under `root` that the keyboard reaches and a screen reader could not name.
+QStringList unnamedControls(const QWidget& root) {
+    QStringList unnamed;
+    for (QWidget* control : root.findChildren<QWidget*>()) {
+        if (!control->isVisible() || !(control->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        if (accessible(control)->text(QAccessible::Name).trimmed().isEmpty()) {
+            unnamed << QString::fromLatin1(control->metaObject()->className()) + QLatin1Char('#') +
+                           control->objectName();
+        }
+    }
+    return unnamed;
+}
+
+// Every control the keyboard reaches in the window and its sheets has a name a screen reader
+// can say.
+TEST_F(WindowAccess, EveryControlTheKeyboardReachesHasAName) {
+    window->select(show->add("4", "Cards").id);
+    MessageEditor editor(*show, std::nullopt);
+    PhonesPanel phones(*show);
+    MessageList list;
+    list.messages.push_back({1, "7", "Prost", CardLayout::Auto});
+    list.refused.push_back({2, "x", "the message is empty"});
+    ImportListSheet import(*show, QStringLiteral("list.csv"), std::move(list));
+    for (QWidget* root : std::initializer_list<QWidget*>{window.get(), &editor, &phones, &import}) {
+        root->show();
+        EXPECT_EQ(unnamedControls(*root), QStringList()) << root->objectName().toStdString();
     }
 }
 
