@@ -171,6 +171,7 @@ QWidget* OperatorWindow::buildDetail() {
     column->addWidget(onAir);
 
     auto* scroll = new QScrollArea(detail);
+    scroll->setObjectName(QStringLiteral("detailScroll"));
     scroll->setAccessibleName(tr("Selected message"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -189,6 +190,15 @@ QWidget* OperatorWindow::buildDetail() {
     itemDetail->setOnEnded(
         [this](const QString& what, const std::string& id) { undoBar->offer(what, id); });
     detailStack->addWidget(itemDetail);
+    // Only the page shown sizes the panel: the buttons a message left on the hidden detail page
+    // would otherwise widen the empty page past the window, the more so in longer languages.
+    connect(detailStack, &QStackedWidget::currentChanged, this, [this](int shown) {
+        for (int page = 0; page < detailStack->count(); ++page) {
+            const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            detailStack->widget(page)->setSizePolicy(policy, policy);
+        }
+    });
+    itemDetail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     panelColumn->addWidget(detailStack);
     scroll->setWidget(panel);
     column->addWidget(scroll, 1);

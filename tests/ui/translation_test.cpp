@@ -11,6 +11,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
@@ -92,6 +96,29 @@ TEST_F(GermanWindow, TheWindowReadsInGerman) {
     const auto checks = preflightChecks({}, AppConfig{}, std::nullopt, 2);
     EXPECT_EQ(checks.back().label, "Angemeldete Handys");
     EXPECT_EQ(checks.back().detail, "2 Handys");
+}
+
+// The detail's empty page fits the window in German: the buttons on the hidden message page do not
+// widen it into a sideways scroll, before a message was selected or after the last one went.
+TEST_F(GermanWindow, TheEmptyDetailFitsTheWindowWithoutScrollingSideways) {
+    window->resize(1180, 760);
+    auto* sideways = find<QScrollArea>("detailScroll")->horizontalScrollBar();
+    const auto settledEmpty = [&] {
+        return QTest::qWaitFor([&] {
+            return find<QStackedWidget>("detailStack")->currentWidget() == find("emptyState");
+        });
+    };
+    ASSERT_TRUE(settledEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sideways->isVisible());
+
+    const QueueItem item = show->add("4", "Hallo");
+    window->select(item.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("sendButton")->isVisible(); }));
+    show->deleteMessage(item.id);
+    ASSERT_TRUE(settledEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sideways->isVisible());
 }
 
 } // namespace
