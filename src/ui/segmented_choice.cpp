@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <mutex>
 
 namespace ambertide {
 
@@ -52,7 +53,7 @@ QAccessibleInterface* segmentedChoiceAccessible(const QString& className, QObjec
         qobject_cast<SegmentedChoice*>(object->parent())) {
         return new SegmentAccessible(static_cast<QPushButton*>(object));
     }
-    if (className == QLatin1String("ambertide::SegmentedChoice")) {
+    if (className == QLatin1String(SegmentedChoice::staticMetaObject.className())) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     }
     return nullptr;
@@ -62,11 +63,8 @@ QAccessibleInterface* segmentedChoiceAccessible(const QString& className, QObjec
 
 SegmentedChoice::SegmentedChoice(const QStringList& options, int width, QWidget* parent)
     : QWidget(parent), group(new QButtonGroup(this)) {
-    static const bool accessibleSegments = [] {
-        QAccessible::installFactory(segmentedChoiceAccessible);
-        return true;
-    }();
-    (void)accessibleSegments;
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(segmentedChoiceAccessible); });
     setFixedWidth(width);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
