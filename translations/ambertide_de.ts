@@ -2,6 +2,382 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>OperatorWindow</name>
+    <message numerus="yes">
+        <source>%n new</source>
+        <translation>
+            <numerusform>%n neu</numerusform>
+            <numerusform>%n neue</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new phone messages</source>
+        <translation>
+            <numerusform>%n neue Nachricht von Handys</numerusform>
+            <numerusform>%n neue Nachrichten von Handys</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>QueueRowView</name>
+    <message>
+        <source>Flagged: %1</source>
+        <translation>Markiert: %1</translation>
+    </message>
+    <message>
+        <source>On air</source>
+        <translation>Auf Sendung</translation>
+    </message>
+    <message>
+        <source>Up next</source>
+        <translation>Als Nächstes</translation>
+    </message>
+    <message>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Table %1, %2: %3</source>
+        <translation>Tisch %1, %2: %3</translation>
+    </message>
+</context>
+<context>
+    <name>RelativeTime</name>
+    <message>
+        <source>just now</source>
+        <translation>gerade eben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>vor %n Min.</numerusform>
+            <numerusform>vor %n Min.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h ago</source>
+        <translation>
+            <numerusform>vor %n Std.</numerusform>
+            <numerusform>vor %n Std.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Wide wall width</source>
+        <translation>Breite der Wide Wall</translation>
+    </message>
+    <message>
+        <source>Wide wall height</source>
+        <translation>Höhe der Wide Wall</translation>
+    </message>
+    <message>
+        <source>Wide wall Layer</source>
+        <translation>Layer der Wide Wall</translation>
+    </message>
+    <message>
+        <source>Wide wall Slots</source>
+        <translation>Slots der Wide Wall</translation>
+    </message>
+    <message>
+        <source>Wide wall Count</source>
+        <translation>Anzahl der Wide Wall</translation>
+    </message>
+    <message>
+        <source>Wide wall Clear</source>
+        <translation>Leer-Clip der Wide Wall</translation>
+    </message>
+    <message>
+        <source>4K screens Layer</source>
+        <translation>Layer der 4K-Bildschirme</translation>
+    </message>
+    <message>
+        <source>4K screens Slots</source>
+        <translation>Slots der 4K-Bildschirme</translation>
+    </message>
+    <message>
+        <source>4K screens Count</source>
+        <translation>Anzahl der 4K-Bildschirme</translation>
+    </message>
+    <message>
+        <source>4K screens Clear</source>
+        <translation>Leer-Clip der 4K-Bildschirme</translation>
+    </message>
+    <message>
+        <source>Text color</source>
+        <translation>Textfarbe</translation>
+    </message>
+    <message>
+        <source>Outline</source>
+        <translation>Kontur</translation>
+    </message>
+    <message>
+        <source>Smallest letters (px)</source>
+        <translation>Kleinste Buchstaben (px)</translation>
+    </message>
+    <message>
+        <source>Fade (ms)</source>
+        <translation>Überblendung (ms)</translation>
+    </message>
+    <message>
+        <source>Auto clear (s)</source>
+        <translation>Automatisch leeren (s)</translation>
+    </message>
+    <message>
+        <source>Queue order</source>
+        <translation>Reihenfolge der Warteschlange</translation>
+    </message>
+    <message>
+        <source>Flagged words</source>
+        <translation>Markierte Wörter</translation>
+    </message>
+    <message>
+        <source>Autoplay gap (ms)</source>
+        <translation>Autoplay-Pause (ms)</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>REST port</source>
+        <translation>REST-Port</translation>
+    </message>
+    <message>
+        <source>Staff PIN</source>
+        <translation>Personal-PIN</translation>
+    </message>
+    <message>
+        <source>Max upload (MB)</source>
+        <translation>Max. Upload (MB)</translation>
+    </message>
+    <message>
+        <source>LAN port</source>
+        <translation>LAN-Port</translation>
+    </message>
+    <message>
+        <source>Newest first</source>
+        <translation>Neueste zuerst</translation>
+    </message>
+    <message>
+        <source>Oldest first</source>
+        <translation>Älteste zuerst</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Resolume&apos;s webserver must be enabled under Preferences &gt; Webserver.</source>
+        <translation>Der Webserver von Resolume muss unter Preferences &gt; Webserver eingeschaltet sein.</translation>
+    </message>
+    <message>
+        <source>Before doors open</source>
+        <translation>Vor dem Einlass</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Layer</source>
+        <translation>Layer</translation>
+    </message>
+    <message>
+        <source>Slots</source>
+        <translation>Slots</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Anzahl</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leer-Clip</translation>
+    </message>
+    <message>
+        <source>Messages whose letters on the wall come out smaller are pointed out before they air. 0: a tenth of the wall&apos;s height.</source>
+        <translation>Nachrichten, deren Buchstaben auf der Wand kleiner ausfallen, werden vor dem Senden gekennzeichnet. 0: ein Zehntel der Wandhöhe.</translation>
+    </message>
+    <message>
+        <source>Templates, one a line</source>
+        <translation>Vorlagen, eine pro Zeile</translation>
+    </message>
+    <message>
+        <source>One template a line; ____ marks the blank the cursor goes to.</source>
+        <translation>Eine Vorlage pro Zeile; ____ markiert die Lücke, in die der Cursor springt.</translation>
+    </message>
+    <message>
+        <source>Phone messages need approval</source>
+        <translation>Nachrichten von Handys brauchen eine Freigabe</translation>
+    </message>
+    <message>
+        <source>word, another word</source>
+        <translation>Wort, noch ein Wort</translation>
+    </message>
+    <message>
+        <source>A phone message with one of these words waits for approval whatever the setting above. Separate them with commas.</source>
+        <translation>Eine Nachricht von einem Handy mit einem dieser Wörter wartet immer auf Freigabe, wie auch immer die Einstellung darüber steht. Trennen Sie die Wörter mit Kommas.</translation>
+    </message>
+    <message>
+        <source>Autoplay the queue, oldest first</source>
+        <translation>Warteschlange automatisch abspielen, älteste zuerst</translation>
+    </message>
+    <message>
+        <source>The settings were changed elsewhere while this sheet was open: the fields show the stored values, except where you typed.</source>
+        <translation>Die Einstellungen wurden anderswo geändert, während dieses Fenster offen war: Die Felder zeigen die gespeicherten Werte, außer dort, wo Sie etwas eingegeben haben.</translation>
+    </message>
+    <message>
+        <source>Enter the seconds for Auto clear (s), for example 180 or 2.5.</source>
+        <translation>Geben Sie die Sekunden für „Automatisch leeren (s)“ ein, zum Beispiel 180 oder 2.5.</translation>
+    </message>
+    <message>
+        <source>Enter a whole number for %1.</source>
+        <translation>Geben Sie für %1 eine ganze Zahl ein.</translation>
+    </message>
+    <message>
+        <source>Max upload (MB) is too large.</source>
+        <translation>Max. Upload (MB) ist zu groß.</translation>
+    </message>
+</context>
+<context>
+    <name>ShowAttention</name>
+    <message>
+        <source>New message from table %1</source>
+        <translation>Neue Nachricht von Tisch %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new phone messages</source>
+        <translation>
+            <numerusform>%n neue Nachricht von Handys</numerusform>
+            <numerusform>%n neue Nachrichten von Handys</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Needs approval: %1</source>
+        <translation>Wartet auf Freigabe: %1</translation>
+    </message>
+    <message>
+        <source>Latest, from table %1: %2</source>
+        <translation>Neueste, von Tisch %1: %2</translation>
+    </message>
+    <message>
+        <source>What the wall shows is unknown until contact returns.</source>
+        <translation>Was die Wand zeigt, ist unbekannt, bis der Kontakt zurückkehrt.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBadge</name>
+    <message>
+        <source>queued</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation>live</translation>
+    </message>
+    <message>
+        <source>canceled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>expired</source>
+        <translation>abgelaufen</translation>
+    </message>
+    <message>
+        <source>deleted</source>
+        <translation>gelöscht</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>held</source>
+        <translation>zurückgehalten</translation>
+    </message>
+    <message>
+        <source>Status: %1</source>
+        <translation>Status: %1</translation>
+    </message>
+</context>
+<context>
+    <name>StatusTexts</name>
+    <message>
+        <source>connecting</source>
+        <translation>verbindet</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <source>unreachable</source>
+        <translation>nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>invalid</source>
+        <translation>ungültig</translation>
+    </message>
+    <message>
+        <source>Resolume: not contacted yet</source>
+        <translation>Resolume: noch nicht erreicht</translation>
+    </message>
+    <message>
+        <source>Resolume: %1</source>
+        <translation>Resolume: %1</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>nichts</translation>
+    </message>
+    <message>
+        <source>card</source>
+        <translation>Karte</translation>
+    </message>
+    <message>
+        <source>other clip</source>
+        <translation>anderer Clip</translation>
+    </message>
+    <message>
+        <source>clear</source>
+        <translation>leer</translation>
+    </message>
+    <message>
+        <source>Wall: %1</source>
+        <translation>Wand: %1</translation>
+    </message>
+    <message>
+        <source>4K: %1</source>
+        <translation>4K: %1</translation>
+    </message>
+    <message>
+        <source> · Table %1: “%2”</source>
+        <translation> · Tisch %1: „%2“</translation>
+    </message>
+    <message>
+        <source>Long message: letters on the wall are %1 px tall</source>
+        <translation>Lange Nachricht: Die Buchstaben auf der Wand sind %1 px hoch</translation>
+    </message>
+    <message>
+        <source>Autoplay stopped: %1</source>
+        <translation>Autoplay gestoppt: %1</translation>
+    </message>
+    <message>
+        <source>Autoplay held</source>
+        <translation>Autoplay angehalten</translation>
+    </message>
+    <message>
+        <source>Autoplay on</source>
+        <translation>Autoplay an</translation>
+    </message>
+    <message>
+        <source>Autoplay: next in %1</source>
+        <translation>Autoplay: nächste in %1</translation>
+    </message>
+</context>
+<context>
     <name>ambertide::AutoplayControls</name>
     <message>
         <source>Hold</source>
@@ -567,17 +943,6 @@
     <message>
         <source>%1 phones</source>
         <translation>%1 Handys</translation>
-    </message>
-</context>
-<context>
-    <name>ambertide::ResolumeStatusBar</name>
-    <message>
-        <source>Wall: %1</source>
-        <translation>Wand: %1</translation>
-    </message>
-    <message>
-        <source>4K: %1</source>
-        <translation>4K: %1</translation>
     </message>
 </context>
 <context>

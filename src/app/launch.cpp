@@ -163,6 +163,11 @@ RunningShow openShow(const CommandLine& line, const std::string& root) {
             *failed = true;
             ::kill(::getpid(), SIGTERM);
         };
+    } else {
+        // A show with a window is ready, as one without, once phones can reach it.
+        options.onLanListening = [](std::uint16_t) {
+            ServiceNotifier::fromEnvironment().send("READY=1");
+        };
     }
     if (line.demo) {
         show.demo = std::make_shared<DemoResolume>();

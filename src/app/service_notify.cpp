@@ -77,6 +77,10 @@ watchdogInterval(const std::optional<std::string>& watchdogUsec,
     return std::chrono::microseconds(*usec);
 }
 
+std::optional<std::chrono::microseconds> watchdogFromEnvironment() {
+    return watchdogInterval(variable("WATCHDOG_USEC"), variable("WATCHDOG_PID"), ::getpid());
+}
+
 std::string serviceStatus(const ShowSnapshot& snapshot, std::optional<std::uint16_t> lanPort) {
     std::size_t queued = 0;
     std::size_t live = 0;
@@ -99,19 +103,31 @@ std::string serviceStatus(const ShowSnapshot& snapshot, std::optional<std::uint1
     return text;
 }
 
+std::chrono::microseconds heartbeatTick(std::optional<std::chrono::microseconds> watchdog) {
+    using namespace std::chrono;
+    return std::min<microseconds>(
+        seconds(2), watchdog ? std::max<microseconds>(*watchdog / 2, milliseconds(1)) : seconds(2));
+}
+
+std::string heartbeatMessage(bool watchdog, std::string now, std::string& shown) {
+    std::string message = watchdog ? "WATCHDOG=1" : "";
+    if (now != shown) {
+        message += (message.empty() ? "STATUS=" : "\nSTATUS=") + now;
+        shown = std::move(now);
+    }
+    return message;
+}
+
 int waitForStop(const sigset_t& stopSignals, const ServiceNotifier& notifier,
                 const std::function<std::string()>& status) {
     using namespace std::chrono;
-    const auto watchdog =
-        watchdogInterval(variable("WATCHDOG_USEC"), variable("WATCHDOG_PID"), ::getpid());
+    const auto watchdog = watchdogFromEnvironment();
     if (!notifier.active()) {
         int received = 0;
         sigwait(&stopSignals, &received);
         return received;
     }
-    // The status line is refreshed every two seconds, more often when the watchdog asks.
-    const microseconds tick = std::min<microseconds>(
-        seconds(2), watchdog ? std::max<microseconds>(*watchdog / 2, milliseconds(1)) : seconds(2));
+    const microseconds tick = heartbeatTick(watchdog);
     std::string shown;
     for (;;) {
         const auto wait = duration_cast<nanoseconds>(tick);
@@ -121,12 +137,8 @@ int waitForStop(const sigset_t& stopSignals, const ServiceNotifier& notifier,
         if (received > 0) {
             return received;
         }
-        std::string message = watchdog ? "WATCHDOG=1" : "";
-        if (std::string now = status(); now != shown) {
-            message += (message.empty() ? "STATUS=" : "\nSTATUS=") + now;
-            shown = std::move(now);
-        }
-        if (!message.empty()) {
+        if (const std::string message = heartbeatMessage(watchdog.has_value(), status(), shown);
+            !message.empty()) {
             notifier.send(message);
         }
     }

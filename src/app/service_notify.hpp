@@ -38,8 +38,18 @@ std::optional<std::chrono::microseconds>
 watchdogInterval(const std::optional<std::string>& watchdogUsec,
                  const std::optional<std::string>& watchdogPid, pid_t self);
 
+// The watchdog's interval for this process, from its variables in the environment.
+std::optional<std::chrono::microseconds> watchdogFromEnvironment();
+
 // The unit's status line: "Resolume connected · 3 queued · 1 live · LAN :41238".
 std::string serviceStatus(const ShowSnapshot& snapshot, std::optional<std::uint16_t> lanPort);
+
+// How often a running show tells the service manager it is alive and how it is doing: every two
+// seconds, or at half the watchdog's interval when that is shorter.
+std::chrono::microseconds heartbeatTick(std::optional<std::chrono::microseconds> watchdog);
+// One beat: "WATCHDOG=1" with the watchdog on, and "STATUS=" + `now` when it reads differently
+// from `shown`, which it then becomes; empty when there is nothing to send.
+std::string heartbeatMessage(bool watchdog, std::string now, std::string& shown);
 
 // Waits on the calling thread for one of `stopSignals` (blocked in every thread) and returns it.
 // Meanwhile, under a service manager, it sends the watchdog's keep-alive at half its interval

@@ -11,7 +11,9 @@
 #include "ui/on_air_texts.hpp"
 #include "ui/phones_panel.hpp"
 #include "ui/queue_row_view.hpp"
+#include "ui/row_thumbnails.hpp"
 #include "ui/settings_view.hpp"
+#include "ui/show_attention.hpp"
 #include "ui/shown_tonight_view.hpp"
 #include "ui/side_views.hpp"
 #include "ui/surface_controls.hpp"
@@ -31,6 +33,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -42,6 +45,8 @@ namespace ambertide {
 namespace {
 
 constexpr int ID_ROLE = Qt::UserRole;
+// How long the active window shows new phone messages highlighted before they count as seen.
+constexpr std::chrono::milliseconds SEEN_AFTER{4000};
 
 const QueueItem* findItem(const ShowSnapshot& snapshot, const std::string& id) {
     auto found = std::find_if(snapshot.items.begin(), snapshot.items.end(),
@@ -60,7 +65,8 @@ bool isGoKey(const QEvent& event) {
 } // namespace
 
 OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, QWidget* parent)
-    : QMainWindow(parent), operations(std::move(showOperations)) {
+    : QMainWindow(parent), operations(std::move(showOperations)),
+      attention(std::make_unique<ShowAttention>(std::make_unique<SessionBusNotifier>())) {
     setObjectName(QStringLiteral("operatorWindow"));
     setWindowTitle(QStringLiteral("Ambertide"));
 
@@ -75,6 +81,15 @@ OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, Q
     splitter->setSizes({320, 760});
     setCentralWidget(splitter);
     buildActions();
+    auto* ageTicker = new QTimer(this);
+    ageTicker->setInterval(60 * 1000);
+    connect(ageTicker, &QTimer::timeout, this,
+            [this] { refreshAges(QDateTime::currentDateTime()); });
+    ageTicker->start();
+    seenTimer = new QTimer(this);
+    seenTimer->setSingleShot(true);
+    seenTimer->setInterval(SEEN_AFTER);
+    connect(seenTimer, &QTimer::timeout, this, [this] { markNewMessagesSeen(); });
     resize(1180, 760);
 
     // The change signal may fire on any thread; the redraw always runs on the main thread.
@@ -99,6 +114,18 @@ OperatorWindow::~OperatorWindow() {
 }
 
 QWidget* OperatorWindow::buildSidebar() {
+    thumbnails = new RowThumbnails(
+        *operations,
+        [this](const std::string& assetId, const QPixmap& thumbnail) {
+            for (int row = 0; row < queueList->count(); ++row) {
+                auto* view =
+                    dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)));
+                if (view && view->item().photoAssetId == assetId) {
+                    view->setThumbnail(thumbnail);
+                }
+            }
+        },
+        this);
     auto* sidebar = new QWidget(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setAccessibleName(QStringLiteral("Ambertide"));
@@ -109,6 +136,11 @@ QWidget* OperatorWindow::buildSidebar() {
     column->setSpacing(0);
     header = new OperatorHeader(sidebar);
     column->addWidget(header);
+    unseenBadge = brandLabel(QString(), Brand::font(12, QFont::Bold), Brand::lavender(), sidebar);
+    unseenBadge->setObjectName(QStringLiteral("newMessagesBadge"));
+    unseenBadge->setContentsMargins(16, 6, 16, 0);
+    unseenBadge->hide();
+    column->addWidget(unseenBadge);
 
     queueStack = new QStackedWidget(sidebar);
     queueStack->setObjectName(QStringLiteral("queueStack"));
@@ -146,6 +178,8 @@ QWidget* OperatorWindow::buildSidebar() {
             [this](QListWidgetItem* current, QListWidgetItem*) {
                 if (current) {
                     selected = current->data(ID_ROLE).toString().toStdString();
+                    attention->markSeen(*selected);
+                    showUnseen();
                 }
                 for (int row = 0; row < queueList->count(); ++row) {
                     auto* item = queueList->item(row);
@@ -321,10 +355,16 @@ void OperatorWindow::keyPressEvent(QKeyEvent* event) {
 
 void OperatorWindow::refresh() {
     const ShowSnapshot snapshot = operations->snapshot();
+    attention->observe(snapshot, isActiveWindow());
     header->showStatus(snapshot.status);
-    statusBar->showStatus(snapshot.status);
+    statusBar->showStatus(snapshot);
     clearBoth->setEnabled(snapshot.activeItemId.has_value());
     onAir->showSnapshot(snapshot);
+    // A change made from the command line or the VJ's page shows in an open settings sheet.
+    if (auto* openSettings =
+            dynamic_cast<SettingsView*>(findChild<QDialog*>(QStringLiteral("settingsView")))) {
+        openSettings->showStored(snapshot.config);
+    }
     shownTonight->refresh();
     // After the first messages were shown, an empty queue is no fresh start.
     emptyQueue->setText(shownTonight->items().empty()
@@ -334,6 +374,7 @@ void OperatorWindow::refresh() {
     testCard->setEnabled(!snapshot.activeItemId.has_value());
     rebuildQueue();
     showDetail();
+    showUnseen();
 }
 
 void OperatorWindow::rebuildQueue() {
@@ -353,6 +394,10 @@ void OperatorWindow::rebuildQueue() {
             const bool isSelected = selected == item.id;
             auto* row = new QueueRowView(item, isSelected, next && next->id == item.id);
             entry->setData(Qt::AccessibleTextRole, row->summary());
+            if (const auto thumbnail =
+                    item.photoAssetId ? thumbnails->find(*item.photoAssetId) : std::nullopt) {
+                row->setThumbnail(*thumbnail);
+            }
             queueList->setItemWidget(entry, row);
             if (isSelected) {
                 queueList->setCurrentItem(entry);
@@ -441,8 +486,67 @@ void OperatorWindow::showDetail() {
 
 void OperatorWindow::select(const std::string& id) {
     selected = id;
+    attention->markSeen(id);
     rebuildQueue();
     showDetail();
+    showUnseen();
+}
+
+void OperatorWindow::focusSelectedRow() {
+    if (QListWidgetItem* current = queueList->currentItem()) {
+        queueList->scrollToItem(current);
+        queueList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void OperatorWindow::setDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier) {
+    attention->setNotifier(std::move(notifier));
+}
+
+void OperatorWindow::markNewMessagesSeen() {
+    attention->markAllSeen();
+    showUnseen();
+}
+
+void OperatorWindow::setSeenAfter(std::chrono::milliseconds delay) {
+    seenTimer->setInterval(delay);
+}
+
+void OperatorWindow::showUnseen() {
+    const std::size_t count = attention->unseenCount();
+    unseenBadge->setText(
+        QCoreApplication::translate("OperatorWindow", "%n new", nullptr, int(count)));
+    unseenBadge->setAccessibleName(QCoreApplication::translate(
+        "OperatorWindow", "%n new phone messages", nullptr, int(count)));
+    unseenBadge->setVisible(count > 0);
+    for (int row = 0; row < queueList->count(); ++row) {
+        if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)))) {
+            view->setFresh(attention->isUnseen(view->item().id));
+        }
+    }
+    if (count > 0 && isActiveWindow() && !seenTimer->isActive()) {
+        seenTimer->start();
+    }
+}
+
+void OperatorWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        // Seen once the operator has had the window in front for a moment.
+        if (isActiveWindow()) {
+            showUnseen();
+        } else {
+            seenTimer->stop();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void OperatorWindow::refreshAges(const QDateTime& now) {
+    for (int row = 0; row < queueList->count(); ++row) {
+        if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)))) {
+            view->showAge(now);
+        }
+    }
 }
 
 void OperatorWindow::showAlert(const std::string& text) {
@@ -470,8 +574,7 @@ void OperatorWindow::openEditor(const std::optional<std::string>& id) {
     editor->setOnSaved([window](const std::string& saved) {
         if (window) {
             window->select(saved);
-            // Its row takes the focus, so that a screen reader reads what was just saved.
-            window->queueList->setFocus(Qt::OtherFocusReason);
+            window->focusSelectedRow();
         }
     });
     editor->open();
@@ -524,6 +627,7 @@ void OperatorWindow::stopBackgroundCalls() {
     itemDetail->stopBackgroundCalls();
     onAir->stopBackgroundCalls();
     shownTonight->stopBackgroundCalls();
+    thumbnails->stopBackgroundCalls();
     undoBar->stopBackgroundCalls();
     autoplayControls->stopBackgroundCalls();
 }

@@ -7,15 +7,18 @@
 #include "ui/background_calls.hpp"
 
 #include <QMainWindow>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
 class QAction;
+class QDateTime;
 class QLabel;
 class QListWidget;
 class QMessageBox;
 class QStackedWidget;
+class QTimer;
 
 namespace ambertide {
 
@@ -27,6 +30,9 @@ class ShownTonightView;
 class UndoBar;
 class OperatorHeader;
 class ResolumeStatusBar;
+class DesktopNotifier;
+class RowThumbnails;
+class ShowAttention;
 class ShowOperations;
 
 class OperatorWindow : public QMainWindow {
@@ -43,6 +49,15 @@ public:
     const std::optional<std::string>& selection() const { return selected; }
     OnAirPanel& onAirPanel() const { return *onAir; }
     void select(const std::string& id);
+    // Says again how long ago each row's message came in; done every minute, without rebuilding
+    // the list.
+    void refreshAges(const QDateTime& now);
+    // Where new phone messages and an outage are told while the window is not the active one.
+    void setDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier);
+    // The new phone messages count as seen, as they do a moment after the window is active.
+    void markNewMessagesSeen();
+    // How long that moment is.
+    void setSeenAfter(std::chrono::milliseconds delay);
     // Shows an alert titled with the text and one "OK" button.
     void showAlert(const std::string& text);
     // `id` absent: a new message.
@@ -58,6 +73,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // With an item on air, asks whether to clear the wall first (or to leave it on air).
     void closeEvent(QCloseEvent* event) override;
 
@@ -79,6 +95,10 @@ private:
     void clearAndQuit();
     void showClearing(bool clearing);
     void fitRows();
+    // Keyboard and screen reader go to the selected row, scrolled into view.
+    void focusSelectedRow();
+    // The "3 new" badge and the rows' highlight, from what is still unseen.
+    void showUnseen();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The tooltip of what lies under this point of the queue list, empty when none.
     QString rowToolTip(const QPoint& viewportPos) const;
@@ -92,6 +112,10 @@ private:
     ItemDetailView* itemDetail = nullptr;
     OnAirPanel* onAir = nullptr;
     ShownTonightView* shownTonight = nullptr;
+    RowThumbnails* thumbnails = nullptr;
+    std::unique_ptr<ShowAttention> attention;
+    QLabel* unseenBadge = nullptr;
+    QTimer* seenTimer = nullptr;
     UndoBar* undoBar = nullptr;
     QLabel* emptyQueue = nullptr;
     ResolumeStatusBar* statusBar = nullptr;

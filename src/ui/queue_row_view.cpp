@@ -1,7 +1,10 @@
 #include "ui/queue_row_view.hpp"
 
 #include "ui/brand.hpp"
+#include "ui/clamped_text.hpp"
+#include "ui/relative_time.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,14 +17,40 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The row's square for the photo's thumbnail.
+constexpr int PHOTO_SIDE = 40;
+
 } // namespace
 
+QString statusWord(QueueItemStatus status) {
+    switch (status) {
+    case QueueItemStatus::Queued:
+        return QCoreApplication::translate("StatusBadge", "queued");
+    case QueueItemStatus::Live:
+        return QCoreApplication::translate("StatusBadge", "live");
+    case QueueItemStatus::Canceled:
+        return QCoreApplication::translate("StatusBadge", "canceled");
+    case QueueItemStatus::Expired:
+        return QCoreApplication::translate("StatusBadge", "expired");
+    case QueueItemStatus::Deleted:
+        return QCoreApplication::translate("StatusBadge", "deleted");
+    case QueueItemStatus::Failed:
+        return QCoreApplication::translate("StatusBadge", "failed");
+    case QueueItemStatus::Held:
+        return QCoreApplication::translate("StatusBadge", "held");
+    }
+    return {};
+}
+
 StatusBadge::StatusBadge(QueueItemStatus status, QWidget* parent)
-    : QLabel(qt(std::string(toText(status))), parent), tone(color(status)) {
+    : QLabel(statusWord(status), parent), tone(color(status)) {
     setObjectName(QStringLiteral("statusBadge"));
     setFont(Brand::font(11, QFont::Bold));
     setAlignment(Qt::AlignCenter);
-    setAccessibleName(QStringLiteral("Status: ") + text());
+    setAccessibleName(QCoreApplication::translate("StatusBadge", "Status: %1").arg(text()));
+    // Every badge stands as tall as the others, whatever the row beside it.
+    setFixedHeight(sizeHint().height());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QColor StatusBadge::color(QueueItemStatus status) {
@@ -81,7 +110,8 @@ QString flaggedText(const QueueItem& item) {
     for (const std::string& word : item.flaggedWords) {
         words << qt(word);
     }
-    return QStringLiteral("Flagged: ") + words.join(QStringLiteral(", "));
+    return QCoreApplication::translate("QueueRowView", "Flagged: %1")
+        .arg(words.join(QStringLiteral(", ")));
 }
 
 QColor resolumeDotColor(ResolumeState state) {
@@ -114,24 +144,42 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, 
     if (item.status == QueueItemStatus::Live) {
         auto* dot = new Dot(8, Brand::tally(), this);
         dot->setObjectName(QStringLiteral("liveDot"));
-        dot->setToolTip(QStringLiteral("On air"));
-        dot->setAccessibleName(QStringLiteral("On air"));
+        dot->setToolTip(QCoreApplication::translate("QueueRowView", "On air"));
+        dot->setAccessibleName(QCoreApplication::translate("QueueRowView", "On air"));
         top->addWidget(dot);
     }
+    age = brandLabel(QString(), Brand::font(11), Brand::supporting(), this);
+    age->setObjectName(QStringLiteral("rowAge"));
+    top->addWidget(age);
     top->addStretch(1);
     if (isNext) {
-        auto* next = brandLabel(QStringLiteral("Up next"), Brand::font(11, QFont::Bold),
-                                Brand::lavender(), this);
+        auto* next = brandLabel(QCoreApplication::translate("QueueRowView", "Up next"),
+                                Brand::font(11, QFont::Bold), Brand::lavender(), this);
         next->setObjectName(QStringLiteral("upNextMark"));
         top->addWidget(next);
     }
-    top->addWidget(new StatusBadge(item.status, this));
+    top->addWidget(new StatusBadge(item.status, this), 0, Qt::AlignVCenter);
     column->addLayout(top);
 
-    auto* message = brandLabel(qt(item.message), Brand::font(20, QFont::DemiBold), Qt::white, this);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+    if (item.photoAssetId) {
+        // An empty square until the thumbnail is read, so the row keeps its height.
+        photo = new QLabel(this);
+        photo->setObjectName(QStringLiteral("rowPhoto"));
+        photo->setAccessibleName(QCoreApplication::translate("QueueRowView", "Photo"));
+        photo->setFixedSize(PHOTO_SIDE, PHOTO_SIDE);
+        photo->setScaledContents(true);
+        photo->setStyleSheet(
+            QStringLiteral("background: rgba(255, 255, 255, 20); border-radius: 6px;"));
+        body->addWidget(photo, 0, Qt::AlignTop);
+    }
+    // Two lines at most, so a long message does not push the rest of the queue away.
+    auto* message = new ClampedText(qt(item.message), 2, Qt::white, this);
     message->setObjectName(QStringLiteral("rowMessage"));
-    message->setWordWrap(true);
-    column->addWidget(message);
+    message->setFont(Brand::font(20, QFont::DemiBold));
+    body->addWidget(message, 1);
+    column->addLayout(body);
 
     if (!item.flaggedWords.empty()) {
         auto* flagged =
@@ -146,6 +194,7 @@ QueueRowView::QueueRowView(const QueueItem& item, bool isSelected, bool isNext, 
         error->setWordWrap(true);
         column->addWidget(error);
     }
+    showAge(QDateTime::currentDateTime());
 }
 
 void QueueRowView::setSelected(bool value) {
@@ -155,9 +204,26 @@ void QueueRowView::setSelected(bool value) {
     }
 }
 
+void QueueRowView::setThumbnail(const QPixmap& thumbnail) {
+    if (photo) {
+        photo->setPixmap(thumbnail);
+    }
+}
+
+void QueueRowView::setFresh(bool value) {
+    if (fresh != value) {
+        fresh = value;
+        update();
+    }
+}
+
+void QueueRowView::showAge(const QDateTime& now) {
+    age->setText(relativeTime(shown.createdAt, now));
+}
+
 QString QueueRowView::summary() const {
-    QString text = QStringLiteral("Table ") + qt(shown.tableNumber) + QStringLiteral(", ") +
-                   qt(std::string(toText(shown.status))) + QStringLiteral(": ") + qt(shown.message);
+    QString text = QCoreApplication::translate("QueueRowView", "Table %1, %2: %3")
+                       .arg(qt(shown.tableNumber), statusWord(shown.status), qt(shown.message));
     if (!shown.flaggedWords.empty()) {
         text += QStringLiteral(". ") + flaggedText(shown);
     }
@@ -174,6 +240,11 @@ void QueueRowView::paintEvent(QPaintEvent*) {
     if (selected) {
         look.tintOpacity = 0.9;
         look.border = Brand::magenta();
+    } else if (fresh) {
+        look.border = Brand::lavender();
+        look.tintOpacity = 0.3;
+        look.glow = Brand::alpha(Brand::lavender(), 0.6);
+        look.glowRadius = 4;
     }
     const QRectF body = QRectF(rect()).adjusted(4, 4, -4, -4);
     paintBrandPanel(painter, body, look);

@@ -4,6 +4,7 @@
 
 #include "core/records.hpp"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QWidget>
 
@@ -38,6 +39,9 @@ private:
     QColor fill;
 };
 
+// The status word, as the badge shows it.
+QString statusWord(QueueItemStatus status);
+
 // "Flagged: " and the item's flagged words, for its row and its detail.
 QString flaggedText(const QueueItem& item);
 
@@ -55,6 +59,13 @@ public:
     void setSelected(bool value);
     // Read by screen readers for the whole row.
     QString summary() const;
+    // The photo's thumbnail, for a row whose item has a photo.
+    void setThumbnail(const QPixmap& thumbnail);
+    // "2 min ago" from the item's creation to `now`.
+    void showAge(const QDateTime& now);
+    // A phone message the operator has yet to notice stands out until seen.
+    void setFresh(bool value);
+    bool isFresh() const { return fresh; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +73,9 @@ protected:
 private:
     QueueItem shown;
     bool selected;
+    bool fresh = false;
+    QLabel* age = nullptr;
+    QLabel* photo = nullptr;
 };
 
 } // namespace ambertide

@@ -8,6 +8,7 @@
 #include "ui/segmented_choice.hpp"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,29 +36,29 @@ struct PatchKey {
     const char* caption;
 };
 constexpr std::array<PatchKey, 23> PATCH_KEYS{{
-    {"wallWidth", true, "Wide wall width"},
-    {"wallHeight", true, "Wide wall height"},
-    {"wallLayer", true, "Wide wall Layer"},
-    {"wallStartSlot", true, "Wide wall Slots"},
-    {"wallClipCount", true, "Wide wall Count"},
-    {"wallClearClip", true, "Wide wall Clear"},
-    {"screenLayer", true, "4K screens Layer"},
-    {"screenStartSlot", true, "4K screens Slots"},
-    {"screenClipCount", true, "4K screens Count"},
-    {"screenClearClip", true, "4K screens Clear"},
-    {"textColor", false, "Text color"},
-    {"textOutline", false, "Outline"},
-    {"minWallLetterHeight", true, "Smallest letters (px)"},
-    {"fadeDurationMs", true, "Fade (ms)"},
-    {"autoClearAfterMs", true, "Auto clear (ms)"},
-    {"queueOrdering", false, "Queue order"},
-    {"flaggedWords", false, "Flagged words"},
-    {"autoplayGapMs", true, "Autoplay gap (ms)"},
-    {"resolumeHost", false, "Host"},
-    {"resolumeRestPort", true, "REST port"},
-    {"pin", false, "Staff PIN"},
-    {"maxUploadSizeBytes", true, "Max upload (MB)"},
-    {"lanPort", true, "LAN port"},
+    {"wallWidth", true, QT_TRANSLATE_NOOP("SettingsView", "Wide wall width")},
+    {"wallHeight", true, QT_TRANSLATE_NOOP("SettingsView", "Wide wall height")},
+    {"wallLayer", true, QT_TRANSLATE_NOOP("SettingsView", "Wide wall Layer")},
+    {"wallStartSlot", true, QT_TRANSLATE_NOOP("SettingsView", "Wide wall Slots")},
+    {"wallClipCount", true, QT_TRANSLATE_NOOP("SettingsView", "Wide wall Count")},
+    {"wallClearClip", true, QT_TRANSLATE_NOOP("SettingsView", "Wide wall Clear")},
+    {"screenLayer", true, QT_TRANSLATE_NOOP("SettingsView", "4K screens Layer")},
+    {"screenStartSlot", true, QT_TRANSLATE_NOOP("SettingsView", "4K screens Slots")},
+    {"screenClipCount", true, QT_TRANSLATE_NOOP("SettingsView", "4K screens Count")},
+    {"screenClearClip", true, QT_TRANSLATE_NOOP("SettingsView", "4K screens Clear")},
+    {"textColor", false, QT_TRANSLATE_NOOP("SettingsView", "Text color")},
+    {"textOutline", false, QT_TRANSLATE_NOOP("SettingsView", "Outline")},
+    {"minWallLetterHeight", true, QT_TRANSLATE_NOOP("SettingsView", "Smallest letters (px)")},
+    {"fadeDurationMs", true, QT_TRANSLATE_NOOP("SettingsView", "Fade (ms)")},
+    {"autoClearAfterMs", true, QT_TRANSLATE_NOOP("SettingsView", "Auto clear (s)")},
+    {"queueOrdering", false, QT_TRANSLATE_NOOP("SettingsView", "Queue order")},
+    {"flaggedWords", false, QT_TRANSLATE_NOOP("SettingsView", "Flagged words")},
+    {"autoplayGapMs", true, QT_TRANSLATE_NOOP("SettingsView", "Autoplay gap (ms)")},
+    {"resolumeHost", false, QT_TRANSLATE_NOOP("SettingsView", "Host")},
+    {"resolumeRestPort", true, QT_TRANSLATE_NOOP("SettingsView", "REST port")},
+    {"pin", false, QT_TRANSLATE_NOOP("SettingsView", "Staff PIN")},
+    {"maxUploadSizeBytes", true, QT_TRANSLATE_NOOP("SettingsView", "Max upload (MB)")},
+    {"lanPort", true, QT_TRANSLATE_NOOP("SettingsView", "LAN port")},
 }};
 
 std::optional<std::int64_t> parseInteger(const std::string& text) {
@@ -74,6 +75,74 @@ QString number(std::int64_t value) {
     return QString::number(value);
 }
 
+// Stored milliseconds as seconds: "180", or "1.5" for a stored time that is no whole second, so
+// saving it unchanged sends the same milliseconds back.
+QString secondsText(std::int64_t ms) {
+    QString text = number(ms / 1000);
+    if (const std::int64_t rest = ms % 1000; rest != 0) {
+        QString fraction = QString::number(rest < 0 ? -rest : rest).rightJustified(3, u'0');
+        while (fraction.endsWith(u'0')) {
+            fraction.chop(1);
+        }
+        text += u'.' + fraction;
+    }
+    return text;
+}
+
+// Seconds typed with at most three decimals ("." or ",") as milliseconds; none when not a number
+// of seconds or too large to store.
+std::optional<std::int64_t> secondsToMs(const std::string& text) {
+    const auto point = text.find_first_of(".,");
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (fraction.size() > 3 || (point != std::string::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    const auto seconds = parseInteger(whole.empty() && !fraction.empty() ? "0" : whole);
+    const auto thousandths = parseInteger(fraction.append(3 - fraction.size(), '0'));
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 1000 - 1;
+    if (!seconds || !thousandths || *seconds < 0 || *seconds > largest) {
+        return std::nullopt;
+    }
+    return *seconds * 1000 + *thousandths;
+}
+
+// The text each field shows for the configuration.
+std::map<std::string, QString> fieldTexts(const AppConfig& config) {
+    QStringList words;
+    for (const std::string& word : config.flaggedWords) {
+        words << QString::fromStdString(word);
+    }
+    return {
+        {"wallWidth", number(config.wallWidth)},
+        {"wallHeight", number(config.wallHeight)},
+        {"wallLayer", number(config.wallLayer)},
+        {"wallStartSlot", number(config.wallStartSlot)},
+        {"wallClipCount", number(config.wallClipCount)},
+        {"wallClearClip", number(config.wallClearClip)},
+        {"screenLayer", number(config.screenLayer)},
+        {"screenStartSlot", number(config.screenStartSlot)},
+        {"screenClipCount", number(config.screenClipCount)},
+        {"screenClearClip", number(config.screenClearClip)},
+        {"textColor", QString::fromStdString(config.textColor)},
+        {"minWallLetterHeight", number(config.minWallLetterHeight)},
+        {"fadeDurationMs", number(config.fadeDurationMs)},
+        // Shown in seconds; stored, as everywhere else, in milliseconds.
+        {"autoClearAfterMs", secondsText(config.autoClearAfterMs)},
+        {"autoplayGapMs", number(config.autoplayGapMs)},
+        {"flaggedWords", words.join(QStringLiteral(", "))},
+        {"resolumeHost", QString::fromStdString(config.resolumeHost)},
+        {"resolumeRestPort", number(config.resolumeRestPort)},
+        {"pin", QString::fromStdString(config.pin)},
+        {"maxUploadSizeBytes", number(config.maxUploadSizeBytes / MEGABYTE)},
+        {"lanPort", number(config.lanPort)},
+    };
+}
+
+std::string settingsText(const char* text) {
+    return QCoreApplication::translate("SettingsView", text).toStdString();
+}
+
 QString outlineLabel(TextOutline outline) {
     const std::string_view text = toText(outline);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -82,9 +151,9 @@ QString outlineLabel(TextOutline outline) {
 QString orderingLabel(QueueOrdering ordering) {
     switch (ordering) {
     case QueueOrdering::Newest:
-        return QStringLiteral("Newest first");
+        return QCoreApplication::translate("SettingsView", "Newest first");
     case QueueOrdering::Oldest:
-        return QStringLiteral("Oldest first");
+        return QCoreApplication::translate("SettingsView", "Oldest first");
     }
     return {};
 }
@@ -103,7 +172,8 @@ nlohmann::json wordList(const QString& text) {
 } // namespace
 
 SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
-    : BrandSheet(QStringLiteral("Settings"), parent), operations(showOperations) {
+    : BrandSheet(QCoreApplication::translate("SettingsView", "Settings"), parent),
+      operations(showOperations) {
     setObjectName(QStringLiteral("settingsView"));
     setFixedWidth(640);
     setMaximumHeight(720);
@@ -151,21 +221,24 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
         static_cast<QFormLayout*>(panel->layout())->addRow(note);
     };
 
-    QWidget* resolume = section(QStringLiteral("Resolume"));
-    addRow(resolume, QStringLiteral("Host"),
+    QWidget* resolume = section("Resolume");
+    addRow(resolume, QCoreApplication::translate("SettingsView", "Host"),
            field("resolumeHost", QStringLiteral("127.0.0.1"), 220));
-    addRow(resolume, QStringLiteral("REST port"),
+    addRow(resolume, QCoreApplication::translate("SettingsView", "REST port"),
            field("resolumeRestPort", QStringLiteral("8080"), 120));
-    addNote(resolume,
-            QStringLiteral("Resolume's webserver must be enabled under Preferences > Webserver."));
+    addNote(resolume, QCoreApplication::translate(
+                          "SettingsView",
+                          "Resolume's webserver must be enabled under Preferences > Webserver."));
     preflight = new QLabel(resolume);
     preflight->setObjectName(QStringLiteral("preflightList"));
-    preflight->setAccessibleName(QStringLiteral("Before doors open"));
+    preflight->setAccessibleName(QCoreApplication::translate("SettingsView", "Before doors open"));
     preflight->setWordWrap(true);
     preflight->setFont(Brand::font(13));
     preflight->setTextFormat(Qt::PlainText);
     static_cast<QFormLayout*>(resolume->layout())
-        ->addRow(sheetCaption(QStringLiteral("Before doors open"), resolume), preflight);
+        ->addRow(sheetCaption(QCoreApplication::translate("SettingsView", "Before doors open"),
+                              resolume),
+                 preflight);
     column->addWidget(resolume);
     auto* preflightTicker = new QTimer(this);
     preflightTicker->setInterval(1000);
@@ -173,7 +246,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     preflightTicker->start();
     showPreflight();
 
-    QWidget* wall = section(QStringLiteral("Wide wall"));
+    QWidget* wall = section("Wide wall");
     auto* size = new QWidget(wall);
     auto* sizeLine = new QHBoxLayout(size);
     sizeLine->setContentsMargins(0, 0, 0, 0);
@@ -182,72 +255,104 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     sizeLine->addWidget(new QLabel(QStringLiteral("\u00d7"), size));
     sizeLine->addWidget(field("wallHeight", QString(), 100));
     sizeLine->addStretch(1);
-    addRow(wall, QStringLiteral("Size"), size);
+    addRow(wall, QCoreApplication::translate("SettingsView", "Size"), size);
     static_cast<QFormLayout*>(wall->layout())
-        ->addRow(fieldRow(wall, {{"wallLayer", QStringLiteral("Layer")},
-                                 {"wallStartSlot", QStringLiteral("Slots")},
-                                 {"wallClipCount", QStringLiteral("Count")},
-                                 {"wallClearClip", QStringLiteral("Clear")}}));
+        ->addRow(fieldRow(
+            wall, {{"wallLayer", QCoreApplication::translate("SettingsView", "Layer")},
+                   {"wallStartSlot", QCoreApplication::translate("SettingsView", "Slots")},
+                   {"wallClipCount", QCoreApplication::translate("SettingsView", "Count")},
+                   {"wallClearClip", QCoreApplication::translate("SettingsView", "Clear")}}));
     column->addWidget(wall);
 
-    QWidget* screen = section(QStringLiteral("4K screens"));
+    QWidget* screen = section("4K screens");
     static_cast<QFormLayout*>(screen->layout())
-        ->addRow(fieldRow(screen, {{"screenLayer", QStringLiteral("Layer")},
-                                   {"screenStartSlot", QStringLiteral("Slots")},
-                                   {"screenClipCount", QStringLiteral("Count")},
-                                   {"screenClearClip", QStringLiteral("Clear")}}));
+        ->addRow(fieldRow(
+            screen, {{"screenLayer", QCoreApplication::translate("SettingsView", "Layer")},
+                     {"screenStartSlot", QCoreApplication::translate("SettingsView", "Slots")},
+                     {"screenClipCount", QCoreApplication::translate("SettingsView", "Count")},
+                     {"screenClearClip", QCoreApplication::translate("SettingsView", "Clear")}}));
     column->addWidget(screen);
 
-    QWidget* style = section(QStringLiteral("Card style"));
-    addRow(style, QStringLiteral("Text color"), field("textColor", QStringLiteral("#FFFFFF"), 140));
+    QWidget* style = section("Card style");
+    addRow(style, QCoreApplication::translate("SettingsView", "Text color"),
+           field("textColor", QStringLiteral("#FFFFFF"), 140));
     outline = new EnumChoice<TextOutline>(outlineLabel, 300, style);
     outline->setObjectName(QStringLiteral("outlineChoice"));
-    outline->setAccessibleName(QStringLiteral("Outline"));
-    addRow(style, QStringLiteral("Outline"), outline);
-    addRow(style, QStringLiteral("Smallest letters (px)"),
+    outline->setAccessibleName(QCoreApplication::translate("SettingsView", "Outline"));
+    addRow(style, QCoreApplication::translate("SettingsView", "Outline"), outline);
+    addRow(style, QCoreApplication::translate("SettingsView", "Smallest letters (px)"),
            field("minWallLetterHeight", QStringLiteral("0"), 100));
-    addNote(style, QStringLiteral("Messages whose letters on the wall come out smaller are pointed "
-                                  "out before they air. 0: a tenth of the wall's height."));
+    addNote(style, QCoreApplication::translate(
+                       "SettingsView", "Messages whose letters on the wall come out smaller are "
+                                       "pointed out before they air. 0: a tenth of the wall's "
+                                       "height."));
     column->addWidget(style);
 
-    QWidget* show = section(QStringLiteral("Show"));
-    addRow(show, QStringLiteral("Fade (ms)"), field("fadeDurationMs", QString(), 110));
-    addRow(show, QStringLiteral("Auto clear (ms)"), field("autoClearAfterMs", QString(), 140));
+    QWidget* show = section("Show");
+    addRow(show, QCoreApplication::translate("SettingsView", "Fade (ms)"),
+           field("fadeDurationMs", QString(), 110));
+    addRow(show, QCoreApplication::translate("SettingsView", "Auto clear (s)"),
+           field("autoClearAfterMs", QString(), 140));
     ordering = new EnumChoice<QueueOrdering>(orderingLabel, 300, show);
     ordering->setObjectName(QStringLiteral("orderingChoice"));
-    ordering->setAccessibleName(QStringLiteral("Queue order"));
-    addRow(show, QStringLiteral("Queue order"), ordering);
+    ordering->setAccessibleName(QCoreApplication::translate("SettingsView", "Queue order"));
+    addRow(show, QCoreApplication::translate("SettingsView", "Queue order"), ordering);
     column->addWidget(show);
 
-    QWidget* saved = section(QStringLiteral("Templates"));
+    QWidget* saved = section("Templates");
     templatesField = new QPlainTextEdit(saved);
     templatesField->setObjectName(QStringLiteral("templatesField"));
-    templatesField->setAccessibleName(QStringLiteral("Templates, one a line"));
+    templatesField->setAccessibleName(
+        QCoreApplication::translate("SettingsView", "Templates, one a line"));
     templatesField->setTabChangesFocus(true);
     templatesField->setFixedHeight(110);
     static_cast<QFormLayout*>(saved->layout())->addRow(templatesField);
-    addNote(saved, QStringLiteral("One template a line; ____ marks the blank the cursor goes to."));
+    addNote(saved,
+            QCoreApplication::translate(
+                "SettingsView", "One template a line; ____ marks the blank the cursor goes to."));
     column->addWidget(saved);
-    QWidget* flow = section(QStringLiteral("Approval and autoplay"));
-    approval = new QCheckBox(QStringLiteral("Phone messages need approval"), flow);
+    QWidget* flow = section("Approval and autoplay");
+    approval = new QCheckBox(
+        QCoreApplication::translate("SettingsView", "Phone messages need approval"), flow);
     approval->setObjectName(QStringLiteral("phoneMessagesNeedApprovalBox"));
     static_cast<QFormLayout*>(flow->layout())->addRow(approval);
-    addRow(flow, QStringLiteral("Flagged words"),
-           field("flaggedWords", QStringLiteral("word, another word"), 340));
-    addNote(flow, QStringLiteral("A phone message with one of these words waits for approval "
-                                 "whatever the setting above. Separate them with commas."));
-    autoplay = new QCheckBox(QStringLiteral("Autoplay the queue, oldest first"), flow);
+    addRow(flow, QCoreApplication::translate("SettingsView", "Flagged words"),
+           field("flaggedWords", QCoreApplication::translate("SettingsView", "word, another word"),
+                 340));
+    addNote(flow, QCoreApplication::translate(
+                      "SettingsView", "A phone message with one of these words waits for "
+                                      "approval whatever the setting above. Separate them with "
+                                      "commas."));
+    autoplay = new QCheckBox(
+        QCoreApplication::translate("SettingsView", "Autoplay the queue, oldest first"), flow);
     autoplay->setObjectName(QStringLiteral("autoplayBox"));
     static_cast<QFormLayout*>(flow->layout())->addRow(autoplay);
-    addRow(flow, QStringLiteral("Autoplay gap (ms)"), field("autoplayGapMs", QString(), 110));
+    addRow(flow, QCoreApplication::translate("SettingsView", "Autoplay gap (ms)"),
+           field("autoplayGapMs", QString(), 110));
     column->addWidget(flow);
 
-    QWidget* lan = section(QStringLiteral("LAN"));
-    addRow(lan, QStringLiteral("Staff PIN"), field("pin", QStringLiteral("4821"), 120));
-    addRow(lan, QStringLiteral("LAN port"), field("lanPort", QString(), 120));
-    addRow(lan, QStringLiteral("Max upload (MB)"), field("maxUploadSizeBytes", QString(), 120));
+    QWidget* lan = section("LAN");
+    addRow(lan, QCoreApplication::translate("SettingsView", "Staff PIN"),
+           field("pin", QStringLiteral("4821"), 120));
+    addRow(lan, QCoreApplication::translate("SettingsView", "LAN port"),
+           field("lanPort", QString(), 120));
+    addRow(lan, QCoreApplication::translate("SettingsView", "Max upload (MB)"),
+           field("maxUploadSizeBytes", QString(), 120));
     column->addWidget(lan);
     column->addStretch(1);
+
+    changedElsewhere =
+        new QLabel(QCoreApplication::translate(
+                       "SettingsView", "The settings were changed elsewhere while this sheet was "
+                                       "open: the fields show the stored values, except where you "
+                                       "typed."),
+                   this);
+    changedElsewhere->setObjectName(QStringLiteral("changedElsewhereNote"));
+    changedElsewhere->setWordWrap(true);
+    changedElsewhere->setFont(Brand::font(12));
+    setTextColor(*changedElsewhere, Brand::orange());
+    changedElsewhere->hide();
+    content()->addWidget(changedElsewhere);
 
     // Before the sheet is filled the fields hold the defaults; then the stored values.
     load(AppConfig::defaults());
@@ -275,16 +380,18 @@ void SettingsView::showPreflight() {
     preflight->setText(lines.join(QLatin1Char('\n')));
 }
 
-QWidget* SettingsView::section(const QString& title) {
+QWidget* SettingsView::section(const char* title) {
     auto* panel = new BrandContentPanel(14, 12, this);
-    panel->setObjectName(QStringLiteral("section") + QString(title).remove(QLatin1Char(' ')));
+    // Named from the English title, so tests find it whatever the language.
+    panel->setObjectName(QStringLiteral("section") +
+                         QString::fromUtf8(title).remove(QLatin1Char(' ')));
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(panel->contentsMargins());
     panel->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->setHorizontalSpacing(14);
     form->setVerticalSpacing(8);
-    auto* heading = new QLabel(title, panel);
+    auto* heading = new QLabel(QCoreApplication::translate("SettingsView", title), panel);
     heading->setFont(Brand::font(15, QFont::Bold));
     setTextColor(*heading, Brand::magenta());
     form->addRow(heading);
@@ -298,8 +405,11 @@ QLineEdit* SettingsView::field(const std::string& key, const QString& placeholde
     input->setFixedWidth(width);
     for (const PatchKey& entry : PATCH_KEYS) {
         if (key == entry.key) {
-            input->setAccessibleName(QString::fromUtf8(entry.caption));
-            if (entry.integer) {
+            input->setAccessibleName(QCoreApplication::translate("SettingsView", entry.caption));
+            if (key == "autoClearAfterMs") {
+                input->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]{0,3})?")), input));
+            } else if (entry.integer) {
                 // Whole numbers only.
                 input->setValidator(new QRegularExpressionValidator(
                     QRegularExpression(QStringLiteral("-?[0-9]*")), input));
@@ -310,37 +420,41 @@ QLineEdit* SettingsView::field(const std::string& key, const QString& placeholde
     return input;
 }
 
-void SettingsView::load(const AppConfig& config) {
-    auto set = [this](const char* key, const QString& value) { fields.at(key)->setText(value); };
-    set("wallWidth", number(config.wallWidth));
-    set("wallHeight", number(config.wallHeight));
-    set("wallLayer", number(config.wallLayer));
-    set("wallStartSlot", number(config.wallStartSlot));
-    set("wallClipCount", number(config.wallClipCount));
-    set("wallClearClip", number(config.wallClearClip));
-    set("screenLayer", number(config.screenLayer));
-    set("screenStartSlot", number(config.screenStartSlot));
-    set("screenClipCount", number(config.screenClipCount));
-    set("screenClearClip", number(config.screenClearClip));
-    set("textColor", QString::fromStdString(config.textColor));
-    set("minWallLetterHeight", number(config.minWallLetterHeight));
-    set("fadeDurationMs", number(config.fadeDurationMs));
-    set("autoClearAfterMs", number(config.autoClearAfterMs));
-    set("autoplayGapMs", number(config.autoplayGapMs));
-    QStringList words;
-    for (const std::string& word : config.flaggedWords) {
-        words << QString::fromStdString(word);
+void SettingsView::load(const AppConfig& config, bool keepEdits) {
+    const std::map<std::string, QString> before = fieldTexts(loaded);
+    // A field the operator changed keeps the change; the others show the stored value.
+    auto untouched = [&](const std::string& key) {
+        return !keepEdits || fields.at(key)->text() == before.at(key);
+    };
+    for (const auto& [key, text] : fieldTexts(config)) {
+        if (untouched(key)) {
+            fields.at(key)->setText(text);
+        }
     }
-    set("flaggedWords", words.join(QStringLiteral(", ")));
-    approval->setChecked(config.phoneMessagesNeedApproval);
-    autoplay->setChecked(config.autoplay);
-    set("resolumeHost", QString::fromStdString(config.resolumeHost));
-    set("resolumeRestPort", number(config.resolumeRestPort));
-    set("pin", QString::fromStdString(config.pin));
-    set("maxUploadSizeBytes", number(config.maxUploadSizeBytes / MEGABYTE));
-    set("lanPort", number(config.lanPort));
-    outline->setCurrent(config.textOutline);
-    ordering->setCurrent(config.queueOrdering);
+    if (!keepEdits || approval->isChecked() == loaded.phoneMessagesNeedApproval) {
+        approval->setChecked(config.phoneMessagesNeedApproval);
+    }
+    if (!keepEdits || autoplay->isChecked() == loaded.autoplay) {
+        autoplay->setChecked(config.autoplay);
+    }
+    if (!keepEdits || outline->current() == loaded.textOutline) {
+        outline->setCurrent(config.textOutline);
+    }
+    if (!keepEdits || ordering->current() == loaded.queueOrdering) {
+        ordering->setCurrent(config.queueOrdering);
+    }
+    loaded = config;
+}
+
+void SettingsView::showStored(const AppConfig& config) {
+    if (config == loaded) {
+        return;
+    }
+    load(config, true);
+    // While the sheet's own save is on its way the change is that save.
+    if (!isBusy()) {
+        changedElsewhere->show();
+    }
 }
 
 nlohmann::json SettingsView::patch(std::string& inputError) const {
@@ -364,15 +478,29 @@ nlohmann::json SettingsView::patch(std::string& inputError) const {
             result[key] = text;
             continue;
         }
+        if (key == "autoClearAfterMs") {
+            const auto ms = secondsToMs(text);
+            if (!ms) {
+                inputError = settingsText(QT_TRANSLATE_NOOP(
+                    "SettingsView", "Enter the seconds for Auto clear (s), for example 180 "
+                                    "or 2.5."));
+                return nullptr;
+            }
+            result[key] = *ms;
+            continue;
+        }
         auto value = parseInteger(text);
         if (!value) {
-            inputError = std::string("Enter a whole number for ") + entry.caption + ".";
+            inputError = QCoreApplication::translate("SettingsView", "Enter a whole number for %1.")
+                             .arg(QCoreApplication::translate("SettingsView", entry.caption))
+                             .toStdString();
             return nullptr;
         }
         if (key == "maxUploadSizeBytes") {
             constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max() / MEGABYTE;
             if (*value > largest || *value < -largest) {
-                inputError = "Max upload (MB) is too large.";
+                inputError = settingsText(
+                    QT_TRANSLATE_NOOP("SettingsView", "Max upload (MB) is too large."));
                 return nullptr;
             }
             *value *= MEGABYTE;

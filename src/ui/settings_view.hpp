@@ -26,14 +26,19 @@ public:
 
     // The patch the fields make now, or the input error that keeps it from being sent.
     nlohmann::json patch(std::string& inputError) const;
+    // The stored settings changed while the sheet is open (from the command line, the VJ's
+    // page): the fields show them, but for those the operator has changed.
+    void showStored(const AppConfig& config);
 
 protected:
     void startSave() override;
 
 private:
     QLineEdit* field(const std::string& key, const QString& placeholder, int width);
-    QWidget* section(const QString& title);
-    void load(const AppConfig& config);
+    // `title` in English, translated for the heading.
+    QWidget* section(const char* title);
+    // `keepEdits`: fields changed since the last load keep what was typed.
+    void load(const AppConfig& config, bool keepEdits = false);
     // The pre-flight list, redrawn every second while the sheet is open.
     void showPreflight();
 
@@ -45,6 +50,9 @@ private:
     QCheckBox* approval;
     QCheckBox* autoplay;
     QLabel* preflight;
+    QLabel* changedElsewhere;
+    // The settings the fields were last filled from.
+    AppConfig loaded = AppConfig::defaults();
 };
 
 } // namespace ambertide

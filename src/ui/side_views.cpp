@@ -75,14 +75,17 @@ ResolumeStatusBar::ResolumeStatusBar(QWidget* parent) : QWidget(parent) {
     row->addWidget(screen);
 }
 
-void ResolumeStatusBar::showStatus(const ServerStatus& status) {
+void ResolumeStatusBar::showStatus(const ShowSnapshot& snapshot) {
+    const ServerStatus& status = snapshot.status;
     showDot(*dot, status);
     text->setText(QString::fromStdString(resolumeStatusText(status)));
     version->setVisible(status.version.has_value());
     version->setText(status.version ? QString::fromStdString(*status.version) : QString());
-    wall->setText(tr("Wall: %1").arg(QString::fromStdString(surfaceText(status, SurfaceId::Wall))));
-    screen->setText(
-        tr("4K: %1").arg(QString::fromStdString(surfaceText(status, SurfaceId::Screen))));
+    for (auto [label, surface] : {std::pair{wall, SurfaceId::Wall}, {screen, SurfaceId::Screen}}) {
+        label->setText(QString::fromStdString(surfaceLine(snapshot, surface)));
+        const auto item = itemOnSurface(snapshot, surface);
+        label->setToolTip(item ? QString::fromStdString(item->message) : QString());
+    }
 }
 
 void ResolumeStatusBar::paintEvent(QPaintEvent*) {

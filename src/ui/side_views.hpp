@@ -3,6 +3,7 @@
 // Resolume status bar and the empty detail. Main thread only.
 
 #include "core/records.hpp"
+#include "state/show_snapshot.hpp"
 
 #include <QWidget>
 
@@ -25,13 +26,13 @@ private:
     QLabel* line;
 };
 
-// Resolume's state and version, and what each surface shows.
+// Resolume's state and version, and what each surface shows, naming the message of a card.
 class ResolumeStatusBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit ResolumeStatusBar(QWidget* parent = nullptr);
-    void showStatus(const ServerStatus& status);
+    void showStatus(const ShowSnapshot& snapshot);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

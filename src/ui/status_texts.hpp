@@ -4,6 +4,7 @@
 
 #include "core/config.hpp"
 #include "core/records.hpp"
+#include "state/show_snapshot.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,12 @@ std::string resolumeStatusText(const ServerStatus& status);
 std::string resolumeStateLine(const ServerStatus& status);
 // "card", "other clip", "clear" or "nothing".
 std::string surfaceText(const ServerStatus& status, SurfaceId surface);
+// The listed message whose card the surface shows; none for anything else, or a card of a
+// message no longer listed.
+std::optional<QueueItem> itemOnSurface(const ShowSnapshot& snapshot, SurfaceId surface);
+// The status bar's line for a surface, "Wall: " or "4K: " and surfaceText; for a card of a listed
+// message, followed by " · Table 12: “" and the start of its text ("…" when cut) and "”".
+std::string surfaceLine(const ShowSnapshot& snapshot, SurfaceId surface);
 // "Long message: letters on the wall are 58 px tall" when letters of that height come out below
 // the configuration's legible height; none for legible letters or a card without text (0).
 std::optional<std::string> wallLetterWarning(std::int64_t wallLetterHeight,

@@ -1,6 +1,7 @@
 #include "ui/window_launch.hpp"
 
 #include "app/launch.hpp"
+#include "app/service_heartbeat.hpp"
 #include "core/errors.hpp"
 #include "core/log_line.hpp"
 #include "state/show_operations.hpp"
@@ -198,13 +199,23 @@ int runWindowMode(const CommandLine& line, int& argc, char** argv) {
     const std::string root = line.dataDir.value_or(Storage::supportRoot());
     // Outlives the window, which holds the coordinator too; the directory lock goes last.
     RunningShow show;
+    // Under a service manager the window's main loop feeds the watchdog; gone before Qt is.
+    std::optional<ServiceHeartbeat> heartbeat;
     WindowLaunch launch;
     launch.instanceKey = root;
     launch.build = [&]() -> std::shared_ptr<ShowOperations> {
         show = openShow(line, root);
+        heartbeat.emplace(ServiceNotifier::fromEnvironment(), watchdogFromEnvironment(),
+                          [coordinator = show.coordinator] {
+                              return serviceStatus(coordinator->snapshot(),
+                                                   coordinator->listeningLanPort());
+                          });
         return show.coordinator;
     };
-    launch.shutdown = [&] { show.coordinator->shutdownSync(); };
+    launch.shutdown = [&] {
+        heartbeat.reset();
+        show.coordinator->shutdownSync();
+    };
     return runWindowApplication(argc, argv, launch);
 }
 

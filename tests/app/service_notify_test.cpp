@@ -1,6 +1,7 @@
 // The service manager's protocol, against a socket the test listens on as systemd would.
 
 #include "app/service_notify.hpp"
+#include "notify_listener.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -12,38 +13,7 @@
 namespace ambertide {
 namespace {
 
-// A datagram socket bound at `address` ("@name": the abstract namespace).
-class NotifyListener {
-public:
-    explicit NotifyListener(const std::string& address) {
-        descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un target{};
-        target.sun_family = AF_UNIX;
-        address.copy(target.sun_path, address.size());
-        if (address.front() == '@') {
-            target.sun_path[0] = '\0';
-        }
-        const auto length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
-        EXPECT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&target), length), 0);
-    }
-    ~NotifyListener() { ::close(descriptor); }
-
-    // The next datagram, or nothing within a generous wait.
-    std::optional<std::string> next() const {
-        pollfd ready{descriptor, POLLIN, 0};
-        if (::poll(&ready, 1, 60000) != 1) {
-            return std::nullopt;
-        }
-        char buffer[4096];
-        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, 0);
-        return got < 0 ? std::nullopt : std::optional<std::string>(std::string(buffer, got));
-    }
-    int fd() const { return descriptor; }
-
-private:
-    int descriptor = -1;
-};
+using testing::NotifyListener;
 
 TEST(ServiceNotify, SendsEachStateAsOneDatagram) {
     testing::TempDir dir;

@@ -20,6 +20,8 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 PLACEHOLDER = re.compile(r"%(?:n|L?\d{1,2})")
+# Long enough for the whole window, even on a busy machine; it takes about a second.
+LUPDATE_SECONDS = 120
 # "src/ui/x.cpp:78: Qualifying with unknown namespace/class ::std"
 SOURCE_WARNING = re.compile(r"^\S+:\d+: ", re.M)
 
@@ -75,8 +77,14 @@ def main():
         for catalogue in args.catalogue:
             copy = os.path.join(work, os.path.basename(catalogue))
             shutil.copyfile(catalogue, copy)
-            run = subprocess.run([args.lupdate, *args.options, "-ts", copy],
-                                 capture_output=True, text=True)
+            try:
+                run = subprocess.run([args.lupdate, *args.options, "-ts", copy],
+                                     capture_output=True, text=True, timeout=LUPDATE_SECONDS)
+            except subprocess.TimeoutExpired:
+                # lupdate's parser can loop forever on some expressions in a tr() call.
+                failures.append("lupdate did not finish on %s within %d s"
+                                % (catalogue, LUPDATE_SECONDS))
+                continue
             if run.returncode != 0:
                 failures.append("lupdate failed on %s:\n%s%s" % (catalogue, run.stdout, run.stderr))
                 continue

@@ -87,6 +87,8 @@ TEST_F(SettingsViewTest, ShowsTheStoredValuesAndSendsThemBackUnchanged) {
         const std::string shown = field(key.c_str())->text().toStdString();
         if (key == "maxUploadSizeBytes") {
             EXPECT_EQ(shown, "25");
+        } else if (key == "autoClearAfterMs") {
+            EXPECT_EQ(shown, "60");
         } else {
             EXPECT_EQ(shown, value.is_string() ? value.get<std::string>() : value.dump()) << key;
         }
@@ -120,6 +122,43 @@ TEST_F(SettingsViewTest, UploadLimitIsShownInWholeMegabytes) {
     }
 }
 
+// Auto clear is read and typed in seconds; the setting keeps its milliseconds.
+TEST_F(SettingsViewTest, AutoClearIsShownAndTypedInSeconds) {
+    struct Case {
+        std::int64_t stored;
+        const char* shown;
+        QString typed; // empty: saved unchanged
+        std::int64_t sent;
+    };
+    const Case cases[] = {
+        {180000, "180", QString(), 180000},
+        {1500, "1.5", QString(), 1500},
+        {1, "0.001", QString(), 1},
+        {60000, "60", QStringLiteral("90"), 90000},
+        {60000, "60", QStringLiteral("2,5"), 2500},
+        {60000, "60", QStringLiteral(".25"), 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + (" " + c.typed.toStdString()));
+        show->updateSettings({{"autoClearAfterMs", c.stored}});
+        open();
+        EXPECT_EQ(field("autoClearAfterMs")->text(), QString::fromLatin1(c.shown));
+        if (!c.typed.isEmpty()) {
+            field("autoClearAfterMs")->setText(c.typed);
+        }
+        save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+        EXPECT_EQ(show->sentPatches().back().at("autoClearAfterMs"), c.sent);
+        EXPECT_EQ(show->config().autoClearAfterMs, c.sent);
+    }
+    // Typing takes seconds with at most three decimals.
+    open();
+    QLineEdit* seconds = field("autoClearAfterMs");
+    seconds->clear();
+    QTest::keyClicks(seconds, QStringLiteral("1a2.3456"));
+    EXPECT_EQ(seconds->text(), QStringLiteral("12.345"));
+}
+
 TEST_F(SettingsViewTest, OldestFirstSendsOldest) {
     open();
     auto* oldest = child<SegmentedChoice>(sheet, "orderingChoice")->button(1);
@@ -144,6 +183,11 @@ TEST_F(SettingsViewTest, RefusedValuesKeepTheSheetOpenWithTheirMessage) {
         {"maxUploadSizeBytes", QStringLiteral("9000000000000"), "Max upload (MB) is too large.",
          false},
         {"fadeDurationMs", QString(), "Enter a whole number for Fade (ms).", false},
+        {"autoClearAfterMs", QString(),
+         "Enter the seconds for Auto clear (s), for example 180 or 2.5.", false},
+        {"autoClearAfterMs", QStringLiteral("1."),
+         "Enter the seconds for Auto clear (s), for example 180 or 2.5.", false},
+        {"autoClearAfterMs", QStringLiteral("0"), "autoClearAfterMs: out of range", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
