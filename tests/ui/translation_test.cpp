@@ -3,6 +3,7 @@
 #include "ui/night_actions.hpp"
 #include "ui/preflight.hpp"
 #include "ui/segmented_choice.hpp"
+#include "ui/settings_view.hpp"
 #include "ui/translations.hpp"
 #include "ui_test_support.hpp"
 #include "window_fixture.hpp"
@@ -64,6 +65,10 @@ TEST_F(GermanWindow, TheWindowReadsInGerman) {
     EXPECT_EQ(find<QAction>("settingsAction")->text(), QStringLiteral("Einstellungen"));
     EXPECT_EQ(find<QPushButton>("sendButton")->text(), QStringLiteral("Senden"));
     EXPECT_EQ(find<QLabel>("detailLayout")->text(), QStringLiteral("AUTOMATISCH"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("statusBadge") != nullptr; }));
+    EXPECT_EQ(find<QLabel>("statusBadge")->text(), QStringLiteral("wartet"));
+    SettingsView settings(*show);
+    EXPECT_EQ(child<QLabel>(&settings, "sheetTitle")->text(), QStringLiteral("Einstellungen"));
     EXPECT_EQ(find<QPushButton>("sendWallButton")->accessibleName(),
               QStringLiteral("Nur an die Wide Wall senden"));
 
