@@ -5,6 +5,7 @@
 #include "ui/brand.hpp"
 #include "ui/on_air_texts.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -54,14 +55,14 @@ OnAirPanel::OnAirPanel(ShowOperations& showOperations,
     : QFrame(parent), operations(showOperations), onError(std::move(errorHandler)),
       onClear(std::move(clearHandler)) {
     setObjectName(QStringLiteral("onAirPanel"));
-    setAccessibleName(QStringLiteral("On air"));
+    setAccessibleName(QCoreApplication::translate("OnAirPanel", "On air"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
 
     thumb = new QLabel(this);
     thumb->setObjectName(QStringLiteral("onAirThumb"));
-    thumb->setAccessibleName(QStringLiteral("Wall card on air"));
+    thumb->setAccessibleName(QCoreApplication::translate("OnAirPanel", "Wall card on air"));
     thumb->setFixedSize(THUMB_WIDTH, THUMB_HEIGHT);
     thumb->setAlignment(Qt::AlignCenter);
     thumb->setStyleSheet(QStringLiteral("QLabel#onAirThumb { background: rgba(0, 0, 0, 217); "
@@ -103,12 +104,15 @@ OnAirPanel::OnAirPanel(ShowOperations& showOperations,
     side->addWidget(countdown);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    extendButton = new BrandButton(QStringLiteral("+30 s"), ButtonStyle::Secondary, this);
+    extendButton = new BrandButton(QCoreApplication::translate("OnAirPanel", "+30 s"),
+                                   ButtonStyle::Secondary, this);
     extendButton->setObjectName(QStringLiteral("extendButton"));
-    extendButton->setAccessibleName(QStringLiteral("30 seconds more on air"));
-    clearButton = new BrandButton(QStringLiteral("Clear now"), ButtonStyle::Destructive, this);
+    extendButton->setAccessibleName(
+        QCoreApplication::translate("OnAirPanel", "30 seconds more on air"));
+    clearButton = new BrandButton(QCoreApplication::translate("OnAirPanel", "Clear now"),
+                                  ButtonStyle::Destructive, this);
     clearButton->setObjectName(QStringLiteral("clearNowButton"));
-    clearButton->setAccessibleName(QStringLiteral("Clear now"));
+    clearButton->setAccessibleName(QCoreApplication::translate("OnAirPanel", "Clear now"));
     buttons->addWidget(extendButton);
     buttons->addWidget(clearButton);
     side->addLayout(buttons);
@@ -131,7 +135,8 @@ void OnAirPanel::showSnapshot(const ShowSnapshot& snapshot) {
             onAir = item;
         }
     }
-    heading->setText(onAir ? QStringLiteral("ON AIR") : QStringLiteral("Nothing on air"));
+    heading->setText(onAir ? QCoreApplication::translate("OnAirPanel", "ON AIR")
+                           : QCoreApplication::translate("OnAirPanel", "Nothing on air"));
     setTextColor(*heading, onAir ? Brand::tally() : Brand::supporting());
     table->setVisible(onAir.has_value());
     table->setText(onAir ? qt(onAir->tableNumber) : QString());
@@ -146,8 +151,8 @@ void OnAirPanel::showSnapshot(const ShowSnapshot& snapshot) {
     wall->setText(qt(outage.value_or("")));
     const auto coming = upNext(snapshot);
     next->setVisible(coming.has_value());
-    next->setText(coming ? QStringLiteral("Up next: ") + qt(coming->tableNumber) +
-                               QStringLiteral(" \u00b7 ") + qt(coming->message)
+    next->setText(coming ? QCoreApplication::translate("OnAirPanel", "Up next: %1 \u00b7 %2")
+                               .arg(qt(coming->tableNumber), qt(coming->message))
                          : QString());
     if (onAir && onAir->expiresAt) {
         ticker->start();

@@ -1,5 +1,6 @@
 #include "ui/on_air_texts.hpp"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 #include <cstdio>
@@ -22,9 +23,13 @@ std::string clockText(std::int64_t seconds) {
 
 std::string clearCountdownText(std::int64_t msLeft) {
     if (msLeft > 0) {
-        return "clears in " + clockText((msLeft + 999) / 1000);
+        return QCoreApplication::translate("OnAirTexts", "clears in %1")
+            .arg(QString::fromStdString(clockText((msLeft + 999) / 1000)))
+            .toStdString();
     }
-    return "clear overdue by " + clockText(-msLeft / 1000);
+    return QCoreApplication::translate("OnAirTexts", "clear overdue by %1")
+        .arg(QString::fromStdString(clockText(-msLeft / 1000)))
+        .toStdString();
 }
 
 std::string timeOfDay(const std::string& timestamp, const QTimeZone& zone, bool seconds) {
@@ -44,8 +49,12 @@ std::optional<std::string> wallOutageText(const ServerStatus& status, const QTim
         return std::nullopt;
     }
     const std::string since = status.lastOkAt ? timeOfDay(*status.lastOkAt, zone) : std::string();
-    return since.empty() ? "Wall: unknown, no contact yet"
-                         : "Wall: unknown, no contact since " + since;
+    return since.empty()
+               ? QCoreApplication::translate("OnAirTexts", "Wall: unknown, no contact yet")
+                     .toStdString()
+               : QCoreApplication::translate("OnAirTexts", "Wall: unknown, no contact since %1")
+                     .arg(QString::fromStdString(since))
+                     .toStdString();
 }
 
 std::optional<QueueItem> upNext(const ShowSnapshot& snapshot) {

@@ -45,8 +45,6 @@ namespace ambertide {
 namespace {
 
 constexpr int ID_ROLE = Qt::UserRole;
-// How long the active window shows new phone messages highlighted before they count as seen.
-constexpr std::chrono::milliseconds SEEN_AFTER{4000};
 
 const QueueItem* findItem(const ShowSnapshot& snapshot, const std::string& id) {
     auto found = std::find_if(snapshot.items.begin(), snapshot.items.end(),
@@ -88,7 +86,7 @@ OperatorWindow::OperatorWindow(std::shared_ptr<ShowOperations> showOperations, Q
     ageTicker->start();
     seenTimer = new QTimer(this);
     seenTimer->setSingleShot(true);
-    seenTimer->setInterval(SEEN_AFTER);
+    seenTimer->setInterval(std::chrono::seconds(4)); // a moment in front counts as seen
     connect(seenTimer, &QTimer::timeout, this, [this] { markNewMessagesSeen(); });
     resize(1180, 760);
 
@@ -117,13 +115,11 @@ QWidget* OperatorWindow::buildSidebar() {
     thumbnails = new RowThumbnails(
         *operations,
         [this](const std::string& assetId, const QPixmap& thumbnail) {
-            for (int row = 0; row < queueList->count(); ++row) {
-                auto* view =
-                    dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)));
-                if (view && view->item().photoAssetId == assetId) {
-                    view->setThumbnail(thumbnail);
+            forEachRow([&](QueueRowView& view) {
+                if (view.item().photoAssetId == assetId) {
+                    view.setThumbnail(thumbnail);
                 }
-            }
+            });
         },
         this);
     auto* sidebar = new QWidget(this);
@@ -490,63 +486,6 @@ void OperatorWindow::select(const std::string& id) {
     rebuildQueue();
     showDetail();
     showUnseen();
-}
-
-void OperatorWindow::focusSelectedRow() {
-    if (QListWidgetItem* current = queueList->currentItem()) {
-        queueList->scrollToItem(current);
-        queueList->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void OperatorWindow::setDesktopNotifier(std::unique_ptr<DesktopNotifier> notifier) {
-    attention->setNotifier(std::move(notifier));
-}
-
-void OperatorWindow::markNewMessagesSeen() {
-    attention->markAllSeen();
-    showUnseen();
-}
-
-void OperatorWindow::setSeenAfter(std::chrono::milliseconds delay) {
-    seenTimer->setInterval(delay);
-}
-
-void OperatorWindow::showUnseen() {
-    const std::size_t count = attention->unseenCount();
-    unseenBadge->setText(
-        QCoreApplication::translate("OperatorWindow", "%n new", nullptr, int(count)));
-    unseenBadge->setAccessibleName(QCoreApplication::translate(
-        "OperatorWindow", "%n new phone messages", nullptr, int(count)));
-    unseenBadge->setVisible(count > 0);
-    for (int row = 0; row < queueList->count(); ++row) {
-        if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)))) {
-            view->setFresh(attention->isUnseen(view->item().id));
-        }
-    }
-    if (count > 0 && isActiveWindow() && !seenTimer->isActive()) {
-        seenTimer->start();
-    }
-}
-
-void OperatorWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) {
-        // Seen once the operator has had the window in front for a moment.
-        if (isActiveWindow()) {
-            showUnseen();
-        } else {
-            seenTimer->stop();
-        }
-    }
-    QMainWindow::changeEvent(event);
-}
-
-void OperatorWindow::refreshAges(const QDateTime& now) {
-    for (int row = 0; row < queueList->count(); ++row) {
-        if (auto* view = dynamic_cast<QueueRowView*>(queueList->itemWidget(queueList->item(row)))) {
-            view->showAge(now);
-        }
-    }
 }
 
 void OperatorWindow::showAlert(const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ class OnAirPanel;
 class ShownTonightView;
 class UndoBar;
 class OperatorHeader;
+class QueueRowView;
 class ResolumeStatusBar;
 class DesktopNotifier;
 class RowThumbnails;
@@ -95,6 +97,7 @@ private:
     void clearAndQuit();
     void showClearing(bool clearing);
     void fitRows();
+    void forEachRow(const std::function<void(QueueRowView&)>& visit) const;
     // Keyboard and screen reader go to the selected row, scrolled into view.
     void focusSelectedRow();
     // The "3 new" badge and the rows' highlight, from what is still unseen.

@@ -221,7 +221,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
         static_cast<QFormLayout*>(panel->layout())->addRow(note);
     };
 
-    QWidget* resolume = section("Resolume");
+    QWidget* resolume = section(QT_TRANSLATE_NOOP("SettingsView", "Resolume"));
     addRow(resolume, QCoreApplication::translate("SettingsView", "Host"),
            field("resolumeHost", QStringLiteral("127.0.0.1"), 220));
     addRow(resolume, QCoreApplication::translate("SettingsView", "REST port"),
@@ -246,7 +246,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     preflightTicker->start();
     showPreflight();
 
-    QWidget* wall = section("Wide wall");
+    QWidget* wall = section(QT_TRANSLATE_NOOP("SettingsView", "Wide wall"));
     auto* size = new QWidget(wall);
     auto* sizeLine = new QHBoxLayout(size);
     sizeLine->setContentsMargins(0, 0, 0, 0);
@@ -264,7 +264,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
                    {"wallClearClip", QCoreApplication::translate("SettingsView", "Clear")}}));
     column->addWidget(wall);
 
-    QWidget* screen = section("4K screens");
+    QWidget* screen = section(QT_TRANSLATE_NOOP("SettingsView", "4K screens"));
     static_cast<QFormLayout*>(screen->layout())
         ->addRow(fieldRow(
             screen, {{"screenLayer", QCoreApplication::translate("SettingsView", "Layer")},
@@ -273,7 +273,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
                      {"screenClearClip", QCoreApplication::translate("SettingsView", "Clear")}}));
     column->addWidget(screen);
 
-    QWidget* style = section("Card style");
+    QWidget* style = section(QT_TRANSLATE_NOOP("SettingsView", "Card style"));
     addRow(style, QCoreApplication::translate("SettingsView", "Text color"),
            field("textColor", QStringLiteral("#FFFFFF"), 140));
     outline = new EnumChoice<TextOutline>(outlineLabel, 300, style);
@@ -288,7 +288,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
                                        "height."));
     column->addWidget(style);
 
-    QWidget* show = section("Show");
+    QWidget* show = section(QT_TRANSLATE_NOOP("SettingsView", "Show"));
     addRow(show, QCoreApplication::translate("SettingsView", "Fade (ms)"),
            field("fadeDurationMs", QString(), 110));
     addRow(show, QCoreApplication::translate("SettingsView", "Auto clear (s)"),
@@ -299,7 +299,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
     addRow(show, QCoreApplication::translate("SettingsView", "Queue order"), ordering);
     column->addWidget(show);
 
-    QWidget* saved = section("Templates");
+    QWidget* saved = section(QT_TRANSLATE_NOOP("SettingsView", "Templates"));
     templatesField = new QPlainTextEdit(saved);
     templatesField->setObjectName(QStringLiteral("templatesField"));
     templatesField->setAccessibleName(
@@ -311,7 +311,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
             QCoreApplication::translate(
                 "SettingsView", "One template a line; ____ marks the blank the cursor goes to."));
     column->addWidget(saved);
-    QWidget* flow = section("Approval and autoplay");
+    QWidget* flow = section(QT_TRANSLATE_NOOP("SettingsView", "Approval and autoplay"));
     approval = new QCheckBox(
         QCoreApplication::translate("SettingsView", "Phone messages need approval"), flow);
     approval->setObjectName(QStringLiteral("phoneMessagesNeedApprovalBox"));
@@ -331,7 +331,7 @@ SettingsView::SettingsView(ShowOperations& showOperations, QWidget* parent)
            field("autoplayGapMs", QString(), 110));
     column->addWidget(flow);
 
-    QWidget* lan = section("LAN");
+    QWidget* lan = section(QT_TRANSLATE_NOOP("SettingsView", "LAN"));
     addRow(lan, QCoreApplication::translate("SettingsView", "Staff PIN"),
            field("pin", QStringLiteral("4821"), 120));
     addRow(lan, QCoreApplication::translate("SettingsView", "LAN port"),

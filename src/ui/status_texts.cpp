@@ -102,7 +102,13 @@ std::string surfaceLine(const ShowSnapshot& snapshot, SurfaceId surface) {
     QString line = surface == SurfaceId::Wall
                        ? QCoreApplication::translate("StatusTexts", "Wall: %1").arg(what)
                        : QCoreApplication::translate("StatusTexts", "4K: %1").arg(what);
-    if (const auto item = itemOnSurface(snapshot, surface)) {
+    const auto item = itemOnSurface(snapshot, surface);
+    // Both surfaces carry one message's cards most of the time: it is named once, on the wall's.
+    if (item && surface == SurfaceId::Screen && itemOnSurface(snapshot, SurfaceId::Wall) == item) {
+        return (line + QCoreApplication::translate("StatusTexts", " \u00b7 same as the wall"))
+            .toStdString();
+    }
+    if (item) {
         line += QCoreApplication::translate("StatusTexts", " \u00b7 Table %1: \u201c%2\u201d")
                     .arg(QString::fromStdString(item->tableNumber), messageStart(item->message));
     }

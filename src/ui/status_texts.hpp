@@ -23,7 +23,8 @@ std::string surfaceText(const ServerStatus& status, SurfaceId surface);
 // message no longer listed.
 std::optional<QueueItem> itemOnSurface(const ShowSnapshot& snapshot, SurfaceId surface);
 // The status bar's line for a surface, "Wall: " or "4K: " and surfaceText; for a card of a listed
-// message, followed by " · Table 12: “" and the start of its text ("…" when cut) and "”".
+// message, followed by " · Table 12: “" and the start of its text ("…" when cut) and "”"; for
+// the 4K screen showing the wall's message, by " · same as the wall".
 std::string surfaceLine(const ShowSnapshot& snapshot, SurfaceId surface);
 // "Long message: letters on the wall are 58 px tall" when letters of that height come out below
 // the configuration's legible height; none for legible letters or a card without text (0).

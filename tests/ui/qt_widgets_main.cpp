@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
     ambertide::preferOffscreenPlatform();
+    // The test windows' new messages and outages reach no real desktop; a test that wants a bus
+    // starts one of its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ambertide-test-bus");
     QApplication app(argc, argv);
     ambertide::Brand::apply(app);
     ::testing::InitGoogleTest(&argc, argv);

@@ -161,12 +161,19 @@ TEST_F(NewMessagesWindowTest, NewRowsStandOutWithACountUntilSeen) {
     EXPECT_TRUE(rowFor(first.id)->isFresh());
     EXPECT_TRUE(rowFor(second.id)->isFresh());
     EXPECT_FALSE(rowFor(typed.id)->isFresh());
+    auto* list = find<QListWidget>("queueList");
+    auto spoken = [&](const std::string& id) {
+        return list->item(testing::rowOf(*list, id))->data(Qt::AccessibleTextRole).toString();
+    };
+    EXPECT_EQ(spoken(first.id), QStringLiteral("New. Table 12, queued: Happy birthday!"));
+    EXPECT_EQ(spoken(typed.id), QStringLiteral("Table 4, queued: Typed at the desk"));
     // The operator is looking: the desktop is not told.
     EXPECT_TRUE(told->empty());
 
     // Selecting a new row is seeing it; the rest are seen a moment after the window is active.
     window->select(first.id);
     EXPECT_FALSE(rowFor(first.id)->isFresh());
+    EXPECT_EQ(spoken(first.id), QStringLiteral("Table 12, queued: Happy birthday!"));
     EXPECT_EQ(badge->text(), QStringLiteral("1 new"));
     window->markNewMessagesSeen();
     EXPECT_FALSE(rowFor(second.id)->isFresh());

@@ -54,9 +54,12 @@ TEST(StatusLineTest, ACardIsNamedByItsMessage) {
     }
     snapshot.status.surfaces.erase(SurfaceId::Screen);
     EXPECT_EQ(surfaceLine(snapshot, SurfaceId::Screen), "4K: nothing");
+    // The wall names the message; the 4K screen says when it shows the same one.
     snapshot.status.surfaces[SurfaceId::Screen] = SurfaceLiveView::card("a", "y.png");
     EXPECT_EQ(surfaceLine(snapshot, SurfaceId::Screen),
               "4K: card \u00b7 Table 12: \u201cHappy birthday!\u201d");
+    snapshot.status.surfaces[SurfaceId::Wall] = SurfaceLiveView::card("a", "x.png");
+    EXPECT_EQ(surfaceLine(snapshot, SurfaceId::Screen), "4K: card \u00b7 same as the wall");
 }
 
 class StatusBarWindowTest : public testing::WindowFixture {};
