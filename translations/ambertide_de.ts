@@ -2,6 +2,60 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>OnAirPanel</name>
+    <message>
+        <source>On air</source>
+        <translation>Auf Sendung</translation>
+    </message>
+    <message>
+        <source>Wall card on air</source>
+        <translation>Wandkarte auf Sendung</translation>
+    </message>
+    <message>
+        <source>+30 s</source>
+        <translation>+30 s</translation>
+    </message>
+    <message>
+        <source>30 seconds more on air</source>
+        <translation>30 Sekunden länger auf Sendung</translation>
+    </message>
+    <message>
+        <source>Clear now</source>
+        <translation>Jetzt leeren</translation>
+    </message>
+    <message>
+        <source>ON AIR</source>
+        <translation>AUF SENDUNG</translation>
+    </message>
+    <message>
+        <source>Nothing on air</source>
+        <translation>Nichts auf Sendung</translation>
+    </message>
+    <message>
+        <source>Up next: %1 · %2</source>
+        <translation>Als Nächstes: %1 · %2</translation>
+    </message>
+</context>
+<context>
+    <name>OnAirTexts</name>
+    <message>
+        <source>clears in %1</source>
+        <translation>wird in %1 geleert</translation>
+    </message>
+    <message>
+        <source>clear overdue by %1</source>
+        <translation>Leeren seit %1 überfällig</translation>
+    </message>
+    <message>
+        <source>Wall: unknown, no contact yet</source>
+        <translation>Wand: unbekannt, noch kein Kontakt</translation>
+    </message>
+    <message>
+        <source>Wall: unknown, no contact since %1</source>
+        <translation>Wand: unbekannt, kein Kontakt seit %1</translation>
+    </message>
+</context>
+<context>
     <name>OperatorWindow</name>
     <message numerus="yes">
         <source>%n new</source>
@@ -16,6 +70,10 @@
             <numerusform>%n neue Nachricht von Handys</numerusform>
             <numerusform>%n neue Nachrichten von Handys</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>New. %1</source>
+        <translation>Neu. %1</translation>
     </message>
 </context>
 <context>
@@ -240,6 +298,38 @@
         <source>Max upload (MB) is too large.</source>
         <translation>Max. Upload (MB) ist zu groß.</translation>
     </message>
+    <message>
+        <source>Resolume</source>
+        <translation>Resolume</translation>
+    </message>
+    <message>
+        <source>Wide wall</source>
+        <translation>Wide Wall</translation>
+    </message>
+    <message>
+        <source>4K screens</source>
+        <translation>4K-Bildschirme</translation>
+    </message>
+    <message>
+        <source>Card style</source>
+        <translation>Kartenstil</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Templates</source>
+        <translation>Vorlagen</translation>
+    </message>
+    <message>
+        <source>Approval and autoplay</source>
+        <translation>Freigabe und Autoplay</translation>
+    </message>
+    <message>
+        <source>LAN</source>
+        <translation>LAN</translation>
+    </message>
 </context>
 <context>
     <name>ShowAttention</name>
@@ -375,6 +465,10 @@
     <message>
         <source>Autoplay: next in %1</source>
         <translation>Autoplay: nächste in %1</translation>
+    </message>
+    <message>
+        <source> · same as the wall</source>
+        <translation> · wie die Wand</translation>
     </message>
 </context>
 <context>
