@@ -40,11 +40,11 @@
     <name>OnAirTexts</name>
     <message>
         <source>clears in %1</source>
-        <translation>wird in %1 geleert</translation>
+        <translation>noch %1</translation>
     </message>
     <message>
         <source>clear overdue by %1</source>
-        <translation>Leeren seit %1 überfällig</translation>
+        <translation>seit %1 überfällig</translation>
     </message>
     <message>
         <source>Wall: unknown, no contact yet</source>
