@@ -95,3 +95,9 @@ install(CODE "${unit_code}")
 # The card face ships with the program, with its licence beside it.
 install(FILES ${AMBERTIDE_CARD_FONT_DIR}/Anton_400Regular.ttf ${AMBERTIDE_CARD_FONT_DIR}/OFL.txt
     DESTINATION ${CMAKE_INSTALL_DATADIR}/ambertide/fonts)
+
+# The window's catalogues, beside the card face.
+get_property(catalogues GLOBAL PROPERTY AMBERTIDE_CATALOGUES)
+if(catalogues)
+    install(FILES ${catalogues} DESTINATION ${CMAKE_INSTALL_DATADIR}/ambertide/translations)
+endif()

@@ -26,8 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Advertising on the LAN needs the daemon; emoji and letters the card face lacks need the fonts;
 # WebP photos need Qt's extra image plugins; the window on a Wayland desktop needs Qt's Wayland
-# platform.
+# platform; Qt's own dialog texts in the operator's language need Qt's catalogues.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji, fonts-liberation2, \
-fonts-dejavu-core, qt6-image-formats-plugins, qt6-wayland")
+fonts-dejavu-core, qt6-image-formats-plugins, qt6-wayland, qt6-translations-l10n")
 
 include(CPack)

@@ -23,10 +23,10 @@ AutoplayControls::AutoplayControls(std::shared_ptr<ShowOperations> showOperation
     row->addWidget(line);
     hold = new QToolButton(this);
     hold->setObjectName(QStringLiteral("holdAutoplayButton"));
-    hold->setText(QStringLiteral("Hold"));
+    hold->setText(tr("Hold"));
     hold->setToolButtonStyle(Qt::ToolButtonTextOnly);
     hold->setCheckable(true);
-    hold->setToolTip(QStringLiteral("Hold autoplay without turning it off"));
+    hold->setToolTip(tr("Hold autoplay without turning it off"));
     row->addWidget(hold);
     connect(hold, &QToolButton::clicked, this, [this](bool held) {
         calls.run([show = operations, held] { show->setAutoplay(std::nullopt, held); },
@@ -54,7 +54,7 @@ void AutoplayControls::refresh() {
     }
     hold->setVisible(status.on);
     hold->setChecked(status.held);
-    hold->setText(status.held ? QStringLiteral("Release") : QStringLiteral("Hold"));
+    hold->setText(status.held ? tr("Release") : tr("Hold"));
 }
 
 void AutoplayControls::repeatLineTo(std::function<void(const QString&)> show) {

@@ -18,6 +18,8 @@ namespace ambertide {
 class ShowOperations;
 
 class AutoplayControls : public QWidget {
+    Q_OBJECT
+
 public:
     explicit AutoplayControls(std::shared_ptr<ShowOperations> showOperations,
                               QWidget* parent = nullptr);

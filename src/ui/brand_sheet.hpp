@@ -19,6 +19,8 @@ namespace ambertide {
 class BrandButton;
 
 class BrandSheet : public QDialog {
+    Q_OBJECT
+
 public:
     BrandSheet(const QString& title, QWidget* parent);
 

@@ -44,6 +44,19 @@ std::optional<QImage> loadCard(const std::string& path) {
     return image;
 }
 
+// The layout as the detail names it, in capitals.
+QString layoutName(CardLayout layout) {
+    switch (layout) {
+    case CardLayout::Auto:
+        return ItemDetailView::tr("AUTO");
+    case CardLayout::Side:
+        return ItemDetailView::tr("SIDE");
+    case CardLayout::Stacked:
+        return ItemDetailView::tr("STACKED");
+    }
+    return {};
+}
+
 // A warning-triangle line in the warning colour; its text goes into `text`.
 QWidget* warningRow(const QString& name, QLabel*& text, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -86,12 +99,13 @@ CardPreviewSlot::CardPreviewSlot(const QString& title, const QString& size, doub
     area->setStyleSheet(QStringLiteral(
         "QLabel#previewArea { color: rgba(255, 255, 255, 166); background: rgba(0, 0, 0, 217); "
         "border: 1px solid rgba(56, 182, 255, 89); }"));
-    area->setAccessibleName(title + QStringLiteral(" card preview"));
+    area->setAccessibleName(tr("%1 card preview").arg(title));
+    area->setAccessibleDescription(size);
     column->addWidget(area);
 }
 
 QString CardPreviewSlot::placeholderText() const {
-    return QStringLiteral("Card renders when the message is sent or previewed");
+    return tr("Card renders when the message is sent or previewed");
 }
 
 void CardPreviewSlot::setImage(const std::optional<QImage>& value) {
@@ -176,11 +190,9 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     auto* previews = new QHBoxLayout;
     previews->setSpacing(16);
     wallPreview =
-        new CardPreviewSlot(QStringLiteral("Wide Wall"), QStringLiteral("3500 \u00d7 909 (config)"),
-                            3500.0 / 909.0, this);
+        new CardPreviewSlot(tr("Wide Wall"), tr("3500 × 909 (config)"), 3500.0 / 909.0, this);
     wallPreview->setObjectName(QStringLiteral("wallPreview"));
-    screenPreview = new CardPreviewSlot(QStringLiteral("4K"), QStringLiteral("3840 \u00d7 2160"),
-                                        16.0 / 9.0, this);
+    screenPreview = new CardPreviewSlot(tr("4K"), tr("3840 × 2160"), 16.0 / 9.0, this);
     screenPreview->setObjectName(QStringLiteral("screenPreview"));
     // Tops aligned: the two boxes differ in height, each in its card's shape.
     previews->addWidget(wallPreview, 1, Qt::AlignTop);
@@ -189,23 +201,23 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    sendButton = new BrandButton(QStringLiteral("Send"), ButtonStyle::PrimaryGradient, this);
+    sendButton = new BrandButton(tr("Send"), ButtonStyle::PrimaryGradient, this);
     sendButton->setObjectName(QStringLiteral("sendButton"));
-    sendWallButton = new BrandButton(QStringLiteral("Wall only"), ButtonStyle::Secondary, this);
+    sendWallButton = new BrandButton(tr("Wall only"), ButtonStyle::Secondary, this);
     sendWallButton->setObjectName(QStringLiteral("sendWallButton"));
-    sendWallButton->setAccessibleName(QStringLiteral("Send to the Wide Wall only"));
-    sendScreenButton = new BrandButton(QStringLiteral("4K only"), ButtonStyle::Secondary, this);
+    sendWallButton->setAccessibleName(tr("Send to the Wide Wall only"));
+    sendScreenButton = new BrandButton(tr("4K only"), ButtonStyle::Secondary, this);
     sendScreenButton->setObjectName(QStringLiteral("sendScreenButton"));
-    sendScreenButton->setAccessibleName(QStringLiteral("Send to the 4K only"));
-    editButton = new BrandButton(QStringLiteral("Edit"), ButtonStyle::Secondary, this);
+    sendScreenButton->setAccessibleName(tr("Send to the 4K only"));
+    editButton = new BrandButton(tr("Edit"), ButtonStyle::Secondary, this);
     editButton->setObjectName(QStringLiteral("editButton"));
-    deleteButton = new BrandButton(QStringLiteral("Delete"), ButtonStyle::Destructive, this);
+    deleteButton = new BrandButton(tr("Delete"), ButtonStyle::Destructive, this);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    cancelButton = new BrandButton(QStringLiteral("Cancel"), ButtonStyle::Destructive, this);
+    cancelButton = new BrandButton(tr("Cancel"), ButtonStyle::Destructive, this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    approveButton = new BrandButton(QStringLiteral("Approve"), ButtonStyle::PrimaryGradient, this);
+    approveButton = new BrandButton(tr("Approve"), ButtonStyle::PrimaryGradient, this);
     approveButton->setObjectName(QStringLiteral("approveButton"));
-    rejectButton = new BrandButton(QStringLiteral("Reject"), ButtonStyle::Destructive, this);
+    rejectButton = new BrandButton(tr("Reject"), ButtonStyle::Destructive, this);
     rejectButton->setObjectName(QStringLiteral("rejectButton"));
     for (auto* button : {approveButton, rejectButton, sendButton, sendWallButton, sendScreenButton,
                          editButton, deleteButton, cancelButton}) {
@@ -229,7 +241,7 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     connect(rejectButton, &QPushButton::clicked, this, [this] {
         if (shown) {
             runAction([](ShowOperations& show, const std::string& id) { show.rejectMessage(id); },
-                      [this, id = shown->id] { ended(QStringLiteral("Rejected"), id); });
+                      [this, id = shown->id] { ended(tr("Rejected"), id); });
         }
     });
     for (auto [button, surface] : {std::pair{sendWallButton, SurfaceId::Wall},
@@ -243,7 +255,7 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
     connect(cancelButton, &QPushButton::clicked, this, [this] {
         const std::string id = shown ? shown->id : std::string();
         runAction([](ShowOperations& show, const std::string& item) { show.cancelItem(item); },
-                  [this, id] { ended(QStringLiteral("Canceled"), id); });
+                  [this, id] { ended(tr("Canceled"), id); });
     });
     connect(editButton, &QPushButton::clicked, this, [this] {
         if (shown) {
@@ -255,7 +267,7 @@ ItemDetailView::ItemDetailView(ShowOperations& showOperations,
             return;
         }
         calls.run([&show = this->operations, id = shown->id] { show.deleteMessage(id); },
-                  [this, id = shown->id] { ended(QStringLiteral("Deleted"), id); }, this->onError);
+                  [this, id = shown->id] { ended(tr("Deleted"), id); }, this->onError);
     });
 }
 
@@ -263,11 +275,11 @@ void ItemDetailView::setItem(const QueueItem& item) {
     shown = item;
     message->setText(qt(item.message));
     table->setText(qt(item.tableNumber));
-    table->setAccessibleName(QStringLiteral("Table ") + qt(item.tableNumber));
-    layout->setText(qt(std::string(toText(item.layout))).toUpper());
+    table->setAccessibleName(tr("Table %1").arg(qt(item.tableNumber)));
+    layout->setText(layoutName(item.layout));
     sent->setVisible(item.sentAt.has_value());
-    sent->setText(item.sentAt ? QStringLiteral("Sent ") +
-                                    qt(timeOfDay(*item.sentAt, QTimeZone::systemTimeZone(), false))
+    sent->setText(item.sentAt ? tr("Sent %1").arg(
+                                    qt(timeOfDay(*item.sentAt, QTimeZone::systemTimeZone(), false)))
                               : QString());
     sent->setToolTip(item.sentAt ? qt(*item.sentAt) : QString());
     surfaces->setVisible(item.status == QueueItemStatus::Live);
@@ -303,9 +315,9 @@ void ItemDetailView::showButtons() {
     const bool waiting = isWaiting(status);
     const auto live = operations.snapshot().activeItemId;
     replacing = waiting && live && shown && *live != shown->id;
-    sendButton->setText(replacing                           ? QStringLiteral("Replace on air")
-                        : status == QueueItemStatus::Failed ? QStringLiteral("Retry")
-                                                            : QStringLiteral("Send"));
+    sendButton->setText(replacing                           ? tr("Replace on air")
+                        : status == QueueItemStatus::Failed ? tr("Retry")
+                                                            : tr("Send"));
     sendButton->setVisible(waiting);
     sendWallButton->setVisible(waiting);
     sendScreenButton->setVisible(waiting);

@@ -22,6 +22,8 @@ class ShowOperations;
 // One card preview: title, size, and the picture or a placeholder in a box of the card's shape
 // (`cardAspect`, width over height) that grows with the window; the card's link is its tooltip.
 class CardPreviewSlot : public QWidget {
+    Q_OBJECT
+
 public:
     CardPreviewSlot(const QString& title, const QString& size, double cardAspect,
                     QWidget* parent = nullptr);
@@ -43,6 +45,8 @@ private:
 };
 
 class ItemDetailView : public QWidget {
+    Q_OBJECT
+
 public:
     ItemDetailView(ShowOperations& showOperations,
                    std::function<void(const std::string&)> editHandler,

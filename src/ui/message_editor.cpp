@@ -9,6 +9,7 @@
 #include "ui/status_texts.hpp"
 #include "ui/template_choice.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,11 +49,11 @@ qsizetype utf16Length(const std::string& text) {
 QString layoutLabel(CardLayout layout) {
     switch (layout) {
     case CardLayout::Auto:
-        return QStringLiteral("Auto");
+        return MessageEditor::tr("Auto");
     case CardLayout::Side:
-        return QStringLiteral("Side by side");
+        return MessageEditor::tr("Side by side");
     case CardLayout::Stacked:
-        return QStringLiteral("Stacked");
+        return MessageEditor::tr("Stacked");
     }
     return {};
 }
@@ -75,26 +76,30 @@ std::string mimeTypeForFile(const std::string& fileName) {
 
 std::string photoTooLargeText(std::int64_t maxUploadSizeBytes) {
     const auto megabytes = std::llround(double(maxUploadSizeBytes) / 1048576.0);
-    return "Photo is too large. The limit is " + std::to_string(megabytes) + " MB.";
+    // Named in full: lupdate does not resolve the class from this free function.
+    return QCoreApplication::translate("ambertide::MessageEditor",
+                                       "Photo is too large. The limit is %1 MB.")
+        .arg(megabytes)
+        .toStdString();
 }
 
 MessageEditor::MessageEditor(ShowOperations& showOperations,
                              const std::optional<std::string>& itemId, QWidget* parent)
-    : BrandSheet(QStringLiteral("New Message"), parent), operations(showOperations) {
+    : BrandSheet(tr("New Message"), parent), operations(showOperations) {
     setObjectName(QStringLiteral("messageEditor"));
     setFixedWidth(640);
 
-    content()->addWidget(sheetCaption(QStringLiteral("Table / label"), this));
+    content()->addWidget(sheetCaption(tr("Table / label"), this));
     tableField = new QLineEdit(QStringLiteral("DESK"), this);
     tableField->setObjectName(QStringLiteral("tableField"));
-    tableField->setAccessibleName(QStringLiteral("Table / label"));
+    tableField->setAccessibleName(tr("Table / label"));
     tableField->setFixedWidth(260);
     content()->addWidget(tableField);
 
-    content()->addWidget(sheetCaption(QStringLiteral("Message"), this));
+    content()->addWidget(sheetCaption(tr("Message"), this));
     messageField = new QPlainTextEdit(this);
     messageField->setObjectName(QStringLiteral("messageField"));
-    messageField->setAccessibleName(QStringLiteral("Message"));
+    messageField->setAccessibleName(tr("Message"));
     messageField->setTabChangesFocus(true);
     messageField->setFont(Brand::font(16));
     messageField->installEventFilter(this);
@@ -119,10 +124,10 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     measureTimer->setInterval(MEASURE_DELAY_MS);
     connect(measureTimer, &QTimer::timeout, this, [this] { measureWallLetters(); });
 
-    content()->addWidget(sheetCaption(QStringLiteral("Layout"), this));
+    content()->addWidget(sheetCaption(tr("Layout"), this));
     layoutChoice = new EnumChoice<CardLayout>(layoutLabel, 420, this);
     layoutChoice->setObjectName(QStringLiteral("layoutChoice"));
-    layoutChoice->setAccessibleName(QStringLiteral("Layout"));
+    layoutChoice->setAccessibleName(tr("Layout"));
     layoutChoice->onPicked([this](CardLayout picked) {
         layout = picked;
         measureSoon();
@@ -133,16 +138,15 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     photoRow->setSpacing(10);
     thumbnailView = new QLabel(this);
     thumbnailView->setObjectName(QStringLiteral("photoThumbnail"));
-    thumbnailView->setAccessibleName(QStringLiteral("Attached photo"));
+    thumbnailView->setAccessibleName(tr("Attached photo"));
     thumbnailView->setFixedSize(44, 44);
     thumbnailView->setScaledContents(true);
     photoRow->addWidget(thumbnailView);
-    removePhoto = new BrandButton(QStringLiteral("Remove"), ButtonStyle::Destructive, this);
+    removePhoto = new BrandButton(tr("Remove"), ButtonStyle::Destructive, this);
     removePhoto->setObjectName(QStringLiteral("removePhotoButton"));
     removePhoto->setAutoDefault(false);
     photoRow->addWidget(removePhoto);
-    choosePhoto =
-        new BrandButton(QStringLiteral("Choose photo\u2026"), ButtonStyle::Secondary, this);
+    choosePhoto = new BrandButton(tr("Choose photo…"), ButtonStyle::Secondary, this);
     choosePhoto->setObjectName(QStringLiteral("choosePhotoButton"));
     choosePhoto->setIcon(brandIcon(BrandIcon::Photo, Qt::white));
     choosePhoto->setAutoDefault(false);
@@ -161,7 +165,7 @@ MessageEditor::MessageEditor(ShowOperations& showOperations,
     const ShowSnapshot snapshot = operations.snapshot();
     const QueueItem* item = nullptr;
     if (itemId) {
-        setTitle(QStringLiteral("Edit Message"));
+        setTitle(tr("Edit Message"));
         for (const QueueItem& candidate : snapshot.items) {
             if (candidate.id == *itemId) {
                 item = &candidate;
@@ -200,7 +204,7 @@ void MessageEditor::fitMessageHeight() {
 void MessageEditor::inputChanged() {
     const std::string text = messageField->toPlainText().toStdString();
     const qsizetype length = utf16Length(text);
-    counter->setText(QStringLiteral("Characters: %1 / 1000").arg(length));
+    counter->setText(tr("Characters: %1 / 1000").arg(length));
     const bool over = length > MESSAGE_LIMIT;
     counter->setProperty("warning", over);
     setTextColor(*counter, over ? Brand::coral() : Brand::supporting());
@@ -300,19 +304,17 @@ void MessageEditor::showPhoto() {
     thumbnailView->setVisible(attached);
     thumbnailView->setPixmap(thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
     removePhoto->setVisible(attached);
-    choosePhoto->setText(attached ? QStringLiteral("Replace photo")
-                                  : QStringLiteral("Choose photo\u2026"));
+    choosePhoto->setText(attached ? tr("Replace photo") : tr("Choose photo…"));
     layoutChoice->setEnabled(attached);
 }
 
 void MessageEditor::chooseFile() {
-    auto* chooser = new QFileDialog(this, QStringLiteral("Choose photo"));
+    auto* chooser = new QFileDialog(this, tr("Choose photo"));
     chooser->setObjectName(QStringLiteral("photoChooser"));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setFileMode(QFileDialog::ExistingFile);
-    chooser->setNameFilter(
-        QStringLiteral("Photos (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG "
-                       "*.WEBP *.HEIC *.HEIF)"));
+    chooser->setNameFilter(tr("Photos (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG "
+                              "*.WEBP *.HEIC *.HEIF)"));
     connect(chooser, &QFileDialog::fileSelected, this,
             [this](const QString& path) { importPhotoFile(path); });
     chooser->open();
@@ -324,13 +326,13 @@ void MessageEditor::importPhotoFile(const QString& path) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setErrorText("Could not read the selected file.");
+        setErrorText(tr("Could not read the selected file.").toStdString());
         return;
     }
     const std::string name = QFileInfo(path).fileName().toStdString();
     const std::string mimeType = asciiLower(mimeTypeForFile(name));
     if (!allowedMimes.contains(mimeType)) {
-        setErrorText("Use a JPG, PNG or WebP photo.");
+        setErrorText(tr("Use a JPG, PNG or WebP photo.").toStdString());
         return;
     }
     // The size is known before reading, so an oversized file is never loaded.
@@ -341,7 +343,7 @@ void MessageEditor::importPhotoFile(const QString& path) {
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() != file.size()) {
-        setErrorText("Could not read the selected file.");
+        setErrorText(tr("Could not read the selected file.").toStdString());
         return;
     }
     setBusy(true);

@@ -20,7 +20,7 @@ class QTimer;
 namespace ambertide {
 
 class BrandButton;
-template <class E> class EnumChoice;
+template <typename E> class EnumChoice;
 class ShowOperations;
 
 // "image/jpeg" for "photo.JPG" and so on; "application/octet-stream" for anything else.
@@ -29,6 +29,8 @@ std::string mimeTypeForFile(const std::string& fileName);
 std::string photoTooLargeText(std::int64_t maxUploadSizeBytes);
 
 class MessageEditor : public BrandSheet {
+    Q_OBJECT
+
 public:
     MessageEditor(ShowOperations& showOperations, const std::optional<std::string>& itemId,
                   QWidget* parent = nullptr);

@@ -48,22 +48,21 @@ QLabel* noteLabel(const QString& text, QWidget* parent, const QColor& color) {
 
 ImportListSheet::ImportListSheet(ShowOperations& showOperations, const QString& fileName,
                                  MessageList messageList, QWidget* parent)
-    : BrandSheet(QStringLiteral("Import a list"), parent), operations(showOperations),
+    : BrandSheet(tr("Import a list"), parent), operations(showOperations),
       list(std::move(messageList)) {
     setObjectName(QStringLiteral("importListSheet"));
     setFixedWidth(640);
     const auto count = static_cast<int>(list.messages.size());
     content()->addWidget(noteLabel(
-        count == 0 ? QStringLiteral("%1 holds no message the desk would take.").arg(fileName)
-                   : QStringLiteral("%1 message(s) from %2 will be queued, in this order:")
-                         .arg(count)
+        count == 0 ? tr("%1 holds no message the desk would take.").arg(fileName)
+                   : tr("%n message(s) from %1 will be queued, in this order:", nullptr, count)
                          .arg(fileName),
         this, Qt::white));
-    auto* queued = previewList(this, QStringLiteral("Messages to import"));
+    auto* queued = previewList(this, tr("Messages to import"));
     queued->setObjectName(QStringLiteral("importPreview"));
     for (const ListedMessage& message : list.messages) {
         if (queued->count() == PREVIEW_ROWS_SHOWN) {
-            queued->addItem(QStringLiteral("… and %1 more").arg(count - PREVIEW_ROWS_SHOWN));
+            queued->addItem(tr("… and %1 more").arg(count - PREVIEW_ROWS_SHOWN));
             break;
         }
         queued->addItem(QString::fromStdString(message.tableNumber) + QStringLiteral(" · ") +
@@ -72,13 +71,13 @@ ImportListSheet::ImportListSheet(ShowOperations& showOperations, const QString& 
     content()->addWidget(queued);
     if (!list.refused.empty()) {
         content()->addWidget(
-            noteLabel(QStringLiteral("%1 line(s) will not be imported:").arg(list.refused.size()),
+            noteLabel(tr("%n line(s) will not be imported:", nullptr, int(list.refused.size())),
                       this, Brand::coral()));
-        auto* refused = previewList(this, QStringLiteral("Lines refused"));
+        auto* refused = previewList(this, tr("Lines refused"));
         refused->setObjectName(QStringLiteral("importRefused"));
         for (const RefusedLine& line : list.refused) {
             refused->addItem(
-                QStringLiteral("Line %1: %2 — %3")
+                tr("Line %1: %2 — %3")
                     .arg(line.line)
                     .arg(QString::fromStdString(line.reason), QString::fromStdString(line.text)));
         }
@@ -86,10 +85,10 @@ ImportListSheet::ImportListSheet(ShowOperations& showOperations, const QString& 
     }
     if (list.blankLines > 0) {
         content()->addWidget(
-            noteLabel(QStringLiteral("%1 empty line(s) skipped.").arg(list.blankLines), this,
+            noteLabel(tr("%n empty line(s) skipped.", nullptr, int(list.blankLines)), this,
                       Brand::supporting()));
     }
-    saveButton()->setText(QStringLiteral("Import %1").arg(count));
+    saveButton()->setText(tr("Import %1").arg(count));
     updateSaveButton();
 }
 
@@ -101,14 +100,14 @@ void ImportListSheet::startSave() {
 void chooseListToImport(QWidget* parent, ShowOperations& operations,
                         const std::function<void(const std::string&)>& alert) {
     const QString path = QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Import a list of messages"), QDir::homePath(),
-        QStringLiteral("Message lists (*.csv *.txt);;All files (*)"));
+        parent, ImportListSheet::tr("Import a list of messages"), QDir::homePath(),
+        ImportListSheet::tr("Message lists (*.csv *.txt);;All files (*)"));
     if (path.isEmpty()) {
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        alert("Could not read the selected file.");
+        alert(ImportListSheet::tr("Could not read the selected file.").toStdString());
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -137,18 +136,16 @@ void NightExporter::start() {
         return;
     }
     const QString suggested = QDir::home().filePath(QString::fromStdString(nightExportName()));
-    const QString path =
-        QFileDialog::getSaveFileName(window, QStringLiteral("Export the night"), suggested,
-                                     QStringLiteral("ZIP archives (*.zip)"));
+    const QString path = QFileDialog::getSaveFileName(window, tr("Export the night"), suggested,
+                                                      tr("ZIP archives (*.zip)"));
     if (path.isEmpty()) {
         return;
     }
-    progress =
-        new QProgressDialog(QStringLiteral("Writing the night's messages, cards and photos…"),
-                            QString(), 0, 100, window);
+    progress = new QProgressDialog(tr("Writing the night's messages, cards and photos…"), QString(),
+                                   0, 100, window);
     progress->setObjectName(QStringLiteral("exportProgress"));
-    progress->setWindowTitle(QStringLiteral("Export the night"));
-    progress->setAccessibleName(QStringLiteral("Export progress"));
+    progress->setWindowTitle(tr("Export the night"));
+    progress->setAccessibleName(tr("Export progress"));
     progress->setMinimumDuration(0);
     progress->setWindowModality(Qt::WindowModal);
     progress->setValue(0);
@@ -166,7 +163,7 @@ void NightExporter::start() {
     };
     calls.run(
         [&show = operations, file = path.toStdString(), report] { show.exportNight(file, report); },
-        [this, path] { finish("The night is exported to " + path.toStdString() + "."); },
+        [this, path] { finish(tr("The night is exported to %1.").arg(path).toStdString()); },
         [this](const std::string& failure) { finish(failure); });
 }
 

@@ -17,6 +17,8 @@ namespace ambertide {
 class ShowOperations;
 
 class ImportListSheet : public BrandSheet {
+    Q_OBJECT
+
 public:
     // `list` is what the file held; the sheet queues its messages on Save.
     ImportListSheet(ShowOperations& showOperations, const QString& fileName, MessageList list,
@@ -39,6 +41,8 @@ void chooseListToImport(QWidget* parent, ShowOperations& operations,
 // Asks where to save, then writes the archive with a progress dialog; the outcome is told
 // through `alert`. One export at a time.
 class NightExporter : public QObject {
+    Q_OBJECT
+
 public:
     NightExporter(ShowOperations& showOperations, QWidget* parent,
                   std::function<void(const std::string&)> alertWith);

@@ -140,8 +140,8 @@ QWidget* OperatorWindow::buildSidebar() {
 
     queueStack = new QStackedWidget(sidebar);
     queueStack->setObjectName(QStringLiteral("queueStack"));
-    auto* empty = emptyQueue = new QLabel(
-        QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one."), queueStack);
+    auto* empty = emptyQueue =
+        new QLabel(tr("No messages yet. Use Ctrl+N or the + button to add one."), queueStack);
     empty->setObjectName(QStringLiteral("emptyQueueText"));
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -152,7 +152,7 @@ QWidget* OperatorWindow::buildSidebar() {
 
     queueList = new QListWidget(queueStack);
     queueList->setObjectName(QStringLiteral("queueList"));
-    queueList->setAccessibleName(QStringLiteral("Queue"));
+    queueList->setAccessibleName(tr("Queue"));
     queueList->setFrameShape(QFrame::NoFrame);
     queueList->setSelectionMode(QAbstractItemView::SingleSelection);
     queueList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -201,6 +201,8 @@ QWidget* OperatorWindow::buildDetail() {
     column->addWidget(onAir);
 
     auto* scroll = new QScrollArea(detail);
+    scroll->setObjectName(QStringLiteral("detailScroll"));
+    scroll->setAccessibleName(tr("Selected message"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
@@ -218,6 +220,15 @@ QWidget* OperatorWindow::buildDetail() {
     itemDetail->setOnEnded(
         [this](const QString& what, const std::string& id) { undoBar->offer(what, id); });
     detailStack->addWidget(itemDetail);
+    // Only the page shown sizes the panel: the buttons a message left on the hidden detail page
+    // would otherwise widen the empty page past the window, the more so in longer languages.
+    connect(detailStack, &QStackedWidget::currentChanged, this, [this](int shown) {
+        for (int page = 0; page < detailStack->count(); ++page) {
+            const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            detailStack->widget(page)->setSizePolicy(policy, policy);
+        }
+    });
+    itemDetail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     panelColumn->addWidget(detailStack);
     scroll->setWidget(panel);
     column->addWidget(scroll, 1);
@@ -231,7 +242,7 @@ QWidget* OperatorWindow::buildDetail() {
 }
 
 void OperatorWindow::buildActions() {
-    auto* toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    auto* toolbar = new QToolBar(tr("Toolbar"), this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -245,55 +256,51 @@ void OperatorWindow::buildActions() {
                        "QToolButton:pressed { background: rgba(124, 197, 234, 70); }"));
     addToolBar(Qt::TopToolBarArea, toolbar);
 
-    newMessage =
-        toolbar->addAction(brandIcon(BrandIcon::Plus, Qt::white), QStringLiteral("New message"));
+    newMessage = toolbar->addAction(brandIcon(BrandIcon::Plus, Qt::white), tr("New message"));
     newMessage->setObjectName(QStringLiteral("newMessageAction"));
     newMessage->setShortcut(QKeySequence::New);
-    newMessage->setToolTip(QStringLiteral("New message"));
+    newMessage->setToolTip(tr("New message"));
     connect(newMessage, &QAction::triggered, this, [this] { openEditor(std::nullopt); });
 
-    settings =
-        toolbar->addAction(brandIcon(BrandIcon::Gear, Qt::white), QStringLiteral("Settings"));
+    settings = toolbar->addAction(brandIcon(BrandIcon::Gear, Qt::white), tr("Settings"));
     settings->setObjectName(QStringLiteral("settingsAction"));
     connect(settings, &QAction::triggered, this, [this] { openSettings(); });
 
-    clearBoth = toolbar->addAction(brandIcon(BrandIcon::ClearCircle, Qt::white),
-                                   QStringLiteral("Clear both surfaces"));
+    clearBoth =
+        toolbar->addAction(brandIcon(BrandIcon::ClearCircle, Qt::white), tr("Clear both surfaces"));
     clearBoth->setObjectName(QStringLiteral("clearAction"));
-    clearBoth->setToolTip(QStringLiteral("Clear both surfaces (connects the transparent clips)"));
+    clearBoth->setToolTip(tr("Clear both surfaces (connects the transparent clips)"));
     connect(clearBoth, &QAction::triggered, this, [this] { clearSurfaces(); });
     addSurfaceClears(toolbar, clearBoth, [this](SurfaceId surface) {
         calls.run([show = operations, surface] { show->clearSurface(surface); }, [] {},
                   [this](const std::string& message) { showAlert(message); });
     });
 
-    auto* phones =
-        toolbar->addAction(brandIcon(BrandIcon::Phone, Qt::white), QStringLiteral("Phones"));
+    auto* phones = toolbar->addAction(brandIcon(BrandIcon::Phone, Qt::white), tr("Phones"));
     phones->setObjectName(QStringLiteral("phonesAction"));
-    phones->setToolTip(QStringLiteral("Phones: the join code and the PINs"));
+    phones->setToolTip(tr("Phones: the join code and the PINs"));
     connect(phones, &QAction::triggered, this, [this] { openPhones(); });
 
-    auto* importList = toolbar->addAction(brandIcon(BrandIcon::ListIn, Qt::white),
-                                          QStringLiteral("Import a list"));
+    auto* importList =
+        toolbar->addAction(brandIcon(BrandIcon::ListIn, Qt::white), tr("Import a list"));
     importList->setObjectName(QStringLiteral("importAction"));
-    importList->setToolTip(QStringLiteral("Import a list of messages (CSV or one a line)"));
+    importList->setToolTip(tr("Import a list of messages (CSV or one a line)"));
     connect(importList, &QAction::triggered, this, [this] {
         chooseListToImport(this, *operations, [this](const std::string& text) { showAlert(text); });
     });
     exporter =
         new NightExporter(*operations, this, [this](const std::string& text) { showAlert(text); });
-    auto* exportNight = toolbar->addAction(brandIcon(BrandIcon::ArchiveOut, Qt::white),
-                                           QStringLiteral("Export the night"));
+    auto* exportNight =
+        toolbar->addAction(brandIcon(BrandIcon::ArchiveOut, Qt::white), tr("Export the night"));
     exportNight->setObjectName(QStringLiteral("exportAction"));
-    exportNight->setToolTip(QStringLiteral("Export the night: every message, the cards and "
-                                           "photos that aired, a contact sheet"));
+    exportNight->setToolTip(tr("Export the night: every message, the cards and "
+                               "photos that aired, a contact sheet"));
     connect(exportNight, &QAction::triggered, exporter, [this] { exporter->start(); });
 
-    testCard =
-        toolbar->addAction(brandIcon(BrandIcon::Table, Qt::white), QStringLiteral("Test the wall"));
+    testCard = toolbar->addAction(brandIcon(BrandIcon::Table, Qt::white), tr("Test the wall"));
     testCard->setObjectName(QStringLiteral("testCardAction"));
     testCard->setToolTip(
-        QStringLiteral("Test the wall: the test card on both surfaces for 10 s, queue untouched"));
+        tr("Test the wall: the test card on both surfaces for 10 s, queue untouched"));
     connect(testCard, &QAction::triggered, this, [this] { testTheWall(); });
 
     autoplayControls = new AutoplayControls(operations, toolbar);
@@ -311,13 +318,13 @@ void OperatorWindow::buildActions() {
         toolbar->widgetForAction(action)->setAccessibleName(action->text());
     }
 
-    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    auto* quit = new QAction(tr("Quit"), this);
     quit->setShortcuts(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
-    auto* closeWindow = new QAction(QStringLiteral("Close"), this);
+    auto* closeWindow = new QAction(tr("Close"), this);
     closeWindow->setShortcuts(QKeySequence::Close);
     connect(closeWindow, &QAction::triggered, this, &QWidget::close);
-    auto* fullScreen = new QAction(QStringLiteral("Full screen"), this);
+    auto* fullScreen = new QAction(tr("Full screen"), this);
     fullScreen->setObjectName(QStringLiteral("fullScreenAction"));
     // F11 everywhere, beside the desktop's own key (which is F11 only under KDE).
     QList<QKeySequence> fullScreenKeys = QKeySequence::keyBindings(QKeySequence::FullScreen);
@@ -356,11 +363,10 @@ void OperatorWindow::refresh() {
     }
     shownTonight->refresh();
     // After the first messages were shown, an empty queue is no fresh start.
-    emptyQueue->setText(
-        shownTonight->items().empty()
-            ? QStringLiteral("No messages yet. Use Ctrl+N or the + button to add one.")
-            : QStringLiteral("Nothing waiting. Shown tonight is below; Ctrl+N adds a "
-                             "new message."));
+    emptyQueue->setText(shownTonight->items().empty()
+                            ? tr("No messages yet. Use Ctrl+N or the + button to add one.")
+                            : tr("Nothing waiting. Shown tonight is below; Ctrl+N adds a "
+                                 "new message."));
     testCard->setEnabled(!snapshot.activeItemId.has_value());
     rebuildQueue();
     showDetail();
@@ -377,7 +383,7 @@ void OperatorWindow::rebuildQueue() {
         bool heldSeen = false;
         for (const QueueItem& item : snapshot.items) {
             if (item.status == QueueItemStatus::Held && !std::exchange(heldSeen, true)) {
-                addGroupHeading(QStringLiteral("Needs approval"));
+                addGroupHeading(tr("Needs approval"));
             }
             auto* entry = new QListWidgetItem(queueList);
             entry->setData(ID_ROLE, QString::fromStdString(item.id));
@@ -487,7 +493,7 @@ void OperatorWindow::showAlert(const std::string& text) {
         alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Ambertide"), QString(),
                                 QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("alert"));
-        auto* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        auto* ok = alert->addButton(tr("OK"), QMessageBox::RejectRole);
         alert->setEscapeButton(ok);
         alert->setDefaultButton(ok);
         connect(alert, &QMessageBox::finished, this, [this] {
@@ -534,7 +540,7 @@ void OperatorWindow::clearSurfaces() {
     calls.run([show = operations] { show->clearLive(); },
               [this, live] {
                   if (live) {
-                      undoBar->offer(QStringLiteral("Cleared"), *live);
+                      undoBar->offer(tr("Cleared"), *live);
                   }
               },
               [this](const std::string& message) { showAlert(message); });
@@ -546,7 +552,7 @@ void OperatorWindow::cancelLive() {
         return;
     }
     calls.run([show = operations, id = *live] { show->cancelItem(id); },
-              [this, id = *live] { undoBar->offer(QStringLiteral("Canceled"), id); },
+              [this, id = *live] { undoBar->offer(tr("Canceled"), id); },
               [this](const std::string& message) { showAlert(message); });
 }
 

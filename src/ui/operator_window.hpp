@@ -38,6 +38,8 @@ class ShowAttention;
 class ShowOperations;
 
 class OperatorWindow : public QMainWindow {
+    Q_OBJECT
+
 public:
     explicit OperatorWindow(std::shared_ptr<ShowOperations> showOperations,
                             QWidget* parent = nullptr);

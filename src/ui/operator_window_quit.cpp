@@ -14,10 +14,6 @@ namespace ambertide {
 namespace {
 
 const QString TITLE = QStringLiteral("Ambertide");
-const QString CLEARING_TITLE = QStringLiteral("Ambertide \u2013 Clearing the wall\u2026");
-const QString CLEAR_AND_QUIT = QStringLiteral("Clear the wall and quit");
-const QString LEAVE_ON_AIR = QStringLiteral("Quit and leave it on air");
-const QString CANCEL = QStringLiteral("Cancel");
 
 } // namespace
 
@@ -38,16 +34,16 @@ void OperatorWindow::askBeforeQuitting() {
         quitDialog->activateWindow();
         return;
     }
-    quitDialog =
-        new QMessageBox(QMessageBox::Warning, TITLE, QStringLiteral("A message is on the wall."),
-                        QMessageBox::NoButton, this);
+    quitDialog = new QMessageBox(QMessageBox::Warning, TITLE, tr("A message is on the wall."),
+                                 QMessageBox::NoButton, this);
     quitDialog->setObjectName(QStringLiteral("quitDialog"));
     quitDialog->setInformativeText(
-        QStringLiteral("Left on air, it stays on the wall until Ambertide starts again and its "
-                       "time is up."));
-    auto* clear = quitDialog->addButton(CLEAR_AND_QUIT, QMessageBox::AcceptRole);
-    auto* leave = quitDialog->addButton(LEAVE_ON_AIR, QMessageBox::DestructiveRole);
-    auto* cancel = quitDialog->addButton(CANCEL, QMessageBox::RejectRole);
+        tr("Left on air, it stays on the wall until Ambertide starts again and its "
+           "time is up."));
+    auto* clear = quitDialog->addButton(tr("Clear the wall and quit"), QMessageBox::AcceptRole);
+    auto* leave =
+        quitDialog->addButton(tr("Quit and leave it on air"), QMessageBox::DestructiveRole);
+    auto* cancel = quitDialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
     quitDialog->setDefaultButton(clear);
     quitDialog->setEscapeButton(cancel);
     connect(quitDialog, &QMessageBox::finished, this, [this, clear, leave] {
@@ -74,13 +70,15 @@ void OperatorWindow::clearAndQuit() {
               },
               [this](const std::string& message) {
                   showClearing(false);
-                  showAlert("Couldn't clear the wall, so Ambertide is still running. " + message);
+                  showAlert(tr("Couldn't clear the wall, so Ambertide is still running. %1")
+                                .arg(QString::fromStdString(message))
+                                .toStdString());
               });
 }
 
 void OperatorWindow::showClearing(bool clearing) {
     clearingToQuit = clearing;
-    setWindowTitle(clearing ? CLEARING_TITLE : TITLE);
+    setWindowTitle(clearing ? tr("Ambertide – Clearing the wall…") : TITLE);
     centralWidget()->setEnabled(!clearing);
     for (QAction* action : {newMessage, settings, clearBoth}) {
         action->setEnabled(!clearing);

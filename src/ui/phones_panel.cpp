@@ -92,20 +92,19 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
     : QDialog(parent), operations(show),
       address(source ? std::move(source) : AddressSource(lanAddresses)) {
     setObjectName(QStringLiteral("phonesPanel"));
-    setWindowTitle(QStringLiteral("Phones"));
-    setAccessibleName(QStringLiteral("Phones"));
+    setWindowTitle(tr("Phones"));
+    setAccessibleName(tr("Phones"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(14);
 
-    auto* title =
-        brandLabel(QStringLiteral("Phones"), Brand::font(22, QFont::Bold), Qt::white, this);
+    auto* title = brandLabel(tr("Phones"), Brand::font(22, QFont::Bold), Qt::white, this);
     title->setObjectName(QStringLiteral("sheetTitle"));
     column->addWidget(title);
-    auto* intro = brandLabel(
-        QStringLiteral("Phones on the venue network join by scanning the code or opening the "
-                       "address."),
-        Brand::font(14), Brand::supporting(), this);
+    auto* intro =
+        brandLabel(tr("Phones on the venue network join by scanning the code or opening the "
+                      "address."),
+                   Brand::font(14), Brand::supporting(), this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -113,21 +112,21 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
     body->setSpacing(24);
     code = new QrCodeView(this);
     code->setObjectName(QStringLiteral("phonesQrCode"));
-    code->setAccessibleName(QStringLiteral("QR code of the join address"));
+    code->setAccessibleName(tr("QR code of the join address"));
     body->addWidget(code, 0, Qt::AlignTop);
 
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(12);
     facts->setVerticalSpacing(6);
-    facts->addWidget(sheetCaption(QStringLiteral("Join address"), this), 0, 0, 1, 2);
+    facts->addWidget(sheetCaption(tr("Join address"), this), 0, 0, 1, 2);
     urlLabel = valueLabel("phonesUrl", 17, this);
     urlLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    urlLabel->setAccessibleName(QStringLiteral("Join address"));
+    urlLabel->setAccessibleName(tr("Join address"));
     setTextColor(*urlLabel, Brand::lavender());
     facts->addWidget(urlLabel, 1, 0, 1, 2);
     addressChoice = new QComboBox(this);
     addressChoice->setObjectName(QStringLiteral("phonesAddressChoice"));
-    addressChoice->setAccessibleName(QStringLiteral("Network"));
+    addressChoice->setAccessibleName(tr("Network"));
     addressChoice->hide();
     facts->addWidget(addressChoice, 3, 0, 1, 2, Qt::AlignLeft);
     notice = brandLabel(QString(), Brand::font(13), Brand::coral(), this);
@@ -137,22 +136,22 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
     facts->addWidget(notice, 2, 0, 1, 2);
     facts->setRowMinimumHeight(3, 10);
 
-    facts->addWidget(sheetCaption(QStringLiteral("Staff PIN"), this), 4, 0, 1, 2);
+    facts->addWidget(sheetCaption(tr("Staff PIN"), this), 4, 0, 1, 2);
     staffPinLabel = valueLabel("phonesStaffPin", 30, this);
-    staffPinLabel->setAccessibleName(QStringLiteral("Staff PIN"));
+    staffPinLabel->setAccessibleName(tr("Staff PIN"));
     facts->addWidget(staffPinLabel, 5, 0, 1, 2);
     facts->setRowMinimumHeight(6, 10);
 
-    facts->addWidget(sheetCaption(QStringLiteral("VJ PIN"), this), 7, 0, 1, 2);
+    facts->addWidget(sheetCaption(tr("VJ PIN"), this), 7, 0, 1, 2);
     vjPinLabel = valueLabel("phonesVjPin", 30, this);
     // Wide enough for the digits and the dots alike, so that "Show" does not move.
     vjPinLabel->setMinimumWidth(
         std::max(vjPinLabel->fontMetrics().horizontalAdvance(HIDDEN_PIN),
                  vjPinLabel->fontMetrics().horizontalAdvance(QStringLiteral("0000"))));
     facts->addWidget(vjPinLabel, 8, 0);
-    vjPinToggle = new BrandButton(QStringLiteral("Show"), ButtonStyle::Secondary, this);
+    vjPinToggle = new BrandButton(tr("Show"), ButtonStyle::Secondary, this);
     vjPinToggle->setObjectName(QStringLiteral("phonesVjPinToggle"));
-    vjPinToggle->setAccessibleName(QStringLiteral("Show the VJ PIN"));
+    vjPinToggle->setAccessibleName(tr("Show the VJ PIN"));
     vjPinToggle->setAutoDefault(false);
     facts->addWidget(vjPinToggle, 8, 1, Qt::AlignLeft | Qt::AlignVCenter);
     facts->setColumnStretch(1, 1);
@@ -162,7 +161,7 @@ PhonesPanel::PhonesPanel(ShowOperations& show, QWidget* parent, std::chrono::mil
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* done = new BrandButton(QStringLiteral("Done"), ButtonStyle::PrimaryGradient, this);
+    auto* done = new BrandButton(tr("Done"), ButtonStyle::PrimaryGradient, this);
     done->setObjectName(QStringLiteral("doneButton"));
     done->setDefault(true);
     buttons->addWidget(done);
@@ -212,9 +211,9 @@ void PhonesPanel::refresh() {
     }
     QString problem;
     if (!listening) {
-        problem = QStringLiteral("Phones cannot join yet: the LAN server is not listening.");
+        problem = tr("Phones cannot join yet: the LAN server is not listening.");
     } else if (!host) {
-        problem = QStringLiteral("No network found: connect this computer to the venue network.");
+        problem = tr("No network found: connect this computer to the venue network.");
     }
     notice->setText(problem);
     notice->setVisible(!problem.isEmpty());
@@ -226,11 +225,9 @@ void PhonesPanel::refresh() {
 void PhonesPanel::showVjPin(bool shown) {
     vjPinShown = shown;
     vjPinLabel->setText(shown ? QString::fromStdString(vjPin) : HIDDEN_PIN);
-    vjPinLabel->setAccessibleName(shown ? QStringLiteral("VJ PIN")
-                                        : QStringLiteral("VJ PIN, hidden"));
-    vjPinToggle->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
-    vjPinToggle->setAccessibleName(shown ? QStringLiteral("Hide the VJ PIN")
-                                         : QStringLiteral("Show the VJ PIN"));
+    vjPinLabel->setAccessibleName(shown ? tr("VJ PIN") : tr("VJ PIN, hidden"));
+    vjPinToggle->setText(shown ? tr("Hide") : tr("Show"));
+    vjPinToggle->setAccessibleName(shown ? tr("Hide the VJ PIN") : tr("Show the VJ PIN"));
 }
 
 void PhonesPanel::paintEvent(QPaintEvent*) {

@@ -42,6 +42,8 @@ private:
 };
 
 class PhonesPanel : public QDialog {
+    Q_OBJECT
+
 public:
     using AddressSource = std::function<std::vector<std::string>()>;
 

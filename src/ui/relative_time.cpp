@@ -20,7 +20,9 @@ QString relativeTime(const std::string& timestamp, const QDateTime& now) {
         return QCoreApplication::translate("RelativeTime", "%n min ago", nullptr, int(minutes));
     }
     if (minutes < 24 * 60) {
-        return QCoreApplication::translate("RelativeTime", "%n h ago", nullptr, int(minutes / 60));
+        // Counted apart: lupdate loops forever on a division among translate()'s arguments.
+        const int hours = int(minutes / 60);
+        return QCoreApplication::translate("RelativeTime", "%n h ago", nullptr, hours);
     }
     return QLocale().toString(when.toTimeZone(now.timeZone()).date(), QStringLiteral("d MMM"));
 }

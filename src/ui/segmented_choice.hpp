@@ -1,6 +1,7 @@
 #pragma once
 // A row of exclusive choices drawn as one segmented control, used by the editor and the
-// settings, and the same over the cases of an enumeration. Main thread only.
+// settings, and the same over the cases of an enumeration. A screen reader reads it as a group
+// of radio buttons, and the arrow keys move the choice round it. Main thread only.
 
 #include "core/enums.hpp"
 
@@ -15,6 +16,8 @@ class QPushButton;
 namespace ambertide {
 
 class SegmentedChoice : public QWidget {
+    Q_OBJECT
+
 public:
     SegmentedChoice(const QStringList& options, int width, QWidget* parent = nullptr);
 
@@ -23,6 +26,9 @@ public:
     QPushButton* button(int index) const;
     // Called when the operator picks another option.
     void onChanged(std::function<void(int)> handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QButtonGroup* group;

@@ -83,7 +83,7 @@ void ShownTonightView::refresh() {
 }
 
 void ShownTonightView::rebuild() {
-    const QString title = QStringLiteral("Shown tonight (%1)").arg(shown.size());
+    const QString title = tr("Shown tonight (%1)").arg(shown.size());
     toggle->setText(title);
     toggle->setAccessibleName(title);
     while (QLayoutItem* old = rows->takeAt(0)) {
@@ -103,9 +103,9 @@ void ShownTonightView::rebuild() {
         words->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         words->setToolTip(qt(item.message));
         line->addWidget(words, 1);
-        auto* again = new BrandButton(QStringLiteral("Show again"), ButtonStyle::Secondary, row);
+        auto* again = new BrandButton(tr("Show again"), ButtonStyle::Secondary, row);
         again->setObjectName(QStringLiteral("showAgainButton"));
-        again->setAccessibleName(QStringLiteral("Show again: ") + qt(item.message));
+        again->setAccessibleName(tr("Show again: %1").arg(qt(item.message)));
         connect(again, &QPushButton::clicked, this, [this, id = item.id] {
             calls.run([&show = operations, id] { show.showAgain(id); }, [] {}, onError);
         });

@@ -19,6 +19,8 @@ namespace ambertide {
 class ShowOperations;
 
 class ShownTonightView : public QWidget {
+    Q_OBJECT
+
 public:
     ShownTonightView(ShowOperations& showOperations,
                      std::function<void(const std::string&)> errorHandler,

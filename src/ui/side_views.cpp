@@ -28,8 +28,8 @@ OperatorHeader::OperatorHeader(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(16, 14, 16, 10);
     column->setSpacing(8);
     column->addWidget(new BrandWordmarkView(28, 220, this));
-    column->addWidget(brandLabel(QStringLiteral("Queue \u2192 Send to LED"),
-                                 Brand::font(12, QFont::DemiBold), Brand::supporting(), this));
+    column->addWidget(brandLabel(tr("Queue → Send to LED"), Brand::font(12, QFont::DemiBold),
+                                 Brand::supporting(), this));
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 31);"));
@@ -98,21 +98,20 @@ void ResolumeStatusBar::paintEvent(QPaintEvent*) {
 
 EmptyStateView::EmptyStateView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("emptyState"));
-    setAccessibleName(QStringLiteral("Queue is empty. Use New Message, with the Ctrl+N keyboard "
-                                     "shortcut, to add the first message."));
+    setAccessibleName(tr("Queue is empty. Use New Message, with the Ctrl+N keyboard "
+                         "shortcut, to add the first message."));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(10);
     column->addStretch(1);
     auto* wordmark = new BrandWordmarkView(40, 320, this);
     column->addWidget(wordmark, 0, Qt::AlignHCenter);
-    auto* prompt = brandLabel(QStringLiteral("Select a message, or use New Message (Ctrl+N)"),
+    auto* prompt = brandLabel(tr("Select a message, or use New Message (Ctrl+N)"),
                               Brand::font(15, QFont::DemiBold), Brand::magenta(), this);
     prompt->setObjectName(QStringLiteral("emptyPrompt"));
     column->addWidget(prompt, 0, Qt::AlignHCenter);
-    auto* note =
-        brandLabel(QStringLiteral("This computer renders the wall and 4K cards and puts them "
-                                  "into Resolume."),
-                   Brand::font(12), Brand::supporting(), this);
+    auto* note = brandLabel(tr("This computer renders the wall and 4K cards and puts them "
+                               "into Resolume."),
+                            Brand::font(12), Brand::supporting(), this);
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

@@ -15,6 +15,8 @@ class Dot;
 
 // Wordmark, tag line and the Resolume line with its coloured dot.
 class OperatorHeader : public QWidget {
+    Q_OBJECT
+
 public:
     explicit OperatorHeader(QWidget* parent = nullptr);
     void showStatus(const ServerStatus& status);
@@ -26,6 +28,8 @@ private:
 
 // Resolume's state and version, and what each surface shows, naming the message of a card.
 class ResolumeStatusBar : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ResolumeStatusBar(QWidget* parent = nullptr);
     void showStatus(const ShowSnapshot& snapshot);
@@ -42,6 +46,8 @@ private:
 };
 
 class EmptyStateView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit EmptyStateView(QWidget* parent = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "ui/surface_controls.hpp"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -9,17 +10,19 @@ namespace ambertide {
 
 QString carriedSurfacesText(const SurfaceSet& surfaces) {
     if (surfaces.isBoth()) {
-        return QStringLiteral("On the Wide Wall and 4K");
+        return QCoreApplication::translate("ambertide::SurfaceControls", "On the Wide Wall and 4K");
     }
-    return surfaces.wall ? QStringLiteral("On the Wide Wall only")
-                         : QStringLiteral("On the 4K only");
+    return surfaces.wall
+               ? QCoreApplication::translate("ambertide::SurfaceControls", "On the Wide Wall only")
+               : QCoreApplication::translate("ambertide::SurfaceControls", "On the 4K only");
 }
 
 void addSurfaceClears(QToolBar* toolbar, QAction* clearBoth,
                       const std::function<void(SurfaceId)>& clear) {
     auto* menu = new QMenu(toolbar);
     menu->setObjectName(QStringLiteral("clearMenu"));
-    menu->setAccessibleName(QStringLiteral("Clear one surface"));
+    menu->setAccessibleName(
+        QCoreApplication::translate("ambertide::SurfaceControls", "Clear one surface"));
     struct Choice {
         SurfaceId surface;
         const char* objectName;
@@ -27,10 +30,16 @@ void addSurfaceClears(QToolBar* toolbar, QAction* clearBoth,
         QString tip;
     };
     for (const Choice& choice :
-         {Choice{SurfaceId::Wall, "clearWallAction", QStringLiteral("Clear wall"),
-                 QStringLiteral("Clear the Wide Wall only; the 4K keeps what it shows")},
-          Choice{SurfaceId::Screen, "clearScreenAction", QStringLiteral("Clear 4K"),
-                 QStringLiteral("Clear the 4K only; the Wide Wall keeps what it shows")}}) {
+         {Choice{
+              SurfaceId::Wall, "clearWallAction",
+              QCoreApplication::translate("ambertide::SurfaceControls", "Clear wall"),
+              QCoreApplication::translate("ambertide::SurfaceControls",
+                                          "Clear the Wide Wall only; the 4K keeps what it shows")},
+          Choice{SurfaceId::Screen, "clearScreenAction",
+                 QCoreApplication::translate("ambertide::SurfaceControls", "Clear 4K"),
+                 QCoreApplication::translate(
+                     "ambertide::SurfaceControls",
+                     "Clear the 4K only; the Wide Wall keeps what it shows")}}) {
         QAction* action = menu->addAction(choice.text);
         action->setObjectName(QString::fromLatin1(choice.objectName));
         action->setToolTip(choice.tip);

@@ -27,9 +27,9 @@ TemplateChoice::TemplateChoice(const std::vector<std::string>& templates,
                                QPlainTextEdit& messageField, QWidget* parent)
     : QComboBox(parent) {
     setObjectName(QStringLiteral("templateChoice"));
-    setAccessibleName(QStringLiteral("Start from a template"));
+    setAccessibleName(tr("Start from a template"));
     setFont(Brand::font(13));
-    addItem(QStringLiteral("Start from a template…"));
+    addItem(tr("Start from a template…"));
     for (const std::string& text : templates) {
         addItem(QString::fromStdString(text), QString::fromStdString(text));
     }

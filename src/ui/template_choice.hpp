@@ -11,6 +11,8 @@ class QPlainTextEdit;
 namespace ambertide {
 
 class TemplateChoice : public QComboBox {
+    Q_OBJECT
+
 public:
     TemplateChoice(const std::vector<std::string>& templates, QPlainTextEdit& messageField,
                    QWidget* parent = nullptr);

@@ -13,7 +13,7 @@ UndoBar::UndoBar(ShowOperations& showOperations,
                  std::function<void(const std::string&)> errorHandler, QWidget* parent)
     : QFrame(parent), operations(showOperations), onError(std::move(errorHandler)) {
     setObjectName(QStringLiteral("undoBar"));
-    setAccessibleName(QStringLiteral("Undo"));
+    setAccessibleName(tr("Undo"));
     setStyleSheet(
         QStringLiteral("QFrame#undoBar { background: rgba(22, 50, 68, 230); "
                        "border: 1px solid rgba(124, 197, 234, 140); border-radius: 10px; }"));
@@ -23,9 +23,9 @@ UndoBar::UndoBar(ShowOperations& showOperations,
     text = brandLabel(QString(), Brand::font(15, QFont::DemiBold), Qt::white, this);
     text->setObjectName(QStringLiteral("undoText"));
     row->addWidget(text, 1);
-    undoButton = new BrandButton(QStringLiteral("Undo"), ButtonStyle::Secondary, this);
+    undoButton = new BrandButton(tr("Undo"), ButtonStyle::Secondary, this);
     undoButton->setObjectName(QStringLiteral("undoButton"));
-    undoButton->setAccessibleName(QStringLiteral("Undo"));
+    undoButton->setAccessibleName(tr("Undo"));
     row->addWidget(undoButton);
     timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -38,7 +38,7 @@ UndoBar::UndoBar(ShowOperations& showOperations,
 void UndoBar::offer(const QString& what, const std::string& id) {
     itemId = id;
     text->setText(what + QStringLiteral(" \u00b7"));
-    undoButton->setAccessibleName(QStringLiteral("Undo: ") + what);
+    undoButton->setAccessibleName(tr("Undo: %1").arg(what));
     show();
     timer->start();
 }

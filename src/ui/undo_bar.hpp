@@ -18,6 +18,8 @@ class BrandButton;
 class ShowOperations;
 
 class UndoBar : public QFrame {
+    Q_OBJECT
+
 public:
     static constexpr int SHOWN_MS = 5000;
 

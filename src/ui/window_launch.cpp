@@ -8,6 +8,7 @@
 #include "ui/brand.hpp"
 #include "ui/operator_window.hpp"
 #include "ui/single_instance.hpp"
+#include "ui/translations.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -81,13 +82,14 @@ FailurePanel::FailurePanel(const std::optional<std::string>& launchError, QWidge
     column->setSpacing(8);
     column->addStretch(1);
     column->addWidget(new BrandWordmarkView(20, 320, this), 0, Qt::AlignHCenter);
-    auto* title = brandLabel(QStringLiteral("Ambertide could not start"),
-                             Brand::font(16, QFont::DemiBold), Qt::white, this);
+    auto* title = brandLabel(tr("Ambertide could not start"), Brand::font(16, QFont::DemiBold),
+                             Qt::white, this);
     title->setObjectName(QStringLiteral("failureTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* error = brandLabel(QString::fromStdString(launchError.value_or("Unknown error")),
-                             Brand::font(12), Brand::supporting(), this);
+    auto* error =
+        brandLabel(QString::fromStdString(launchError.value_or(tr("Unknown error").toStdString())),
+                   Brand::font(12), Brand::supporting(), this);
     error->setObjectName(QStringLiteral("failureText"));
     error->setAlignment(Qt::AlignCenter);
     error->setWordWrap(true);
@@ -130,6 +132,7 @@ int runWindowApplication(int& argc, char** argv, const WindowLaunch& launch) {
     const int stopSignals = blockStopSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ambertide"));
+    installTranslations(application);
     // The desktop entry's id, so that the desktop matches the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ambertide.Ambertide"));
     // X11 shows the window's own icon: the installed one from the icon theme.

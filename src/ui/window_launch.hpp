@@ -18,6 +18,8 @@ class ShowOperations;
 
 // Why the show could not start: the wordmark, a title and the error, centred.
 class FailurePanel : public QWidget {
+    Q_OBJECT
+
 public:
     explicit FailurePanel(const std::optional<std::string>& launchError, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #   check_install.sh install BUILD_DIR ROOT    install the build into ROOT/usr (fresh each time)
 #   check_install.sh CHECK ROOT [ARG...]       one check of the installed tree; the programs
 #                                              and man checks take the programs' names
+#   check_install.sh translations ROOT QM...   the window's catalogues are installed
 #   check_install.sh package BUILD_DIR         build the Debian package and check it with lintian
 # Every check prints what is wrong and exits non-zero; a validator's warning counts as wrong.
 # CMAKE names the cmake that installs (the build's own, under CTest).
@@ -52,6 +53,8 @@ if [ "$check" = package ]; then
     grep -q ' ./usr/share/doc/ambertide/lan-api.yaml$' "$scratch/contents" ||
         fail "the LAN API document is not in the package"
     dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "qt6-wayland is not recommended"
+    grep -q ' ./usr/share/ambertide/translations/ambertide_de.qm$' "$scratch/contents" ||
+        fail "the German catalogue is not in the package"
     exit 0
 fi
 
@@ -143,6 +146,12 @@ font)
     done
     for file in LICENSE copyright; do
         [ -s "$prefix/share/doc/ambertide/$file" ] || fail "no $file in the documentation"
+    done
+    ;;
+translations)
+    for catalogue in "${@:3}"; do
+        [ -s "$prefix/share/ambertide/translations/$catalogue" ] ||
+            fail "$catalogue is not installed in $prefix/share/ambertide/translations"
     done
     ;;
 *)

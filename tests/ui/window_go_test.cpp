@@ -36,6 +36,23 @@ protected:
     void TearDown() override { window.reset(); }
 
     bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition); }
+    // Saves "Saved" at table 9 through the editor and waits until the window selected it.
+    void saveNewMessage() {
+        window->openEditor(std::nullopt);
+        auto* editor = window->findChild<MessageEditor*>(QStringLiteral("messageEditor"));
+        ASSERT_NE(editor, nullptr);
+        testing::child<QLineEdit>(editor, "tableField")->setText(QStringLiteral("9"));
+        testing::child<QPlainTextEdit>(editor, "messageField")
+            ->setPlainText(QStringLiteral("Saved"));
+        ASSERT_TRUE(settled([&] { return editor->saveButton()->isEnabled(); }));
+        editor->saveButton()->click();
+        ASSERT_TRUE(settled([&] {
+            const auto selected = window->selection()
+                                      ? show->store().getQueueItem(*window->selection())
+                                      : std::nullopt;
+            return selected && selected->message == "Saved";
+        }));
+    }
     QueueRowView* row(const std::string& id) {
         const int at = testing::rowOf(*list, id);
         return at < 0 ? nullptr : static_cast<QueueRowView*>(list->itemWidget(list->item(at)));
@@ -105,24 +122,28 @@ TEST_F(WindowGoTest, SendReadsReplaceOnAirWhileAnotherMessageIsLive) {
 
 TEST_F(WindowGoTest, TheMessageJustSavedIsSelected) {
     show->add("6", "Older");
-    window->openEditor(std::nullopt);
-    auto* editor = window->findChild<MessageEditor*>(QStringLiteral("messageEditor"));
-    ASSERT_NE(editor, nullptr);
-    testing::child<QLineEdit>(editor, "tableField")->setText(QStringLiteral("9"));
-    testing::child<QPlainTextEdit>(editor, "messageField")->setPlainText(QStringLiteral("Saved"));
-    ASSERT_TRUE(settled([&] { return editor->saveButton()->isEnabled(); }));
-    editor->saveButton()->click();
-    ASSERT_TRUE(settled([&] {
-        const auto selected =
-            window->selection() ? show->store().getQueueItem(*window->selection()) : std::nullopt;
-        return selected && selected->message == "Saved";
-    }));
+    saveNewMessage();
     const auto saved = show->store().getQueueItem(*window->selection());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->message, "Saved");
     ASSERT_TRUE(settled([&] { return row(saved->id) && row(saved->id)->isSelected(); }));
     EXPECT_EQ(testing::child<QLabel>(window.get(), "detailMessage")->text(),
               QStringLiteral("Saved"));
+}
+
+// The focus goes with the selection to the saved row, wherever it was before the editor opened,
+// so that a screen reader reads the new message.
+TEST_F(WindowGoTest, TheRowJustSavedTakesTheFocus) {
+    const QueueItem older = show->add("6", "Older");
+    ASSERT_TRUE(settled([&] { return row(older.id) != nullptr; }));
+    QWidget* before = window->findChild<QPushButton*>(QStringLiteral("sendButton"));
+    window->select(older.id);
+    before->setFocus();
+    saveNewMessage();
+    const std::string saved = *window->selection();
+    ASSERT_TRUE(settled(
+        [&] { return list->currentItem() && testing::rowOf(*list, saved) == list->currentRow(); }));
+    EXPECT_TRUE(settled([&] { return window->focusWidget() == list; }));
 }
 
 TEST_F(WindowGoTest, AfterADeleteNoRowLooksSelectedWhileTheDetailIsEmpty) {
