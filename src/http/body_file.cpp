@@ -29,22 +29,26 @@ BodyFile::~BodyFile() {
     ::close(fd);
 }
 
-std::string BodyFile::read() const {
+std::string readFileRange(int fd, std::uint64_t offset, std::size_t length, const char* shortText) {
     std::string bytes(length, '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                                    static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
-            throw std::system_error(got < 0 ? errno : EIO, std::generic_category(),
-                                    "The answer's file became shorter");
+            throw std::system_error(got < 0 ? errno : EIO, std::generic_category(), shortText);
         }
         done += static_cast<std::size_t>(got);
     }
     return bytes;
+}
+
+std::string BodyFile::read() const {
+    return readFileRange(fd, 0, static_cast<std::size_t>(length),
+                         "The answer's file became shorter");
 }
 
 } // namespace ambertide

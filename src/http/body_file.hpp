@@ -9,6 +9,10 @@
 
 namespace ambertide {
 
+// `length` bytes of an open file from `offset`, read without moving its position. Throws
+// std::system_error with `shortText` when the file ends first.
+std::string readFileRange(int fd, std::uint64_t offset, std::size_t length, const char* shortText);
+
 class BodyFile {
 public:
     // Throws std::system_error naming the path when the file cannot be opened, is a symbolic

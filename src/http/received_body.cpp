@@ -1,6 +1,7 @@
 #include "http/received_body.hpp"
 
 #include "core/ids.hpp"
+#include "http/body_file.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,22 +57,11 @@ void ReceivedBody::append(std::string_view bytes) {
 }
 
 std::string ReceivedBody::read(std::uint64_t offset, std::size_t length) const {
-    std::string bytes(offset >= written ? 0 : std::min<std::uint64_t>(length, written - offset),
-                      '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            throw std::system_error(got < 0 ? errno : EIO, std::generic_category(),
-                                    "Couldn't read the upload");
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return bytes;
+    return readFileRange(fd, offset,
+                         offset >= written ? 0
+                                           : static_cast<std::size_t>(
+                                                 std::min<std::uint64_t>(length, written - offset)),
+                         "Couldn't read the upload");
 }
 
 } // namespace ambertide
