@@ -73,6 +73,9 @@ def on_air(vj, phone, root, item_id):
     """The VJ gives the live message more time, replaces it with the next one and clears."""
     row = f'#queue li[data-id="{item_id}"]'
     vj.until("the long message up next", lambda: vj.text(f"{row} .next") == "Up next")
+    # Send, not "Replace on air", once the VJ's own stream has the last message ended too.
+    vj.until("nothing live in the VJ's queue", lambda: vj.driver.find_elements(
+        By.CSS_SELECTOR, f'{row} [data-action="send"]'))
     vj.tap(f'{row} [data-action="send"]')
     vj.until("the long message on air", lambda: vj.text("#on-air-title") == "ON AIR")
     vj.tap("#extend")
