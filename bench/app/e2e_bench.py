@@ -14,6 +14,7 @@ import http.client
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -261,6 +262,8 @@ def main():
               f"{rate:.0f} messages/min rendered")
     finally:
         show.stop()
+        # Hundreds of cards: a run leaves nothing behind.
+        shutil.rmtree(root, ignore_errors=True)
     print(f"load average (1, 5, 15 min): {load_average()} at the end")
 
 
